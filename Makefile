@@ -1,0 +1,30 @@
+# The two first commands of the README: `make demo` and `make test`.
+BUILD     ?= build
+BUILDTYPE ?= RelWithDebInfo
+JOBS      ?= $(shell nproc)
+CMAKE_ARGS ?=
+
+.PHONY: all setup configure build test demo bench clean pot
+
+all: build
+
+setup:
+	@tools/setup-deps.sh
+
+configure: setup
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILDTYPE) $(CMAKE_ARGS) > /dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	@tools/demo.sh $(BUILD)
+
+bench: build
+	@tools/run-benchmarks.sh $(BUILD)
+
+clean:
+	@rm -rf $(BUILD)
