@@ -1,0 +1,43 @@
+#include "wx_curl_defaults.h"
+
+#include <mutex>
+
+namespace kav::curl {
+
+namespace {
+constexpr char kUserAgent[] =
+    "Mozilla/5.0 (X11; Ubuntu; Linux x86_64; rv:35.0) Gecko/20100101 Firefox/35.0";
+constexpr char kAcceptHeader[] =
+    "Accept: application/xml,text/html,application/xhtml+xml;q=0.9,*/*;q=0.8";
+constexpr char kConnectionHeader[] = "Connection: keep-alive";
+constexpr long kMaxRedirects = 10;
+}  // namespace
+
+void ensureGlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+HeaderList::HeaderList() {
+  m_list = curl_slist_append(m_list, kAcceptHeader);
+  m_list = curl_slist_append(m_list, kConnectionHeader);
+}
+
+HeaderList::~HeaderList() { curl_slist_free_all(m_list); }
+
+void applyDefaults(CURL *handle, const HeaderList &headers, const wxString &caBundle) {
+  curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caBundle.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, caBundle.utf8_str().data());
+  // Any encoding libcurl can decode; wxCurlHTTPNoZIP asks for none.
+  curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+}
+
+}  // namespace kav::curl

@@ -1,0 +1,30 @@
+// What every transfer of the kit carries: the browser-like User-Agent and
+// headers, redirects followed, the server's certificate verified.
+#pragma once
+
+#include <curl/curl.h>
+#include <wx/string.h>
+
+namespace kav::curl {
+
+// Initialises libcurl once for the process; safe from any thread.
+void ensureGlobalInit();
+
+// Owns the header list a handle points at; the list must outlive the transfer.
+class HeaderList {
+ public:
+  HeaderList();
+  ~HeaderList();
+  HeaderList(const HeaderList &) = delete;
+  HeaderList &operator=(const HeaderList &) = delete;
+  curl_slist *get() const { return m_list; }
+
+ private:
+  curl_slist *m_list = nullptr;
+};
+
+// Applies the kit's defaults to a fresh handle; caBundle empty means the
+// system's store.
+void applyDefaults(CURL *handle, const HeaderList &headers, const wxString &caBundle);
+
+}  // namespace kav::curl

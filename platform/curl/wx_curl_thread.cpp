@@ -1,0 +1,101 @@
+#include "wx_curl_thread.h"
+
+#include <chrono>
+#include <memory>
+
+#include "wx_curl_defaults.h"
+#include "wx_curl_events.h"
+
+namespace {
+
+// Progress events are posted at most this often, plus once when a transfer
+// reaches its total, so that a fast transfer does not flood the handler.
+constexpr long long kProgressIntervalMs = 100;
+
+long long nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+wxCurlBaseThread::wxCurlBaseThread(wxEvtHandler *handler) : m_handler(handler) {
+  kav::curl::ensureGlobalInit();
+}
+
+wxCurlBaseThread::~wxCurlBaseThread() { Abort(); }
+
+void wxCurlBaseThread::Abort() {
+  m_abort = true;
+  Wait();
+}
+
+void wxCurlBaseThread::Wait() {
+  if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+}
+
+bool wxCurlBaseThread::StartThread(std::function<void()> body) {
+  if (m_thread.joinable()) return false;
+  m_abort = false;
+  m_finished = false;
+  m_thread = std::thread([this, body] {
+    body();
+    m_finished = true;
+  });
+  return true;
+}
+
+bool wxCurlDownloadThread::Download() {
+  if (m_url.empty() || !m_output || !m_handler) return false;
+  return StartThread([this] { run(); });
+}
+
+void wxCurlDownloadThread::run() {
+  wxQueueEvent(m_handler, new wxCurlBeginPerformEvent(m_url));
+
+  std::unique_ptr<CURL, void (*)(CURL *)> handle(curl_easy_init(), curl_easy_cleanup);
+  bool transferOk = false;
+  long responseCode = 0;
+  if (handle) {
+    m_handle = handle.get();
+    m_lastPostedBytes = -1;
+    m_lastPostMs = 0;
+    kav::curl::HeaderList headers;
+    kav::curl::applyDefaults(m_handle, headers, m_caBundle);
+    curl_easy_setopt(m_handle, CURLOPT_URL, m_url.utf8_str().data());
+    curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, onData);
+    curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(m_handle, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(m_handle, CURLOPT_XFERINFODATA, this);
+    transferOk = curl_easy_perform(m_handle) == CURLE_OK;
+    curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &responseCode);
+    m_handle = nullptr;
+  }
+  wxQueueEvent(m_handler, new wxCurlEndPerformEvent(m_url, responseCode, transferOk, m_abort));
+}
+
+size_t wxCurlDownloadThread::onData(char *data, size_t size, size_t count, void *self) {
+  auto *thread = static_cast<wxCurlDownloadThread *>(self);
+  if (thread->m_abort) return 0;
+  thread->m_output->Write(data, size * count);
+  return thread->m_output->LastWrite();
+}
+
+int wxCurlDownloadThread::onProgress(void *self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t,
+                                     curl_off_t) {
+  auto *thread = static_cast<wxCurlDownloadThread *>(self);
+  if (thread->m_abort) return 1;
+  const long long now = nowMs();
+  const bool complete = dltotal > 0 && dlnow == dltotal;
+  const bool due = now - thread->m_lastPostMs >= kProgressIntervalMs;
+  if (dlnow == thread->m_lastPostedBytes || (!due && !complete)) return 0;
+  thread->m_lastPostedBytes = dlnow;
+  thread->m_lastPostMs = now;
+  curl_off_t speed = 0;
+  curl_easy_getinfo(thread->m_handle, CURLINFO_SPEED_DOWNLOAD_T, &speed);
+  wxQueueEvent(thread->m_handler,
+               new wxCurlDownloadEvent(thread->m_url, static_cast<double>(dlnow),
+                                       static_cast<double>(dltotal), static_cast<double>(speed)));
+  return 0;
+}

@@ -1,0 +1,68 @@
+// The kit's background transfer: a thread that downloads a URL into an
+// output stream and posts begin, progress and end events to a handler.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include <curl/curl.h>
+
+#include <wx/event.h>
+#include <wx/stream.h>
+#include <wx/string.h>
+
+class wxCurlBaseThread {
+ public:
+  // Events go to the handler, which must outlive the thread.
+  explicit wxCurlBaseThread(wxEvtHandler *handler);
+  // Aborts a running transfer and waits for the thread.
+  virtual ~wxCurlBaseThread();
+  wxCurlBaseThread(const wxCurlBaseThread &) = delete;
+  wxCurlBaseThread &operator=(const wxCurlBaseThread &) = delete;
+
+  void SetURL(const wxString &url) { m_url = url; }
+  wxString GetURL() const { return m_url; }
+  // File of trusted certificates; empty means the system's store.
+  void SetCABundle(const wxString &path) { m_caBundle = path; }
+
+  bool IsRunning() const { return m_thread.joinable() && !m_finished; }
+  // Ends the transfer and waits for the thread; the end event still arrives.
+  void Abort();
+  // Waits for the thread to end.
+  void Wait();
+
+ protected:
+  // Runs the body on a new thread; false while one runs.
+  bool StartThread(std::function<void()> body);
+  wxEvtHandler *m_handler;
+  wxString m_url;
+  wxString m_caBundle;
+  std::atomic<bool> m_abort{false};
+  std::atomic<bool> m_finished{false};
+
+ private:
+  std::thread m_thread;
+};
+
+class wxCurlDownloadThread : public wxCurlBaseThread {
+ public:
+  explicit wxCurlDownloadThread(wxEvtHandler *handler) : wxCurlBaseThread(handler) {}
+
+  // The stream that receives the body; owned by the caller, who must keep it
+  // until the end event has arrived.
+  void SetOutputStream(wxOutputStream *out) { m_output = out; }
+
+  // Starts the thread; false without a URL or stream or while one runs.
+  bool Download();
+
+ private:
+  void run();
+  static int onProgress(void *self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t);
+  static size_t onData(char *data, size_t size, size_t count, void *self);
+
+  wxOutputStream *m_output = nullptr;
+  CURL *m_handle = nullptr;  // the running transfer's handle, used on its thread only
+  long long m_lastPostedBytes = -1;
+  long long m_lastPostMs = 0;
+};

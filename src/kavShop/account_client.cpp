@@ -1,0 +1,176 @@
+#include "account_client.h"
+
+#include <tinyxml2.h>
+#include <wx/base64.h>
+#include <wx/log.h>
+
+#include "kav_globals.h"
+#include "ocpn_plugin.h"
+#include "safe_names.h"
+#include "shop_config.h"
+#include "shop_globals.h"
+#include "shop_page_link.h"
+#include "shop_settings.h"
+#include "wxCurlHTTPNoZIP.h"
+
+namespace {
+
+constexpr long kAccountTimeoutSecs = 10;
+constexpr char kAppId[] = "30000";
+
+// application/x-www-form-urlencoded: unreserved characters stay, a blank
+// becomes "+", every other UTF-8 byte is percent-encoded.
+std::string formEncode(const wxString &value) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : std::string(value.utf8_str().data())) {
+    if (isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::string maskedLoginBody(const wxString &user, const wxString &password,
+                            const wxString &apiKey) {
+  return "email=" + formEncode(user) + "&password=" + std::string(password.length(), 'X') +
+         "&api_key=" + std::string(apiKey.length(), 'X') + "&app_id=" + kAppId;
+}
+
+wxString attributeText(const tinyxml2::XMLElement *element, const char *name) {
+  const char *value = element->Attribute(name);
+  return value ? wxString::FromUTF8(value) : wxString();
+}
+
+void mergeProduct(const tinyxml2::XMLElement *product) {
+  const wxString sku = attributeText(product, "product_sku");
+  if (!acceptNameComponent(sku, "product SKU")) return;
+  const int found = findChartBySKU(sku);
+  itemChartPtr chart;
+  if (found < 0) {
+    chart = std::make_shared<itemChart>(sku);
+    g_ChartArray.push_back(chart);
+  } else {
+    chart = g_ChartArray[found];
+  }
+  chart->productName = attributeText(product, "product_name");
+  chart->purchaseURL = attributeText(product, "purchase_url");
+  chart->productType = attributeText(product, "product_type");
+  const char *text = product->GetText();
+  chart->productData = text ? wxString::FromUTF8(text) : wxString();
+  parseProductData(*chart);
+}
+
+wxString serviceErrorDetail(long code) {
+  if (code >= 53 && code <= 57)
+    return kavTr("internet communications error.") + "\n" +
+           kavTr("Check your internet configuration.");
+  if (code == 400) return kavTr("Invalid parameters.");
+  if (code == 403) return kavTr("Invalid email name or password.");
+  return kavTr("Check your configuration and try again.");
+}
+
+}  // namespace
+
+std::string buildLoginBody(const wxString &user, const wxString &password,
+                           const wxString &apiKey) {
+  return "email=" + formEncode(user) + "&password=" + formEncode(password) +
+         "&api_key=" + formEncode(apiKey) + "&app_id=" + kAppId;
+}
+
+int getChartList(bool showErrors) {
+  const ShopSettings settings = readShopSettings();
+  const std::string body = buildLoginBody(g_loginUser, g_loginPass, settings.apiKey);
+  wxLogMessage("%s", "getChartList Login Parms: " +
+                         wxString::FromUTF8(maskedLoginBody(g_loginUser, g_loginPass, settings.apiKey)));
+
+  wxCurlHTTPNoZIP http;
+  http.SetTimeout(kAccountTimeoutSecs);
+  http.SetCABundle(settings.caBundle);
+  // The password goes only to https addresses, redirects included.
+  http.SetHttpsOnly(true);
+  const bool transferOk = http.Post(body.data(), body.size(), settings.accountServiceURL);
+  const long status = http.GetResponseCode();
+  wxLogMessage("%s", "Response: \n" + wxString::FromUTF8(http.GetResponseBody()));
+
+  if (!transferOk) {
+    wxLogMessage("%s", "getChartList transfer failed: " + http.GetErrorString());
+    // Without a complete reply the status alone cannot tell success.
+    if (status == 0 || status == 200)
+      return reportServiceStatus(wxString::Format("%d", kNoReplyStatus), showErrors);
+  }
+  if (status == 200) return reportServiceStatus(parseAccountResponse(http.GetResponseBody()), showErrors);
+  return static_cast<int>(status);
+}
+
+wxString parseAccountResponse(const std::string &body) {
+  tinyxml2::XMLDocument doc;
+  doc.Parse(body.data(), body.size());
+  const tinyxml2::XMLElement *root = doc.RootElement();
+  if (!root) return "50";
+
+  wxString statusCode;
+  for (const tinyxml2::XMLElement *child = root->FirstChildElement(); child;
+       child = child->NextSiblingElement()) {
+    const std::string name = child->Name();
+    if (name == "status") {
+      statusCode = attributeText(child, "status-code");
+    } else if (name == "account") {
+      for (const tinyxml2::XMLElement *product = child->FirstChildElement("product"); product;
+           product = product->NextSiblingElement("product"))
+        mergeProduct(product);
+    }
+  }
+  purgeDuplicateCharts();
+  return statusCode;
+}
+
+void parseProductData(itemChart &chart) {
+  if (chart.productData.empty()) return;
+  for (const char *blank : {" ", "\t", "\r", "\n"}) chart.productData.Replace(blank, "");
+
+  size_t errorPos = 0;
+  const wxMemoryBuffer decoded =
+      wxBase64Decode(chart.productData, wxBase64DecodeMode_Strict, &errorPos);
+  if (decoded.IsEmpty()) return;
+
+  tinyxml2::XMLDocument doc;
+  doc.Parse(static_cast<const char *>(decoded.GetData()), decoded.GetDataLen());
+  const tinyxml2::XMLElement *root = doc.RootElement();
+  if (!root) return;
+
+  wxString code, basedir, index;
+  for (const tinyxml2::XMLElement *maplib = root->FirstChildElement("maplib"); maplib;
+       maplib = maplib->NextSiblingElement("maplib")) {
+    code = attributeText(maplib, "code");
+    basedir = attributeText(maplib, "basedir");
+    index = attributeText(maplib, "index");
+  }
+  if (index.empty() || basedir.empty()) return;
+  if (!acceptNameComponent(code, "chart set code")) return;
+  if (!basedir.EndsWith("/")) basedir += "/";
+  chart.baseURL = basedir;
+  chart.chartSetCode = code;
+  chart.indexURL = index;
+}
+
+int reportServiceStatus(const wxString &statusCode, bool showErrors) {
+  if (g_shopPanel) {
+    g_shopPanel->stopBusyIndicator();
+    g_shopPanel->setGauge(0);
+  }
+  long code = 0;
+  if (!statusCode.ToLong(&code) || code == 200) return 0;
+  if (showErrors) {
+    const wxString text =
+        kavTr("Quorel server error: ") + wxString::Format("{%ld}\n\n", code) + serviceErrorDetail(code);
+    OCPNMessageBox_PlugIn(nullptr, text, kavTr("kav_pi Message"), wxOK);
+  }
+  return static_cast<int>(code);
+}

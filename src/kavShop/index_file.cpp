@@ -1,0 +1,86 @@
+#include "index_file.h"
+
+#include <vector>
+
+#include <tinyxml2.h>
+#include <wx/file.h>
+#include <wx/filename.h>
+
+#include "kav_globals.h"
+#include "ocpn_plugin.h"
+#include "safe_names.h"
+#include "shop_page_link.h"
+#include "shop_paths.h"
+
+namespace {
+
+// The host's download dialog shows elapsed, estimated and remaining time,
+// speed, size and URL, offers abort and pause, and closes when done.
+constexpr long kIndexDownloadStyle = 0x1A3F;
+constexpr int kIndexDownloadTimeoutSecs = 10;
+
+// The text of the last child element of that name; empty when it has none.
+wxString childText(const tinyxml2::XMLElement *parent, const char *name) {
+  const char *text = nullptr;
+  for (const tinyxml2::XMLElement *e = parent->FirstChildElement(name); e;
+       e = e->NextSiblingElement(name))
+    text = e->GetText();
+  return text ? wxString::FromUTF8(text) : wxString();
+}
+
+std::unique_ptr<chartMetaInfo> entryFromChart(const tinyxml2::XMLElement *chart) {
+  auto entry = std::make_unique<chartMetaInfo>();
+  entry->chartTitle = childText(chart, "title");
+  entry->rasterEdition = childText(chart, "raster_edition");
+  if (entry->rasterEdition.empty()) entry->rasterEdition = "01";
+  entry->archiveName = childText(chart, "x_quorel_bzb_name");
+  return entry;
+}
+
+bool readWholeFile(const wxString &path, std::vector<char> &bytes) {
+  wxFile file;
+  if (!wxFileName::FileExists(path) || !file.Open(path, wxFile::read)) return false;
+  const wxFileOffset size = file.Length();
+  if (size <= 0 || size >= kMaxIndexFileBytes) return false;
+  bytes.resize(static_cast<size_t>(size));
+  return file.Read(bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+}  // namespace
+
+ArrayOfChartMetaInfo readIndexFile(const wxString &path) {
+  ArrayOfChartMetaInfo entries;
+  std::vector<char> bytes;
+  if (!readWholeFile(path, bytes)) return entries;
+
+  tinyxml2::XMLDocument doc;
+  doc.Parse(bytes.data(), bytes.size());
+  const tinyxml2::XMLElement *root = doc.RootElement();
+  if (!root) return entries;
+
+  for (const tinyxml2::XMLElement *chart = root->FirstChildElement("chart"); chart;
+       chart = chart->NextSiblingElement("chart")) {
+    auto entry = entryFromChart(chart);
+    if (!acceptNameComponent(entry->archiveName, "archive name")) continue;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+int downloadIndexFile(const itemChart &chart, wxString &path) {
+  const wxString fileName = urlFileName(chart.indexURL);
+  if (fileName.empty() || !acceptNameComponent(fileName, "index file name") ||
+      !acceptNameComponent(chart.chartSetCode, "chart set code"))
+    return OCPN_DL_FAILED;
+
+  const wxString dir = shopTempDir() + chart.chartSetCode + wxFileName::GetPathSeparator();
+  if (!ensureDirectory(shopTempDir()) || !ensureDirectory(dir)) return OCPN_DL_FAILED;
+
+  const wxString target = dir + fileName;
+  const _OCPN_DLStatus result = OCPN_downloadFile(
+      chart.indexURL, target, kavTr("Downloading index file"), kavTr("Reading Index: "),
+      wxNullBitmap, g_shopPanel ? g_shopPanel->window() : nullptr, kIndexDownloadStyle,
+      kIndexDownloadTimeoutSecs);
+  if (result == OCPN_DL_NO_ERROR) path = target;
+  return result;
+}

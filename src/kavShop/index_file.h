@@ -1,0 +1,17 @@
+// Chart-set index files: reading them and downloading them through the host.
+#pragma once
+
+#include <wx/string.h>
+
+#include "itemChart.h"
+
+// Index files of this size or more are not read.
+constexpr long long kMaxIndexFileBytes = 10000000;
+
+// The "chart" entries of an index file; empty on any failure.
+ArrayOfChartMetaInfo readIndexFile(const wxString &path);
+
+// Downloads the chart set's index (indexURL) into its temporary directory
+// through the host's download dialog. The host's status, 0 on success; on
+// success `path` receives the local file.
+int downloadIndexFile(const itemChart &chart, wxString &path);

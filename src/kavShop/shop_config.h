@@ -1,0 +1,16 @@
+// The shop's persisted state in the host's configuration, and the list
+// operations that go with it.
+#pragma once
+
+#include <wx/string.h>
+
+// Reads "/PlugIns/kav_pi" into the globals and appends the persisted chart
+// sets to g_ChartArray, then purges duplicates.
+void loadShopConfig();
+// Writes the globals (never the password) and the whole of g_ChartArray.
+void saveShopConfig();
+// Of chart sets sharing a SKU or a product name keeps an installed one, else
+// the earlier one; true when any was removed.
+bool purgeDuplicateCharts();
+// Position of the first chart set with exactly this SKU, or -1.
+int findChartBySKU(const wxString &sku);

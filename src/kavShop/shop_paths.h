@@ -1,0 +1,11 @@
+// Places on disk the shop uses, below the plug-in's private data directory.
+#pragma once
+
+#include <wx/string.h>
+
+// The temporary area, with a trailing separator.
+wxString shopTempDir();
+// Creates the directory (mode 0777) when missing; false when it cannot be.
+bool ensureDirectory(const wxString &dir);
+// The file name (name and extension) of a URL's path.
+wxString urlFileName(const wxString &url);

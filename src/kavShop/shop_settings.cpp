@@ -1,0 +1,25 @@
+#include "shop_settings.h"
+
+#include "ocpn_plugin.h"
+
+namespace {
+
+wxString readSetting(wxFileConfig *config, const wxString &key, const wxString &fallback) {
+  wxString value = fallback;
+  if (config) config->Read("/PlugIns/kav_pi/" + key, &value, fallback);
+  return value;
+}
+
+}  // namespace
+
+ShopSettings readShopSettings() {
+  wxFileConfig *config = GetOCPNConfigObject();
+  ShopSettings settings;
+  settings.accountServiceURL =
+      readSetting(config, "AccountServiceURL", KAV_DEFAULT_ACCOUNT_SERVICE_URL);
+  settings.thumbnailServerURL =
+      readSetting(config, "ThumbnailServerURL", KAV_DEFAULT_THUMBNAIL_SERVER_URL);
+  settings.apiKey = readSetting(config, "APIKey", KAV_DEFAULT_API_KEY);
+  settings.caBundle = readSetting(config, "CABundle", wxEmptyString);
+  return settings;
+}

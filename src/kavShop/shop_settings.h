@@ -1,0 +1,15 @@
+// The shop's service settings under "/PlugIns/kav_pi", with the build's
+// defaults where the configuration holds none.
+#pragma once
+
+#include <wx/string.h>
+
+struct ShopSettings {
+  wxString accountServiceURL;   // "AccountServiceURL"
+  wxString thumbnailServerURL;  // "ThumbnailServerURL", plain HTTP
+  wxString apiKey;              // "APIKey"; never logged
+  wxString caBundle;            // "CABundle"; empty: the system's store
+};
+
+// Read afresh on each call, so a changed setting takes effect at once.
+ShopSettings readShopSettings();

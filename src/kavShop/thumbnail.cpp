@@ -1,0 +1,74 @@
+// A chart set's thumbnail: fetched once from the thumbnail server into the
+// data directory, then drawn from that file.
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+#include <wx/wfstream.h>
+
+#include "itemChart.h"
+#include "kav_globals.h"
+#include "safe_names.h"
+#include "shop_globals.h"
+#include "shop_settings.h"
+#include "wxCurlHTTPNoZIP.h"
+
+namespace {
+
+// The thumbnail server gets no time-out of its own; without one a silent
+// server would hold the main thread for ever.
+constexpr long kThumbnailTimeoutSecs = 10;
+constexpr long kNotRefreshedStatus = 99;
+const unsigned char kGreyLevel = 200;
+
+long fetchThumbnail(const wxString &url, const wxString &file, const wxString &caBundle) {
+  wxBusyCursor busy;
+  wxFFileOutputStream out(file, "wb");
+  if (!out.IsOk()) return 0;
+  wxCurlHTTPNoZIP http;
+  http.SetTimeout(kThumbnailTimeoutSecs);
+  http.SetCABundle(caBundle);
+  http.Get(out, url);
+  return http.GetResponseCode();
+}
+
+}  // namespace
+
+wxString itemChart::thumbnailFilePath() const {
+  return g_privateDataDir + "ChartImage-" + productSKU + ".png";
+}
+
+bool itemChart::downloadThumbnail() {
+  if (!acceptNameComponent(productSKU, "product SKU")) return false;
+  const wxString file = thumbnailFilePath();
+  wxLogMessage("%s", "download thumbnail: " + file);
+  if (wxFileName::FileExists(file)) return true;
+
+  const ShopSettings settings = readShopSettings();
+  thumbnailURL = settings.thumbnailServerURL + "/kav/" + productSKU + ".png";
+  long status = kNotRefreshedStatus;
+  if (g_chartListRefreshed && !thumbnailURL.empty()) {
+    wxLogMessage("%s", "download thumbnail: " + thumbnailURL);
+    status = fetchThumbnail(thumbnailURL, file, settings.caBundle);
+  }
+  wxLogMessage("thumbnail file response: %d", static_cast<int>(status));
+  return status == 200;
+}
+
+wxBitmap &itemChart::getChartThumbnail(int height) {
+  const int h = height > 0 ? height : 1;
+  const wxString file = thumbnailFilePath();
+  if (!thumbnailImage.IsOk() && wxFileName::FileExists(file)) {
+    wxLogNull quiet;
+    thumbnailImage.LoadFile(file, wxBITMAP_TYPE_ANY);
+  }
+  if (thumbnailImage.IsOk()) {
+    const int width = std::max(1, h * thumbnailImage.GetWidth() / thumbnailImage.GetHeight());
+    thumbnailBitmap = wxBitmap(thumbnailImage.Scale(width, h, wxIMAGE_QUALITY_NORMAL));
+  } else {
+    if (wxFileName::FileExists(file)) wxRemoveFile(file);
+    wxImage grey(h, h);
+    grey.SetRGB(wxRect(0, 0, h, h), kGreyLevel, kGreyLevel, kGreyLevel);
+    thumbnailBitmap = wxBitmap(grey);
+  }
+  return thumbnailBitmap;
+}

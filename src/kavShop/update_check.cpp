@@ -1,0 +1,70 @@
+#include "update_check.h"
+
+#include <wx/filename.h>
+
+#include "index_file.h"
+#include "shop_globals.h"
+
+namespace {
+
+// Compares the new index with the stored one; true when any chart is new or
+// has a new edition. Fills archivesToFetch and chartsToRemove.
+bool compareIndexes(itemChart &chart, ArrayOfChartMetaInfo &stored) {
+  chart.archivesToFetch.Clear();
+  chart.chartsToRemove.Clear();
+  bool updateFound = false;
+  for (const auto &fresh : chart.indexEntries) {
+    const wxString key = fresh->chartTitle + fresh->archiveName;
+    chartMetaInfo *match = nullptr;
+    for (const auto &old : stored) {
+      if (old->chartTitle + old->archiveName == key) {
+        match = old.get();
+        break;
+      }
+    }
+    if (match) match->matched = true;
+    if (!match || match->rasterEdition != fresh->rasterEdition) {
+      chart.archivesToFetch.Add(fresh->archiveName);
+      updateFound = true;
+    }
+  }
+  for (const auto &old : stored)
+    if (!old->matched) chart.chartsToRemove.Add(old->archiveName);
+  return updateFound;
+}
+
+// Checks one installed chart set; 0 or the index download's error.
+int checkChartSet(itemChart &chart) {
+  wxString indexPath;
+  const int result = downloadIndexFile(chart, indexPath);
+  if (result != 0) return result;
+
+  chart.localIndexFile = indexPath;
+  chart.indexEntries = readIndexFile(indexPath);
+  if (chart.indexEntries.empty()) return 0;
+
+  ArrayOfChartMetaInfo stored =
+      readIndexFile(chart.chartDir + wxFileName::GetPathSeparator() + "index.xml");
+  bool updateFound = false;
+  if (!stored.empty()) updateFound = compareIndexes(chart, stored);
+  chart.updateAvailable = updateFound;
+  return 0;
+}
+
+}  // namespace
+
+int doUpdateCheck() {
+  ArrayOfCharts candidates;
+  for (const itemChartPtr &chart : g_ChartArray) {
+    if (chart->getChartStatus() == STAT_CURRENT && !chart->installLocation.empty() &&
+        !chart->chartDir.empty())
+      candidates.push_back(chart);
+  }
+  int lastError = 0;
+  for (const itemChartPtr &chart : candidates) {
+    if (chart->indexURL.empty()) continue;
+    const int result = checkChartSet(*chart);
+    if (result != 0) lastError = result;
+  }
+  return lastError;
+}
