@@ -1,0 +1,263 @@
+// The install pipeline of the shop page: index, download queue, archive
+// downloads on the kit's thread, unpacking, and registration with the host.
+#include <wx/dirdlg.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/textfile.h>
+#include <wx/uri.h>
+
+#include "download_events.h"
+#include "index_file.h"
+#include "kav_globals.h"
+#include "ocpn_plugin.h"
+#include "shop_config.h"
+#include "shop_globals.h"
+#include "shop_panel.h"
+#include "shop_paths.h"
+#include "shop_settings.h"
+#include "zip_extract.h"
+
+namespace {
+
+constexpr int kMaxArchiveRetries = 3;
+
+// The file name of the URL's path without its extension.
+wxString urlBaseName(const wxString &url) { return wxFileName(urlFileName(url)).GetName(); }
+
+wxString sep() { return wxString(wxFileName::GetPathSeparator()); }
+
+wxArrayString archiveURLs(const wxString &baseURL, const wxArrayString &names) {
+  wxArrayString urls;
+  for (const wxString &name : names) urls.Add(baseURL + name);
+  return urls;
+}
+
+bool writeChartInfo(const itemChart &chart) {
+  const wxString tempDir = shopTempDir() + chart.chartSetCode + sep();
+  ensureDirectory(shopTempDir());
+  ensureDirectory(tempDir);
+  const wxString tempInfo = tempDir + "chartInfo.txt";
+  if (wxFileExists(tempInfo)) wxRemoveFile(tempInfo);
+  wxTextFile info;
+  if (!info.Create(tempInfo)) return false;
+  info.AddLine("productSKU=" + chart.productSKU);
+  const bool written = info.Write(wxTextFileType_None, wxConvUTF8);
+  info.Close();
+  const bool copied = written && wxCopyFile(tempInfo, chart.chartDir + sep() + "chartInfo.txt", true);
+  wxRemoveFile(tempInfo);
+  return copied;
+}
+
+}  // namespace
+
+void shopPanel::startInstall(const itemChartPtr &shared) {
+  itemChart &chart = *shared;
+  if (chart.indexEntries.empty() && !chart.indexURL.empty()) {
+    wxString indexPath;
+    if (downloadIndexFile(chart, indexPath) == 0) {
+      chart.localIndexFile = indexPath;
+      chart.indexEntries = readIndexFile(indexPath);
+    }
+  }
+  chart.skipInstalledArchives = true;
+  chart.installLocation.clear();
+  wxArrayString names;
+  for (const auto &entry : chart.indexEntries) names.Add(entry->archiveName);
+  startDownloadQueue(shared, archiveURLs(chart.baseURL, names));
+}
+
+void shopPanel::startUpdate(const itemChartPtr &shared) {
+  itemChart &chart = *shared;
+  for (const wxString &name : chart.chartsToRemove) {
+    const wxString stem = chart.chartDir + sep() + wxFileName(name).GetName();
+    for (const char *ext : {".BAP", ".BSB"}) {
+      if (wxFileExists(stem + ext)) wxRemoveFile(stem + ext);
+    }
+  }
+  chart.skipInstalledArchives = false;
+  const wxArrayString urls = archiveURLs(chart.baseURL, chart.archivesToFetch);
+  if (!chart.installLocation.empty()) {
+    chart.pendingInstallLocation = chart.installLocation;
+    startDownloadQueue(shared, urls);
+    return;
+  }
+  const wxString startDir = g_lastInstallDir.empty() ? g_privateDataDir : g_lastInstallDir;
+  wxDirDialog chooser(nullptr, kavTr("Choose chart install location."), startDir);
+  if (chooser.ShowModal() == wxID_OK) {
+    chart.pendingInstallLocation = chooser.GetPath();
+    g_lastInstallDir = chooser.GetPath();
+    startDownloadQueue(shared, urls);
+    return;
+  }
+  setStatusText(kavTr("Status:  Cancelled."));
+  endOperation();
+}
+
+void shopPanel::startDownloadQueue(const itemChartPtr &chart, const wxArrayString &urls) {
+  chart->downloadQueue = urls;
+  chart->downloadIndex = 0;
+  chart->installLocation.clear();
+  g_activeChart = chart;
+  postCommand(ID_CMD_QUEUE_START);
+}
+
+void shopPanel::onQueueStart(wxCommandEvent &) {
+  if (!g_activeChart) return;
+  itemChart &chart = *g_activeChart;
+  downloadActive = true;
+  cancelRequested = false;
+  if (chart.downloadIndex < chart.downloadQueue.size()) {
+    if (chart.skipInstalledArchives) skipInstalledArchivesStep(chart);
+    downloadNextArchive(chart, 0);
+    return;
+  }
+  setStatusText(kavTr("Status: Error parsing index.xml."));
+  endOperation();
+}
+
+void shopPanel::skipInstalledArchivesStep(itemChart &chart) {
+  while (chart.downloadIndex < chart.downloadQueue.size()) {
+    wxString name = urlBaseName(chart.downloadQueue[chart.downloadIndex]);
+    name.Replace("%27", "'");
+    name.Replace("%28", "(");
+    name.Replace("%29", ")");
+    const wxString chartFile =
+        chart.pendingInstallLocation + sep() + chart.chartSetCode + sep() + name + ".BAP";
+    if (!wxFileExists(chartFile)) return;
+    ++chart.downloadIndex;
+  }
+}
+
+void shopPanel::downloadNextArchive(itemChart &chart, int retries) {
+  if (chart.downloadIndex >= chart.downloadQueue.size()) {
+    finishInstall(chart);
+    return;
+  }
+  downloadActive = true;
+  cancelRequested = false;
+  ensureDirectory(shopTempDir());
+  const wxString url = chart.downloadQueue[chart.downloadIndex];
+  const wxString baseName = urlBaseName(url);
+  chart.downloadFile = shopTempDir() + baseName + ".BZB";
+  retryCount = retries;
+  g_downloadPrefix = kavTr("Downloading chart:") + " " + baseName + " " +
+                     wxString::Format("(%d/%d) ", chart.downloadIndex + 1,
+                                      static_cast<int>(chart.downloadQueue.size()));
+  cancelButton->Show();
+  Layout();
+  g_downloadOutput = std::make_unique<wxFFileOutputStream>(chart.downloadFile, "wb");
+  g_downloadCompletionId = ID_CMD_ARCHIVE_DONE;
+  g_downloadThread = std::make_unique<wxCurlDownloadThread>(g_downloadHandler);
+  g_downloadThread->SetURL(url);
+  g_downloadThread->SetCABundle(readShopSettings().caBundle);
+  g_downloadThread->SetOutputStream(g_downloadOutput.get());
+  if (!g_downloadOutput->IsOk() || !g_downloadThread->Download()) {
+    // No transfer runs, so no end event comes: take the failed-archive path now.
+    g_downloadThread.reset();
+    g_downloadOutput.reset();
+    postCommand(ID_CMD_ARCHIVE_DONE);
+  }
+}
+
+void shopPanel::finishInstall(itemChart &chart) {
+  chart.installLocation = chart.pendingInstallLocation;
+  chart.chartDir = chart.installLocation + sep() + chart.chartSetCode;
+  ensureDirectory(chart.chartDir);
+  writeChartInfo(chart);
+  if (!chart.localIndexFile.empty()) {
+    wxCopyFile(chart.localIndexFile, chart.chartDir + sep() + "index.xml", true);
+    wxRemoveFile(chart.localIndexFile);
+  }
+  chart.updateAvailable = false;
+  registerChartDirectory(chart.chartDir);
+  g_downloadPrefix.clear();
+  setStatusText(kavTr("Status: Ready"));
+  setGauge(0);
+  stopBusyIndicator();
+  OCPNMessageBox_PlugIn(nullptr, kavTr("Chart installation complete."), kavTr("kav_pi Message"),
+                        wxOK);
+  refreshButton->Enable();
+  cancelButton->Hide();
+  updateChartList(false);
+  saveShopConfig();
+  g_activeChart.reset();
+}
+
+void shopPanel::registerChartDirectory(const wxString &chartDir) {
+  const wxArrayString known = GetChartDBDirArrayString();
+  bool listed = false;
+  for (const wxString &dir : known) listed = listed || chartDir.StartsWith(dir);
+  if (!listed) {
+    wxString path = chartDir;
+    AddChartDirectory(path);
+  }
+  ForceChartDBUpdate();
+}
+
+void shopPanel::onArchiveDownloaded(wxCommandEvent &) {
+  if (!g_activeChart || !downloadActive) return;
+  itemChart &chart = *g_activeChart;
+  setStatusText(kavTr("Processing chart..."));
+  const wxString targetDir = chart.pendingInstallLocation + sep() + chart.chartSetCode;
+  downloadActive = false;
+  if (cancelRequested) {
+    cancelRequested = false;
+    OCPNMessageBox_PlugIn(nullptr, kavTr("Chart download cancelled."), kavTr("kav_pi Message"),
+                          wxOK);
+    installButton->Enable();
+    updateChartList(false);
+    return;
+  }
+  if (ExtractZipFiles(chart.downloadFile, targetDir)) {
+    ++chart.downloadIndex;
+    if (chart.skipInstalledArchives) skipInstalledArchivesStep(chart);
+    downloadNextArchive(chart, 0);
+    return;
+  }
+  if (++retryCount > kMaxArchiveRetries) {
+    setStatusText(kavTr("Status: BZB download FAILED after retry.") + "  [" + chart.downloadFile +
+                  "]");
+    endOperation();
+    return;
+  }
+  downloadNextArchive(chart, retryCount);
+}
+
+void shopPanel::abortRunningDownload() {
+  if (!g_downloadThread) return;
+  cancelRequested = true;
+  g_downloadThread->Abort();
+  g_downloadThread.reset();
+}
+
+void shopPanel::cancelDownload(wxCommandEvent &) {
+  abortRunningDownload();
+  setGauge(0);
+  setStatusText(wxEmptyString);
+  downloadActive = true;
+  setStatusText(kavTr("Status: OK"));
+  cancelButton->Hide();
+  installButton->Enable();
+  updateChartList(false);
+}
+
+void shopPanel::stopShopOperations() {
+  if (g_downloadThread) {
+    cancelRequested = true;
+    selectedPanel = nullptr;
+    g_downloadCompletionId = 0;
+    g_downloadThread->Abort();
+    g_downloadThread.reset();
+  }
+  selectedPanel = nullptr;
+  setStatusText(kavTr("Status: OK"));
+  cancelButton->Hide();
+  installButton->Enable();
+  updateChartList(false);
+}
+
+void shopPanel::endOperation() {
+  cancelButton->Hide();
+  refreshButton->Enable();
+  updateChartList(false);
+}

@@ -1,0 +1,265 @@
+#include "shop_panel.h"
+
+#include <wx/app.h>
+#include <wx/statbox.h>
+#include <wx/utils.h>
+
+#include "account_client.h"
+#include "download_events.h"
+#include "kav_globals.h"
+#include "ocpn_plugin.h"
+#include "shop_config.h"
+#include "shop_globals.h"
+#include "update_check.h"
+#include "xtr1_login.h"
+
+namespace {
+
+constexpr int ID_INSTALL_BUTTON = 7783;
+
+void yieldOnce() {
+  if (wxTheApp) wxTheApp->Yield(true);
+}
+
+}  // namespace
+
+shopPanel::shopPanel(wxWindow *parent, wxWindowID id, const wxPoint &pos, const wxSize &size,
+                     long style)
+    : wxPanel(parent, id, pos, size, style) {
+  loadShopConfig();
+  delete g_downloadHandler;
+  g_downloadHandler = new DownloadEvtHandler(this);
+  g_shopPanel = this;
+  createControls();
+  Bind(wxEVT_BUTTON, &shopPanel::onInstallButton, this, ID_INSTALL_BUTTON);
+  Bind(wxEVT_BUTTON, &shopPanel::onArchiveDownloaded, this, ID_CMD_ARCHIVE_DONE);
+  Bind(wxEVT_BUTTON, &shopPanel::onQueueStart, this, ID_CMD_QUEUE_START);
+  SetName("shopPanel");
+  Layout();
+  GetSizer()->Fit(this);
+  updateChartList(false);
+}
+
+shopPanel::~shopPanel() {
+  if (g_shopPanel != this) return;
+  abortRunningDownload();
+  g_downloadOutput.reset();
+  g_shopPanel = nullptr;
+  delete g_downloadHandler;
+  g_downloadHandler = nullptr;
+}
+
+void shopPanel::createControls() {
+  const int charHeight = GetCharHeight();
+  auto *top = new wxBoxSizer(wxVERTICAL);
+  SetSizer(top);
+
+  const wxString header =
+      kavTr("KAV Plugin") + kavTr(" [ Version: ") + g_versionText + kavTr(" ]");
+  top->Add(new wxStaticText(this, wxID_ANY, header), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+
+  auto *charts = new wxStaticBoxSizer(wxVERTICAL, this, kavTr("My Charts"));
+  charts->SetMinSize(-1, 16 * charHeight);
+  top->Add(charts, 1, wxEXPAND | wxALL, 5);
+  wxWindow *chartsBox = charts->GetStaticBox();
+  refreshButton = new wxButton(chartsBox, wxID_ANY, kavTr("Refresh Chart List"),
+                               wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                               "refreshButton");
+  charts->Add(refreshButton, 0, wxALIGN_RIGHT | wxALL, 5);
+  chartScroller = new wxScrolledWindow(chartsBox, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                       wxVSCROLL | wxBORDER_RAISED, "chartScroller");
+  chartScroller->SetScrollRate(0, 1);
+  chartScroller->SetMinSize(wxSize(-1, 15 * charHeight));
+  m_listSizer = new wxBoxSizer(wxVERTICAL);
+  chartScroller->SetSizer(m_listSizer);
+  charts->Add(chartScroller, 1, wxEXPAND | wxALL, 5);
+
+  auto *actions = new wxStaticBoxSizer(wxVERTICAL, this, kavTr("Actions"));
+  top->Add(actions, 0, wxEXPAND | wxALL, 2);
+  wxWindow *actionsBox = actions->GetStaticBox();
+  auto *buttons = new wxFlexGridSizer(1, 2, 0, 0);
+  actions->Add(buttons, 0, wxALL, 2);
+  installButton = new wxButton(actionsBox, ID_INSTALL_BUTTON, kavTr("Install Selected Chart"),
+                               wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                               "installButton");
+  buttons->Add(installButton, 0, wxALL, 2);
+  cancelButton = new wxButton(actionsBox, wxID_ANY, kavTr("Cancel Operation"), wxDefaultPosition,
+                              wxDefaultSize, 0, wxDefaultValidator, "cancelButton");
+  buttons->Add(cancelButton, 0, wxALL, 2);
+  statusText = new wxStaticText(actionsBox, wxID_ANY, kavTr("Status: Chart List Refresh required."),
+                                wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE, "statusText");
+  actions->Add(statusText, 0, wxEXPAND | wxALL, 2);
+  busyIndicator = new InProgressIndicator(actionsBox, wxID_ANY, 100, wxDefaultPosition,
+                                          wxSize(12 * charHeight, charHeight), wxGA_HORIZONTAL,
+                                          "inprogress");
+  actions->Add(busyIndicator, 0, wxALL, 2);
+
+  refreshButton->Bind(wxEVT_BUTTON, &shopPanel::onRefreshButton, this);
+  cancelButton->Bind(wxEVT_BUTTON, &shopPanel::cancelDownload, this);
+}
+
+void shopPanel::stopBusyIndicator() { busyIndicator->Stop(); }
+
+void shopPanel::startBusyIndicator() { busyIndicator->Start(); }
+
+void shopPanel::setGauge(int value) { busyIndicator->SetValue(value); }
+
+void shopPanel::setStatusText(const wxString &text) {
+  statusText->SetLabel(text);
+  statusText->Refresh();
+}
+
+void shopPanel::postCommand(int id) {
+  auto *command = new wxCommandEvent(wxEVT_BUTTON, id);
+  command->SetEventObject(this);
+  QueueEvent(command);
+}
+
+void shopPanel::onRefreshButton(wxCommandEvent &) {
+  if (!doShopLogin()) return;
+  setStatusText(kavTr("Contacting Quorel Charts server..."));
+  startBusyIndicator();
+  yieldOnce();
+  int result;
+  {
+    wxBusyCursor busy;
+    result = getChartList(true);
+  }
+  if (result != 0) {
+    setStatusText(kavTr("Status: Communications error.") + wxString::Format(" { %d }", result));
+    stopBusyIndicator();
+    yieldOnce();
+    return;
+  }
+  g_chartListRefreshed = true;
+  setStatusText(kavTr("Status: Checking for updates."));
+  stopBusyIndicator();
+  const int check = doUpdateCheck();
+  if (check != 0) {
+    setStatusText(kavTr("Status: Chartset index download failed.") +
+                  wxString::Format(" { %d }", check));
+    return;
+  }
+  setStatusText(kavTr("Status: Ready"));
+  updateChartList(true);
+  saveShopConfig();
+}
+
+bool shopPanel::doShopLogin() {
+  xtr1Login login(nullptr, wxID_ANY, kavTr("OpenCPN Login"), wxDefaultPosition, wxSize(500, 200));
+  login.emailCtrl->SetValue(g_loginUser);
+  login.passwordCtrl->SetValue(g_loginPass);
+  if (login.ShowModal() != xtr1Login::LOGIN_OK) {
+    setStatusText(kavTr("Invalid Login."));
+    yieldOnce();
+    return false;
+  }
+  g_loginUser = login.emailCtrl->GetValue().Strip(wxString::both);
+  g_loginPass = login.passwordCtrl->GetValue().Strip(wxString::both);
+  return true;
+}
+
+void shopPanel::onInstallButton(wxCommandEvent &) {
+  if (!selectedPanel) return;
+  installButton->Disable();
+  cancelButton->Show();
+  itemChartPtr chart = selectedPanel->chartSet();
+  if (chart->updateAvailable) {
+    startUpdate(chart);
+    return;
+  }
+  const int status = chart->getChartStatus();
+  if (status != STAT_READY_DOWNLOAD && status != STAT_CURRENT) return;
+  wxString startDir = chart->installLocation;
+  if (startDir.empty()) startDir = g_lastInstallDir;
+  if (startDir.empty()) startDir = g_privateDataDir;
+  wxString chosen;
+  if (PlatformDirSelectorDialog(nullptr, &chosen, kavTr("Choose chart install location."),
+                                startDir) == PI_DIR_SELECTOR_OK) {
+    chart->pendingInstallLocation = chosen;
+    g_lastInstallDir = chosen;
+    startInstall(chart);
+    return;
+  }
+  setStatusText(kavTr("Status:  Cancelled."));
+  cancelButton->Hide();
+  refreshButton->Enable();
+  updateChartList(false);
+}
+
+void shopPanel::updateChartList(bool fetchThumbnails) {
+  wxString selectedSKU;
+  const bool hadSelection = selectedPanel != nullptr;
+  if (hadSelection) selectedSKU = selectedPanel->chartSet()->productSKU;
+
+  for (chartSetPanel *panel : chartPanels) panel->Destroy();
+  chartPanels.clear();
+  selectedPanel = nullptr;
+
+  bool thumbnailsFailed = false;
+  for (const itemChartPtr &chart : g_ChartArray) {
+    auto *panel = new chartSetPanel(chartScroller, this, chart);
+    if (fetchThumbnails && !thumbnailsFailed) thumbnailsFailed = !chart->downloadThumbnail();
+    m_listSizer->Add(panel, 0, wxEXPAND | wxTOP | wxBOTTOM, 2);
+    chartPanels.push_back(panel);
+  }
+  if (hadSelection) {
+    for (chartSetPanel *panel : chartPanels) {
+      if (panel->chartSet()->productSKU != selectedSKU) continue;
+      selectedPanel = panel;
+      panel->setSelected(true);
+      break;
+    }
+  }
+  relayoutList();
+  Layout();
+  updateActionControls();
+  Refresh();
+}
+
+void shopPanel::relayoutList() {
+  m_listSizer->Layout();
+  chartScroller->FitInside();
+  chartScroller->Layout();
+}
+
+void shopPanel::updateActionControls() {
+  installButton->Hide();
+  cancelButton->Hide();
+  installButton->Enable();
+  if (selectedPanel) {
+    wxString label;
+    switch (selectedPanel->chartSet()->getChartStatus()) {
+      case STAT_READY_DOWNLOAD: label = kavTr("Install Selected Chartset"); break;
+      case STAT_CURRENT: label = kavTr("Reinstall Selected Chartset"); break;
+      case STAT_STALE: label = kavTr("Update Selected Chartset"); break;
+      default: break;
+    }
+    if (!label.empty()) {
+      installButton->SetLabel(label);
+      installButton->Show();
+    }
+  }
+  cancelButton->SetLabel(kavTr("Cancel Operation"));
+  Layout();
+}
+
+void shopPanel::selectChartPanel(chartSetPanel *panel) {
+  if (panel == selectedPanel) return;
+  if (selectedPanel) selectedPanel->setSelected(false);
+  selectedPanel = panel;
+  if (panel) panel->setSelected(true);
+  relayoutList();
+  updateActionControls();
+  Layout();
+  Refresh();
+}
+
+void shopPanel::deselectChartPanel() {
+  if (!selectedPanel) return;
+  selectedPanel->setSelected(false);
+  selectedPanel = nullptr;
+  relayoutList();
+  updateActionControls();
+  Refresh();
+}

@@ -1,0 +1,74 @@
+// The chart shop's page in the host's options dialog: the account's chart
+// sets, the refresh, install and cancel buttons, and the progress line.
+#pragma once
+
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "chart_set_panel.h"
+#include "in_progress_indicator.h"
+#include "itemChart.h"
+#include "shop_page_link.h"
+
+class shopPanel : public wxPanel, public ShopPageLink {
+ public:
+  shopPanel(wxWindow *parent, wxWindowID id, const wxPoint &pos, const wxSize &size, long style);
+  ~shopPanel() override;
+
+  void stopBusyIndicator() override;
+  void setGauge(int value) override;
+  void setStatusText(const wxString &text) override;
+  wxWindow *window() override { return this; }
+
+  void startBusyIndicator();
+  void enableRefreshButton() { refreshButton->Enable(); }
+  // Queues a command for this page; it runs once the current event is done.
+  void postCommand(int id);
+
+  void onRefreshButton(wxCommandEvent &event);
+  void onInstallButton(wxCommandEvent &event);
+  bool doShopLogin();
+  void updateChartList(bool fetchThumbnails);
+  void updateActionControls();
+  void selectChartPanel(chartSetPanel *panel);
+  // A click on the selected panel: nothing is selected afterwards.
+  void deselectChartPanel();
+
+  // The install pipeline.
+  void startInstall(const itemChartPtr &chart);
+  void startUpdate(const itemChartPtr &chart);
+  void startDownloadQueue(const itemChartPtr &chart, const wxArrayString &urls);
+  void onQueueStart(wxCommandEvent &event);
+  void skipInstalledArchivesStep(itemChart &chart);
+  void downloadNextArchive(itemChart &chart, int retries);
+  void onArchiveDownloaded(wxCommandEvent &event);
+  void cancelDownload(wxCommandEvent &event);
+  void stopShopOperations();
+
+  wxButton *refreshButton = nullptr;
+  wxScrolledWindow *chartScroller = nullptr;
+  wxButton *installButton = nullptr;
+  wxButton *cancelButton = nullptr;
+  wxStaticText *statusText = nullptr;
+  InProgressIndicator *busyIndicator = nullptr;
+  std::vector<chartSetPanel *> chartPanels;
+  chartSetPanel *selectedPanel = nullptr;
+  bool downloadActive = false;
+  bool cancelRequested = false;
+  int retryCount = 0;
+
+ private:
+  void createControls();
+  void relayoutList();
+  void endOperation();
+  void finishInstall(itemChart &chart);
+  void registerChartDirectory(const wxString &chartDir);
+  void abortRunningDownload();
+
+  wxBoxSizer *m_listSizer = nullptr;
+};
