@@ -1,26 +1,39 @@
 #include "zip_extract.h"
 
 #include <memory>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/tokenzr.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
 #include "kav_globals.h"
 #include "shop_page_link.h"
+#include "zip_directory.h"
 
 namespace {
 
-constexpr wxUint32 kUnixTypeMask = 0170000;
-constexpr wxUint32 kUnixSymlink = 0120000;
+wxString entryPath(const wxString &targetDir, const wxString &name) {
+  return targetDir + wxFileName::GetPathSeparator() + name;
+}
 
-bool isSymlinkEntry(const wxZipEntry &entry) {
-  const wxUint32 unixMode = entry.GetExternalAttributes() >> 16;
-  return entry.IsMadeByUnix() && (unixMode & kUnixTypeMask) == kUnixSymlink;
+// Refuses the whole archive before anything is written when one entry would
+// land outside the target directory or is a symbolic link.
+bool checkEntries(const wxString &archivePath, const wxString &targetDir) {
+  std::vector<ZipDirectoryEntry> entries;
+  if (!readZipDirectory(archivePath, entries)) {
+    wxLogError("Can not read file '" + archivePath + "'.");
+    return false;
+  }
+  for (const ZipDirectoryEntry &entry : entries) {
+    if (isContainedEntryName(entry.rawName) && !entry.symlink) continue;
+    wxLogError("Can not create file '" + entryPath(targetDir, wxString(entry.rawName.c_str(), wxConvLocal)) + "'.");
+    return false;
+  }
+  return true;
 }
 
 void showUnzipProgress(const wxString &fileName) {
@@ -62,11 +75,7 @@ bool writeEntry(wxZipInputStream &zip, const wxZipEntry &entry, const wxString &
 
 bool extractEntry(wxZipInputStream &zip, const wxZipEntry &entry, const wxString &targetDir,
                   bool &wroteFile) {
-  const wxString path = targetDir + wxFileName::GetPathSeparator() + entry.GetName();
-  if (!isContainedEntryName(entry.GetInternalName()) || isSymlinkEntry(entry)) {
-    wxLogError("Can not create file '" + path + "'.");
-    return false;
-  }
+  const wxString path = entryPath(targetDir, entry.GetName());
   if (entry.IsDir()) {
     if (!wxFileName::Mkdir(path, entry.GetMode() | 0700, wxPATH_MKDIR_FULL)) {
       wxLogError("Can not create directory '" + path + "'.");
@@ -90,22 +99,13 @@ bool extractEntry(wxZipInputStream &zip, const wxZipEntry &entry, const wxString
 
 }  // namespace
 
-bool isContainedEntryName(const wxString &internalName) {
-  if (internalName.empty() || internalName[0] == '/' || internalName[0] == '\\') return false;
-  if (internalName.length() > 1 && internalName[1] == ':') return false;
-  wxStringTokenizer parts(internalName, "/\\", wxTOKEN_RET_EMPTY_ALL);
-  while (parts.HasMoreTokens()) {
-    if (parts.GetNextToken() == "..") return false;
-  }
-  return true;
-}
-
 bool ExtractZipFiles(const wxString &archivePath, const wxString &targetDir) {
   wxFFileInputStream file(archivePath, "rb");
   if (!file.IsOk()) {
     wxLogError("Can not open file '" + archivePath + "'.");
     return false;
   }
+  if (!checkEntries(archivePath, targetDir)) return false;
   wxZipInputStream zip(file, wxConvLocal);
   bool wroteFile = false;
   std::unique_ptr<wxZipEntry> entry;

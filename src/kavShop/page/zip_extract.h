@@ -9,6 +9,3 @@
 // archive. A file is written under a temporary name and renamed into place
 // only when complete, so a damaged archive leaves no half-written chart.
 bool ExtractZipFiles(const wxString &archivePath, const wxString &targetDir);
-
-// False for an entry name that is absolute or holds a ".." component.
-bool isContainedEntryName(const wxString &internalName);
