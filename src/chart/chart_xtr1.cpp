@@ -1,0 +1,82 @@
+// Construction, destruction and the simple accessors of ChartXTR1.
+#include "chart_xtr1.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "chart_raster.h"
+#include "link_row_offsets.h"
+#include "palette.h"
+#include "pixel_cache.h"
+#include "xtr1_inStream.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(ChartXTR1, PlugInChartBase);
+
+ChartXTR1::ChartXTR1() : m_palettes(new PaletteSet) {
+  m_ChartType = PI_CHART_TYPE_PLUGIN;
+  m_ChartFamily = PI_CHART_FAMILY_RASTER;
+  m_projection = PI_PROJECTION_MERCATOR;
+  m_Chart_Scale = 10000;
+  m_Chart_Skew = 0;
+  m_datum_str = "WGS84";
+  m_EdDate.Set(1, wxDateTime::Jan, 2000);
+  m_PubYear = "2000";
+  m_ref_points.reserve(1);
+}
+
+ChartXTR1::~ChartXTR1() = default;
+
+wxString ChartXTR1::GetFileSearchMask() { return "*.BAP"; }
+
+bool ChartXTR1::GetChartExtent(ExtentPI *pext) {
+  pext->SLAT = m_lat_min;
+  pext->WLON = m_lon_min;
+  pext->NLAT = m_lat_max;
+  pext->ELON = m_lon_max;
+  return true;
+}
+
+int ChartXTR1::GetCOVREntries() { return m_n_covr; }
+
+int ChartXTR1::GetCOVRTablePoints(int iTable) { return GetCOVRTablenPoints(iTable); }
+
+int ChartXTR1::GetCOVRTablenPoints(int iTable) {
+  if (iTable < 0 || iTable >= m_n_covr) return 0;
+  return m_covr_sizes[iTable];
+}
+
+float *ChartXTR1::GetCOVRTableHead(int iTable) {
+  if (iTable < 0 || iTable >= m_n_covr) return nullptr;
+  return m_covr_tables[iTable].data();
+}
+
+int ChartXTR1::GetSize_X() { return m_size_x; }
+
+int ChartXTR1::GetSize_Y() { return m_size_y; }
+
+double ChartXTR1::GetRasterScaleFactor() { return m_piraster_scale_factor; }
+
+void ChartXTR1::SetColorScheme(int cs, bool bApplyImmediate) {
+  wxCriticalSectionLocker lock(m_chart_lock);
+  applyColorScheme(cs);
+  if (bApplyImmediate) m_last_view_ppm = 1.0;
+}
+
+void ChartXTR1::applyColorScheme(int cs) {
+  m_color_scheme = cs;
+  if (m_raster) m_raster->setPalette(m_palettes->select(cs));
+}
+
+bool ChartXTR1::GetChartBits(wxRect &source, unsigned char *pPix, int sub_samp) {
+  wxCriticalSectionLocker lock(m_chart_lock);
+  if (!m_raster) return false;
+  return m_raster->GetChartBitsNoLock(source, pPix, sub_samp);
+}
+
+void ChartXTR1::trace(const char *format, ...) const {
+  if (!m_debug_trace) return;
+  va_list args;
+  va_start(args, format);
+  vprintf(format, args);
+  va_end(args);
+}

@@ -1,0 +1,149 @@
+// The vendor's raster chart as the plotter sees it: one object per "*.BAP"
+// file, created by class name and used through the PlugInChartBase slots.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/region.h>
+#include <wx/thread.h>
+#include <wx/wfstream.h>
+#include <wx/stream.h>
+
+#include "ocpn_plugin.h"
+#include "georef_solution.h"
+
+class xtr1_inStream;
+class ChartRaster;
+class PaletteSet;
+class PixelCache;
+class LinkRowOffsets;
+
+// Which conversion the transforms take, in order of precedence.
+enum class GeorefPath { Stored, TransverseMercator, Mercator, None };
+
+class ChartXTR1 : public PlugInChartBase {
+  wxDECLARE_DYNAMIC_CLASS(ChartXTR1);
+
+ public:
+  ChartXTR1();
+  ~ChartXTR1() override;
+
+  wxString GetFileSearchMask() override;
+  int Init(const wxString &full_path, int init_flags) override;
+  void SetColorScheme(int cs, bool bApplyImmediate) override;
+  double GetNormalScaleMin(double canvas_scale_factor, bool b_allow_overzoom) override;
+  double GetNormalScaleMax(double canvas_scale_factor, int canvas_width) override;
+  double GetNearestPreferredScalePPM(double target_scale_ppm) override;
+  bool GetChartExtent(ExtentPI *pext) override;
+  wxBitmap &RenderRegionView(const PlugIn_ViewPort &VPoint, const wxRegion &Region) override;
+  bool AdjustVP(PlugIn_ViewPort &vp_last, PlugIn_ViewPort &vp_proposed) override;
+  void GetValidCanvasRegion(const PlugIn_ViewPort &VPoint, wxRegion *pValidRegion) override;
+  int GetCOVREntries() override;
+  int GetCOVRTablePoints(int iTable) override;
+  int GetCOVRTablenPoints(int iTable) override;
+  float *GetCOVRTableHead(int iTable) override;
+  wxBitmap *GetThumbnail(int tnx, int tny, int cs) override;
+
+  void ComputeSourceRectangle(const PlugIn_ViewPort &vp, wxRect *pSourceRect) override;
+  double GetRasterScaleFactor() override;
+  bool GetChartBits(wxRect &source, unsigned char *pPix, int sub_samp) override;
+  int GetSize_X() override;
+  int GetSize_Y() override;
+  void latlong_to_chartpix(double lat, double lon, double &pixx, double &pixy) override;
+  void chartpix_to_latlong(double pixx, double pixy, double *plat, double *plon) override;
+
+  virtual int latlong_to_viewpix(double lat, double lon, const PlugIn_ViewPort &vp, int *px,
+                                 int *py);
+  virtual int viewpix_to_latlong(const PlugIn_ViewPort &vp, int px, int py, double *plat,
+                                 double *plon);
+  virtual bool WouldRenderChange(const PlugIn_ViewPort &previous,
+                                 const PlugIn_ViewPort &proposed);
+
+  // Trace lines on standard output; off unless a developer switches them on.
+  void SetDebugTrace(int on) { m_debug_trace = on; }
+
+ protected:
+  int FinishInit();
+  bool ComputeExtentFromPly();
+  int AnalyzeRefpoints();
+  void PrepareViewport(const PlugIn_ViewPort &vp);
+  bool GetViewUsingCache(const wxRect &source, const wxRect &dest, const wxRegion &region,
+                         int scale_type);
+  bool RenderFullView(const wxRect &source, const wxRect &dest, int scale_type);
+  bool renderScaled(const wxRect &source, const wxRect &dest, int stride, double factor,
+                    int scale_type);
+  void trace(const char *format, ...) const;
+
+  GeorefPath georefPath() const;
+  void applyDatumAdjustment(double clat, double clon);
+  double phased(double lon) const;
+  void applyColorScheme(int cs);
+  bool copyHeader(const wxString &path);
+  void readProjection(const char *text, const wxString &path);
+  void readEditionDate(const char *text);
+  void readHeaderLines();
+  void checkGeoreference(double *lonRange, double *latRange);
+  double georefErrorFactor(double lonRange, double latRange);
+
+  int m_size_x = 0;
+  int m_size_y = 0;
+  int m_color_bits = 0;
+  double m_proj_param = 0;
+  double m_ref_lat = 0;
+  double m_ref_lon = 0;
+  double m_dtm_lat_sec = 0;
+  double m_dtm_lon_sec = 0;
+  double m_phase_lon = 0;
+  double m_wpx[12] = {};
+  double m_wpy[12] = {};
+  double m_pwx[12] = {};
+  double m_pwy[12] = {};
+  bool m_use_stored_poly = false;
+  std::vector<ReferencePoint> m_ref_points;
+  int m_ref_count = 0;
+
+  // Coverage: one table of (latitude, longitude) float pairs after Init.
+  int m_n_covr = 0;
+  std::vector<int> m_covr_sizes;
+  std::vector<std::vector<float>> m_covr_tables;
+
+  float m_lat_min = 0, m_lat_max = 0, m_lon_min = 0, m_lon_max = 0;
+  double m_lon_adjust = 0;
+  double m_lat_adjust = 0;
+  int m_datum_row = -1;
+  bool m_crosses_dateline = false;
+  int m_color_scheme = 1;
+  double m_last_view_ppm = 0;
+  double m_pix_per_metre = 1.0;
+  GeorefSolution m_georef;
+  bool m_use_row_cache = true;
+  std::unique_ptr<PaletteSet> m_palettes;
+
+  std::unique_ptr<xtr1_inStream> m_link;
+  std::unique_ptr<LinkRowOffsets> m_row_offsets;
+  std::unique_ptr<wxFileInputStream> m_file_stream;
+  std::unique_ptr<wxBufferedInputStream> m_buffered_stream;
+  std::unique_ptr<ChartRaster> m_raster;
+
+  wxRegion m_region;
+  wxCriticalSection m_chart_lock;
+
+  // View cache.
+  wxRect m_source_rect;
+  double m_piraster_scale_factor = 1.0;
+  wxRect cache_rect;
+  wxRect m_cache_rect_scaled;
+  bool m_cache_valid = false;
+  int m_cached_scale_type = 0;
+  wxRect m_last_dest_rect;
+  wxRegion m_last_region;
+  int m_max_smooth_factor = 8;
+  std::unique_ptr<PixelCache> m_pixel_cache;
+  PlugIn_ViewPort m_last_viewport;
+  int m_debug_trace = 0;
+
+  std::unique_ptr<wxBitmap> m_thumbnail;
+  int m_thumbnail_scheme = 0;
+};

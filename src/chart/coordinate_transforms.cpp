@@ -1,0 +1,174 @@
+// Conversions between latitude/longitude, chart pixels and view pixels, by
+// stored polynomials, the internal Transverse Mercator or Mercator
+// solution, or (without either) a plain Mercator view.
+#include <cmath>
+
+#include "chart_rounding.h"
+#include "chart_xtr1.h"
+#include "georef_polynomial.h"
+#include "projections.h"
+
+using chart_rounding::truncToInt;
+
+namespace {
+
+double wrapped(double lon) {
+  if (lon < -180) return lon + 360;
+  if (lon > 180) return lon - 360;
+  return lon;
+}
+
+}  // namespace
+
+GeorefPath ChartXTR1::georefPath() const {
+  if (m_use_stored_poly) return GeorefPath::Stored;
+  if (m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR) return GeorefPath::TransverseMercator;
+  if (m_projection == PI_PROJECTION_MERCATOR) return GeorefPath::Mercator;
+  return GeorefPath::None;
+}
+
+double ChartXTR1::phased(double lon) const {
+  return lon < 0 ? lon + m_phase_lon : lon - m_phase_lon;
+}
+
+void ChartXTR1::latlong_to_chartpix(double lat, double lon, double &pixx, double &pixy) {
+  const GeorefPath path = georefPath();
+  if (path == GeorefPath::Stored) {
+    const double latA = lat + m_lat_adjust;
+    double lonA = lon + m_lon_adjust;
+    if (m_crosses_dateline && lonA < 0) lonA += 360;
+    lonA = phased(lonA);
+    pixx = evalGeorefPolynomial(m_wpx, lonA, latA);
+    pixy = evalGeorefPolynomial(m_wpy, lonA, latA);
+    return;
+  }
+  double east = 0, north = 0;
+  if (path == GeorefPath::TransverseMercator) {
+    projectTransverseMercator(float(lat + m_lat_adjust), float(lon + m_lon_adjust),
+                              float(m_ref_lat), float(m_ref_lon), &east, &north);
+  } else if (path == GeorefPath::Mercator) {
+    double lonA = lon + m_lon_adjust;
+    if (m_crosses_dateline && lonA < 0) lonA += 360;
+    projectMercator(lat + m_lat_adjust, lonA, m_ref_lat, m_ref_lon, &east, &north);
+  } else {
+    pixx = pixy = 0;
+    return;
+  }
+  pixx = evalGeorefPolynomial(m_georef.world_to_px, east, north);
+  pixy = evalGeorefPolynomial(m_georef.world_to_py, east, north);
+}
+
+void ChartXTR1::chartpix_to_latlong(double pixx, double pixy, double *plat, double *plon) {
+  const GeorefPath path = georefPath();
+  if (path == GeorefPath::Stored) {
+    *plon = phased(evalGeorefPolynomial(m_pwx, pixx, pixy)) - m_lon_adjust;
+    *plat = evalGeorefPolynomial(m_pwy, pixx, pixy) - m_lat_adjust;
+    return;
+  }
+  if (path == GeorefPath::None) {
+    *plat = *plon = 0;
+    return;
+  }
+  const double east = evalGeorefPolynomial(m_georef.pix_to_east, pixx, pixy);
+  const double north = evalGeorefPolynomial(m_georef.pix_to_north, pixx, pixy);
+  double lat, lon;
+  if (path == GeorefPath::TransverseMercator)
+    unprojectTransverseMercator(east, north, m_ref_lat, m_ref_lon, &lat, &lon);
+  else
+    unprojectMercator(east, north, m_ref_lat, m_ref_lon, &lat, &lon);
+  *plat = lat - m_lat_adjust;
+  *plon = wrapped(lon - m_lon_adjust);
+}
+
+int ChartXTR1::latlong_to_viewpix(double lat, double lon, const PlugIn_ViewPort &vp, int *px,
+                                  int *py) {
+  const GeorefPath path = georefPath();
+  const double f = m_pix_per_metre / vp.view_scale_ppm;
+  if (path == GeorefPath::Stored) {
+    const double latA = lat + m_lat_adjust;
+    double lonA = lon + m_lon_adjust;
+    if (m_crosses_dateline && lonA < 0) lonA += 360;
+    lonA = phased(lonA);
+    const int rx = truncToInt(evalGeorefPolynomial(m_wpx, lonA, latA) + 0.5);
+    const int ry = truncToInt(evalGeorefPolynomial(m_wpy, lonA, latA) + 0.5);
+    *px = truncToInt((rx - m_source_rect.x) / f + 0.5);
+    *py = truncToInt((ry - m_source_rect.y) / f + 0.5);
+    return 0;
+  }
+  if (path == GeorefPath::None) {
+    double x, y;
+    projectMercator(lat, lon, vp.clat, vp.clon, &x, &y);
+    const double p = vp.view_scale_ppm, a = vp.skew;
+    *px = truncToInt(sin(a) * p * y + cos(a) * p * x + vp.pix_width / 2);
+    *py = truncToInt(vp.pix_height / 2 - (cos(a) * p * y - sin(a) * p * x));
+    return 0;
+  }
+  const bool tm = path == GeorefPath::TransverseMercator;
+  auto toChart = [&](double la, double lo, double *cx, double *cy) {
+    double east, north;
+    if (tm)
+      projectTransverseMercator(float(la), float(lo), float(m_ref_lat), float(m_ref_lon), &east,
+                                &north);
+    else
+      projectMercator(la, lo, m_ref_lat, m_ref_lon, &east, &north);
+    *cx = evalGeorefPolynomial(m_georef.world_to_px, east, north);
+    *cy = evalGeorefPolynomial(m_georef.world_to_py, east, north);
+  };
+  double pointLon = lon + m_lon_adjust;
+  double centreLon = vp.clon;
+  if (!tm && m_crosses_dateline) {
+    if (pointLon < 0) pointLon += 360;
+    if (centreLon < 0) centreLon += 360;
+  }
+  centreLon += m_lon_adjust;
+  double cxp, cyp, cxd, cyd;
+  toChart(lat + m_lat_adjust, pointLon, &cxp, &cyp);
+  toChart(vp.clat + m_lat_adjust, centreLon, &cxd, &cyd);
+  const int cx = truncToInt(cxd), cy = truncToInt(cyd);
+  *px = truncToInt((cxp - (cx - truncToInt(vp.pix_width * f * 0.5))) / f + 0.5);
+  *py = truncToInt((cyp - (cy - truncToInt(vp.pix_height * f * 0.5))) / f + 0.5);
+  return 0;
+}
+
+int ChartXTR1::viewpix_to_latlong(const PlugIn_ViewPort &vp, int px, int py, double *plat,
+                                  double *plon) {
+  const GeorefPath path = georefPath();
+  const double f = m_pix_per_metre / vp.view_scale_ppm;
+  const int w2 = vp.pix_width / 2, h2 = vp.pix_height / 2;
+  if (path == GeorefPath::Stored) {
+    const int rx = truncToInt(px * f) + m_source_rect.x;
+    const int ry = truncToInt(py * f) + m_source_rect.y;
+    *plon = phased(evalGeorefPolynomial(m_pwx, rx, ry)) - m_lon_adjust;
+    *plat = evalGeorefPolynomial(m_pwy, rx, ry) - m_lat_adjust;
+    return 0;
+  }
+  double lat, lon;
+  if (path == GeorefPath::None) {
+    const double m = px - w2, o = h2 - py, a = vp.skew, p = vp.view_scale_ppm;
+    const double x = (cos(a) * m - sin(a) * o) / p;
+    const double y = (sin(a) * m + cos(a) * o) / p;
+    unprojectMercator(x, y, vp.clat, vp.clon, &lat, &lon);
+    *plat = lat;
+    *plon = wrapped(lon);
+    return 0;
+  }
+  const bool tm = path == GeorefPath::TransverseMercator;
+  double e0, n0;
+  if (tm)
+    projectTransverseMercator(float(vp.clat + m_lat_adjust), float(vp.clon + m_lon_adjust),
+                              float(m_ref_lat), float(m_ref_lon), &e0, &n0);
+  else
+    projectMercator(vp.clat + m_lat_adjust, vp.clon + m_lon_adjust, m_ref_lat, m_ref_lon, &e0,
+                    &n0);
+  const double cx = evalGeorefPolynomial(m_georef.world_to_px, e0, n0) + (px - w2) * f;
+  const double cy = evalGeorefPolynomial(m_georef.world_to_py, e0, n0) + (py - h2) * f;
+  const double east = evalGeorefPolynomial(m_georef.pix_to_east, cx, cy);
+  const double north = evalGeorefPolynomial(m_georef.pix_to_north, cx, cy);
+  if (tm)
+    unprojectTransverseMercator(east, north, m_ref_lat, m_ref_lon, &lat, &lon);
+  else
+    unprojectMercator(east, north, m_ref_lat, m_ref_lon, &lat, &lon);
+  *plat = lat - m_lat_adjust;
+  *plon = wrapped(lon - m_lon_adjust);
+  return 0;
+}

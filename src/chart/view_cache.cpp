@@ -1,0 +1,102 @@
+// GetViewUsingCache: a view panned by whole pixels at an integer
+// downsampling factor moves the cached pixels and renders only the strips
+// that came into view; anything else is rendered whole.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "chart_rounding.h"
+#include "chart_xtr1.h"
+#include "pixel_cache.h"
+#include "scaled_render.h"
+
+using chart_rounding::roundHalfAway;
+using chart_rounding::truncToInt;
+
+namespace {
+
+// Moves the cached view by (dx, dy) view pixels; positive values bring in
+// pixels from the right and the bottom.
+void moveCachedPixels(PixelCache &cache, int dx, int dy, bool fromRight, bool fromBelow) {
+  const int wp = cache.width(), hp = cache.height();
+  const int adx = std::abs(dx), ady = std::abs(dy);
+  const size_t bytes = size_t(wp - adx) * 3;
+  const size_t pitch = size_t(wp) * 3;
+  const int fromCol = fromRight ? adx : 0;
+  const int toCol = fromRight ? 0 : adx;
+  unsigned char *data = cache.data();
+  for (int k = 0; k < hp - ady; k++) {
+    const int fromRow = fromBelow ? ady + k : hp - ady - 1 - k;
+    const int toRow = fromBelow ? k : hp - 1 - k;
+    memmove(data + toRow * pitch + toCol * 3, data + fromRow * pitch + fromCol * 3, bytes);
+  }
+}
+
+}  // namespace
+
+bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest,
+                                  const wxRegion &region, int scale_type) {
+  const wxRect &S = source;
+  const wxRect &D = dest;
+  trace(" source:  %d %d\n", S.x, S.y);
+  trace(" cache:   %d %d\n", cache_rect.x, cache_rect.y);
+  if (S == cache_rect && m_cache_valid) {
+    trace("    GVUC: Cache is good, nothing to do\n");
+    return false;
+  }
+  const double scaleX = double(S.width) / D.width;
+  trace("GVUC: scale_x: %g\n", scaleX);
+  if (scaleX > m_max_smooth_factor) scale_type = SCALE_SUBSAMPLE;
+
+  const int cs1d = S.width / D.width;
+  const char *miss = nullptr;
+  if (std::fabs(scaleX - roundHalfAway(scaleX)) > 1e-4)
+    miss = "   MISS<<<>>>GVUC: Not digital scale test 1\n";
+  else if (!m_cache_valid)
+    miss = "    MISS<<<>>>GVUC:  Cache NOk\n";
+  else if (!(scaleX > 1))
+    miss = "    MISS<<<>>>GVUC:  Overzoom\n";
+  else if (cs1d != roundHalfAway(scaleX))
+    miss = "   MISS<<<>>>GVUC: Not digital scale test 2\n";
+  else if (std::abs(S.x - cache_rect.x) % cs1d != 0) {
+    trace("   source.x: %d  cache_rect.x: %d  cs1d: %d\n", S.x, cache_rect.x, cs1d);
+    miss = "   MISS<<<>>>GVUC: x mismatch\n";
+  } else if (std::abs(S.y - cache_rect.y) % cs1d != 0)
+    miss = "   MISS<<<>>>GVUC: y mismatch\n";
+  else if (m_pixel_cache->width() != D.width || m_pixel_cache->height() != D.height)
+    miss = "   MISS<<<>>>GVUC: dest size mismatch\n";
+  if (miss) {
+    trace("%s", miss);
+    return RenderFullView(S, D, scale_type);
+  }
+
+  const int wp = m_pixel_cache->width(), hp = m_pixel_cache->height();
+  const int ys = (S.y + S.height) - (cache_rect.y + cache_rect.height);
+  const int dy = truncToInt(ys / scaleX);
+  const int xs = (S.x + S.width) - (cache_rect.x + cache_rect.width);
+  const int dx = truncToInt(xs / scaleX);
+  if (std::abs(ys) >= S.height || std::abs(xs) >= S.width || std::abs(dx) >= wp ||
+      std::abs(dy) >= hp)
+    return RenderFullView(S, D, scale_type);
+
+  trace("    GVUC Using raster data cache\n");
+  moveCachedPixels(*m_pixel_cache, dx, dy, xs > 0, ys > 0);
+
+  if (S.y != cache_rect.y) {
+    const wxRect strip(D.x, ys > 0 ? hp - dy : 0, D.width, std::abs(dy));
+    if (region.Contains(strip) != wxOutRegion) renderScaled(S, strip, wp, cs1d, scale_type);
+    m_pixel_cache->InvalidateBitmap();
+    cache_rect.y = S.y;
+    m_cache_rect_scaled = D;
+    m_cache_valid = true;
+  }
+  if (S.x != cache_rect.x) {
+    const wxRect strip(xs > 0 ? wp - dx : 0, D.y, std::abs(dx), D.height);
+    if (region.Contains(strip) != wxOutRegion) renderScaled(S, strip, wp, cs1d, scale_type);
+    m_pixel_cache->InvalidateBitmap();
+    cache_rect = S;
+    m_cache_rect_scaled = D;
+    m_cache_valid = true;
+  }
+  return true;
+}

@@ -1,0 +1,90 @@
+// The scales the chart suits (its native resolution times or divided by a
+// power of two) and AdjustVP, which nudges a panned view onto the cache's
+// pixel grid so that the pan can reuse the cached rendering.
+#include <cmath>
+
+#include "chart_rounding.h"
+#include "chart_xtr1.h"
+#include "point_in_polygon.h"
+#include "projections.h"
+
+using chart_rounding::roundHalfAway;
+
+double ChartXTR1::GetNearestPreferredScalePPM(double target_scale_ppm) {
+  const double t = target_scale_ppm, p = m_pix_per_metre, tolerance = 0.05 * t;
+  if (p > t) {
+    int d = 1;
+    for (; d <= 64; d *= 2)
+      if (std::fabs(p / d - t) < tolerance || t > p / d) break;
+    return p / (d > 64 ? 128 : d);
+  }
+  int m = 1;
+  for (; m <= 32; m *= 2) {
+    if (std::fabs(m * p - t) < tolerance) break;
+    if (m * p > t) {
+      if (m > 1) m /= 2;
+      break;
+    }
+  }
+  return (m > 32 ? 64 : m) * p;
+}
+
+double ChartXTR1::GetNormalScaleMin(double canvas_scale_factor, bool b_allow_overzoom) {
+  return canvas_scale_factor / m_pix_per_metre * (b_allow_overzoom ? 0.03125 : 0.5);
+}
+
+double ChartXTR1::GetNormalScaleMax(double canvas_scale_factor, int) {
+  return canvas_scale_factor / m_pix_per_metre * 4;
+}
+
+bool ChartXTR1::AdjustVP(PlugIn_ViewPort &vp_last, PlugIn_ViewPort &vp_proposed) {
+  if (m_n_covr < 1 || !IsPointInPolygon(GetCOVRTableHead(0), GetCOVRTablenPoints(0),
+                                        float(vp_proposed.clon), float(vp_proposed.clat)))
+    return false;
+  const double savedLat = vp_proposed.clat, savedLon = vp_proposed.clon;
+  int changes = 0;
+  if (!vp_last.bValid) return false;
+  if (!(vp_proposed.view_scale_ppm > 0) || vp_proposed.pix_width <= 0) return false;
+
+  const double p = m_pix_per_metre;
+  const double b = p / vp_proposed.view_scale_ppm;
+  trace(" Adjust VP dscale: %g\n", std::fabs(b - roundHalfAway(b)));
+  if (!m_cache_valid || !(b > 1) || !(std::fabs(b - roundHalfAway(b)) < 1e-5)) return false;
+
+  wxRect r;
+  ComputeSourceRectangle(vp_proposed, &r);
+  const int cs1d = r.width / vp_proposed.pix_width;
+  if (cs1d <= 0) return false;
+
+  const int dx = (r.x - cache_rect.x) % cs1d;
+  if (dx != 0) {
+    double lat, lon;
+    unprojectMercatorSpherical(-dx / p, 0, vp_proposed.clat, vp_proposed.clon, &lat, &lon);
+    vp_proposed.clon = lon;
+    changes++;
+  }
+  ComputeSourceRectangle(vp_proposed, &r);
+  const int dy = (r.y - cache_rect.y) % cs1d;
+  if (dy != 0) {
+    double lat, lon;
+    unprojectMercatorSpherical(0, dy / p, vp_proposed.clat, vp_proposed.clon, &lat, &lon);
+    vp_proposed.clat = lat;
+    changes++;
+  }
+  trace(" Adjust VP dx: %d  dy:%d\n", dx, dy);
+  if (changes == 0) return false;
+
+  ComputeSourceRectangle(vp_proposed, &r);
+  const int cs1dCheck = r.width / vp_proposed.pix_width;
+  const int dxc = cs1dCheck > 0 ? (r.x - cache_rect.x) % cs1dCheck : 1;
+  const int dyc = cs1dCheck > 0 ? (r.y - cache_rect.y) % cs1dCheck : 1;
+  trace(" Adjust VP dxc: %d  dyc:%d\n", dxc, dyc);
+  if (dxc == 0 && dyc == 0) {
+    trace(" Adjust VP succeeded \n");
+    return true;
+  }
+  vp_proposed.clat = savedLat;
+  vp_proposed.clon = savedLon;
+  trace(" Adjust VP failed\n");
+  return false;
+}
