@@ -1,0 +1,79 @@
+// kavhost view: a window on one or more charts, driven as the plotter drives
+// a chart: pans through AdjustVP and RenderRegionView, zooms to the chart's
+// preferred scales, colour schemes on keys 0 to 3.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/evtloop.h>
+#include <wx/image.h>
+
+#include "chart_args.h"
+#include "host_session.h"
+#include "viewer/chart_view.h"
+#include "viewer/view_script.h"
+#include "viewer/viewer_frame.h"
+
+namespace kavhost {
+namespace {
+
+const char kSynopsis[] =
+    "view CHART... [--size WxH] [--scheme rgb|day|dusk|night] [--center LAT,LON --ppm P] "
+    "[--script FILE]";
+
+// Takes "--script FILE" out of the arguments; the rest are chart options.
+bool takeScript(std::vector<std::string> &args, std::string &script) {
+  for (size_t k = 0; k < args.size(); ++k) {
+    if (args[k] != "--script") continue;
+    if (k + 1 >= args.size()) return false;
+    script = args[k + 1];
+    args.erase(args.begin() + long(k), args.begin() + long(k) + 2);
+    return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+int runViewCommand(HostSession &session, const std::vector<std::string> &arguments) {
+  std::vector<std::string> args = arguments;
+  std::string scriptPath, problem;
+  ChartArgs parsed;
+  if (!takeScript(args, scriptPath) || !parseChartArgs(args, &parsed, &problem) ||
+      parsed.charts.empty()) {
+    if (!problem.empty()) session.error(problem);
+    return usage(session, kSynopsis);
+  }
+  if (session.headless()) {
+    session.error("view needs a display");
+    return 1;
+  }
+  std::vector<std::string> script;
+  if (!scriptPath.empty() && !ViewScript::load(scriptPath, script, problem)) {
+    session.error(problem);
+    return 2;
+  }
+  wxInitAllImageHandlers();
+  const wxSize size(parsed.width > 0 ? parsed.width : 1000, parsed.height > 0 ? parsed.height : 700);
+  ChartView view(session, parsed.charts, size, parsed.scheme);
+  view.select(0);
+  if (parsed.center && parsed.ppm > 0) view.centreOn(parsed.center->first, parsed.center->second, parsed.ppm);
+
+  wxGUIEventLoop loop;
+  auto *frame = new ViewerFrame(view, size);
+  frame->Bind(wxEVT_CLOSE_WINDOW, [&loop, frame](wxCloseEvent &) {
+    frame->Destroy();
+    loop.Exit(0);
+  });
+  std::unique_ptr<ViewScript> driver;
+  if (!scriptPath.empty()) {
+    driver = std::make_unique<ViewScript>(session, *frame, view, script);
+    driver->start();
+  }
+  frame->Show();
+  frame->canvas()->SetFocus();
+  loop.Run();
+  return driver && driver->failed() ? 1 : 0;
+}
+
+}  // namespace kavhost

@@ -1,0 +1,90 @@
+// OCPN_downloadFile: a blocking download on libcurl with its progress on
+// standard error. Certificates are verified, against the CA bundle of the
+// setting "/PlugIns/kav_pi/CABundle" or $CURL_CA_BUNDLE when one is given.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <curl/curl.h>
+#include <wx/filename.h>
+
+#include "host_config.h"
+#include "ocpn_plugin.h"
+
+namespace {
+
+struct CurlDeleter {
+  void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
+};
+struct FileCloser {
+  void operator()(FILE *f) const { fclose(f); }
+};
+
+std::string caBundle() {
+  wxString bundle;
+  if (wxFileConfig *config = kavhost::hostConfig())
+    config->Read("/PlugIns/kav_pi/CABundle", &bundle, wxEmptyString);
+  if (!bundle.empty()) return std::string(bundle.utf8_str());
+  const char *env = std::getenv("CURL_CA_BUNDLE");
+  return env ? env : "";
+}
+
+size_t writeToFile(char *data, size_t size, size_t count, void *file) {
+  return fwrite(data, size, count, static_cast<FILE *>(file));
+}
+
+// One line per tenth of the transfer.
+int showProgress(void *lastTenth, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+  int &shown = *static_cast<int *>(lastTenth);
+  if (total <= 0) return 0;
+  int tenth = int(now * 10 / total);
+  if (tenth != shown) {
+    shown = tenth;
+    fprintf(stderr, "download: %lld of %lld bytes\n", (long long)now, (long long)total);
+  }
+  return 0;
+}
+
+bool transfer(CURL *curl, const wxString &url, FILE *out, int timeoutSecs) {
+  const std::string address(url.utf8_str());
+  const std::string bundle = caBundle();
+  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!bundle.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, bundle.c_str());
+  if (timeoutSecs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(timeoutSecs));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  int shownTenth = -1;
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, showProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &shownTenth);
+  CURLcode code = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  if (code != CURLE_OK) fprintf(stderr, "download: %s: %s\n", address.c_str(), curl_easy_strerror(code));
+  else if (status >= 400) fprintf(stderr, "download: %s: HTTP %ld\n", address.c_str(), status);
+  return code == CURLE_OK && status < 400;
+}
+
+}  // namespace
+
+_OCPN_DLStatus OCPN_downloadFile(const wxString &url, const wxString &outputFile, const wxString &,
+                                 const wxString &, const wxBitmap &, wxWindow *, long,
+                                 int timeout_secs) {
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) return OCPN_DL_FAILED;
+  bool ok;
+  {
+    std::unique_ptr<FILE, FileCloser> out(fopen(outputFile.fn_str(), "wb"));
+    if (!out) return OCPN_DL_FAILED;
+    ok = transfer(curl.get(), url, out.get(), timeout_secs);
+    ok = fflush(out.get()) == 0 && ok;
+  }
+  // A failed download leaves no half file that looks like a result.
+  if (!ok) wxRemoveFile(outputFile);
+  return ok ? OCPN_DL_NO_ERROR : OCPN_DL_FAILED;
+}

@@ -1,0 +1,77 @@
+#include "kav_pi.h"
+
+#include <new>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "kav_globals.h"
+#include "kav_pi_icon.xpm"
+#include "server_supervisor.h"
+#include "shop_options_page.h"
+
+namespace {
+
+constexpr int kVersionMajor = 1;
+constexpr int kVersionMinor = 1;
+constexpr int kVersionPatch = 509;
+
+// The server program beside the plug-in in the host's layout, quoted so that
+// a directory with spaces stays one piece of a command line.
+wxString serverPathFor(const wxString &hostProgram) {
+  wxFileName exe(hostProgram);
+  wxString dir = exe.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
+  wxString sep = wxFileName::GetPathSeparator();
+  return "\"" + dir + "plugins" + sep + "kav_pi" + sep + "kavserverd" + "\"";
+}
+
+wxString privateDataDir() {
+  wxString sep = wxFileName::GetPathSeparator();
+  wxString *base = GetpPrivateApplicationDataLocation();
+  wxString dir = (base ? *base : wxString()) + sep + "kav_pi" + sep;
+  if (!wxFileName::DirExists(dir)) wxFileName::Mkdir(dir, 0777, wxPATH_MKDIR_FULL);
+  return dir;
+}
+
+}  // namespace
+
+extern "C" DECL_EXP opencpn_plugin *create_pi(void *ppimgr) {
+  return new (std::nothrow) kav_pi(ppimgr);
+}
+
+extern "C" DECL_EXP void destroy_pi(opencpn_plugin *p) { delete p; }
+
+kav_pi::kav_pi(void *ppimgr) : opencpn_plugin_19(ppimgr) {
+  m_icon = new (std::nothrow) wxBitmap(kav_pi_icon_xpm);
+}
+
+kav_pi::~kav_pi() { delete m_icon; }
+
+int kav_pi::Init() {
+  g_versionText = wxString::Format("%d.%d.%d", kVersionMajor, kVersionMinor, kVersionPatch);
+  m_shop_page = nullptr;
+  AddLocaleCatalog(kCatalogName);
+  m_class_names.Add("ChartXTR1");
+  g_serverPath = serverPathFor(GetOCPN_ExePath());
+  g_privateDataDir = privateDataDir();
+  wxLogMessage("%s", "Path to serverd is: " + g_serverPath);
+  return INSTALLS_PLUGIN_CHART | INSTALLS_TOOLBOX_PAGE;
+}
+
+bool kav_pi::DeInit() {
+  m_class_names.Clear();
+  shutdown_server();
+  return true;
+}
+
+wxString kav_pi::GetCommonName() { return kavTr("Quorel Charts"); }
+
+wxString kav_pi::GetShortDescription() { return kavTr("Quorel Charts PlugIn for OpenCPN"); }
+
+wxString kav_pi::GetLongDescription() {
+  return kavTr("Quorel Charts PlugIn for OpenCPN\nProvides support for Quorel raster charts.\n\n");
+}
+
+void kav_pi::OnSetupOptions() { m_shop_page = setupShopOptionsPage(); }
+
+void kav_pi::OnCloseToolboxPanel(int, int) { closeShopOptionsPage(m_shop_page); }

@@ -1,0 +1,35 @@
+// The plug-in object the host creates: identity, versions, capabilities, the
+// chart class it adds, and the server shutdown when it is unloaded.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/bitmap.h>
+
+#include "ocpn_plugin.h"
+
+class shopPanel;
+
+class kav_pi : public opencpn_plugin_19 {
+ public:
+  explicit kav_pi(void *ppimgr);
+  ~kav_pi() override;
+
+  int Init() override;
+  bool DeInit() override;
+  int GetAPIVersionMajor() override { return 1; }
+  int GetAPIVersionMinor() override { return 9; }
+  int GetPlugInVersionMajor() override { return 1; }
+  int GetPlugInVersionMinor() override { return 1; }
+  wxBitmap *GetPlugInBitmap() override { return m_icon; }
+  wxString GetCommonName() override;
+  wxString GetShortDescription() override;
+  wxString GetLongDescription() override;
+  void OnCloseToolboxPanel(int page_sel, int ok_apply_cancel) override;
+  wxArrayString GetDynamicChartClassNameArray() override { return m_class_names; }
+  void OnSetupOptions() override;
+
+ private:
+  wxArrayString m_class_names;
+  wxBitmap *m_icon = nullptr;
+  shopPanel *m_shop_page = nullptr;
+};

@@ -1,0 +1,60 @@
+// The plug-in's end of the pipe to kavserverd: one object per use of the
+// server. A chart's object asks for its header and keeps the records for the
+// chart's lifetime; the supervisor's objects test the server or stop it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <wx/string.h>
+
+#include "pipe_client.h"
+#include "wire_records.h"
+
+// The pipe name of the server started last; empty means the server's
+// default name.
+extern std::string serverPipeName;
+
+class xtr1_inStream {
+ public:
+  xtr1_inStream();
+  // Connects and loads the header records of the chart at this path.
+  explicit xtr1_inStream(const wxString &chartPath);
+  ~xtr1_inStream();
+  xtr1_inStream(const xtr1_inStream &) = delete;
+  xtr1_inStream &operator=(const xtr1_inStream &) = delete;
+
+  bool Open();
+  bool sendCommand(std::uint8_t command);
+  xtr1_inStream &readExact(void *buffer, std::size_t n);
+  bool Load();
+  bool isAvailable();
+  void Shutdown();
+
+  const kav::HeaderRecord *getHeader() const { return m_header.get(); }
+  const kav::PaletteSlot *getPalette() const { return m_palette.get(); }
+  const kav::RefSlot *getRefLines() const { return m_refs.get(); }
+  const kav::PlySlot *getPlyLines() const { return m_plys.get(); }
+  // Entry k of the row-offset table, 0 <= k <= height; 0 outside it.
+  std::uint32_t getRowOffset(int k) const;
+  bool isOK() const { return m_ok; }
+  const char *errorText() const { return m_error; }
+
+ private:
+  bool writeRequest(std::uint8_t command, bool pathFallback);
+  void setError(const char *text);
+  template <typename Slot>
+  bool readSlots(std::uint32_t count, std::unique_ptr<Slot[]> &slots, const char *error);
+
+  wxString m_path;
+  kav::pipe::PipeClient m_pipe;
+  bool m_ok = false;
+  char m_error[100] = {};
+  std::unique_ptr<kav::HeaderRecord> m_header;
+  std::unique_ptr<kav::PaletteSlot[]> m_palette;
+  std::unique_ptr<kav::RefSlot[]> m_refs;
+  std::unique_ptr<kav::PlySlot[]> m_plys;
+  std::unique_ptr<std::uint32_t[]> m_offsets;
+  std::size_t m_offsetCount = 0;
+};
