@@ -1,0 +1,9 @@
+// Writing runs of one colour as R, G, B bytes.
+#pragma once
+
+#include <cstdint>
+
+// `count` pixels of the packed colour R | G << 8 | B << 16.
+void fillPixels(unsigned char *out, int count, uint32_t colour);
+
+inline void fillBlack(unsigned char *out, int count) { fillPixels(out, count, 0); }
