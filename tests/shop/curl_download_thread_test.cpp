@@ -1,0 +1,122 @@
+// The kit's background download: events reach the handler in order, the
+// body lands in the stream, and an abort ends a stalled transfer.
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/mstream.h>
+
+#include "vendor_service_fixture.h"
+#include "wx_curl_events.h"
+#include "wx_curl_thread.h"
+
+namespace {
+
+// Collects the kit's events as the shop page's handler would receive them.
+class Recorder : public wxEvtHandler {
+ public:
+  Recorder() {
+    Bind(wxCURL_BEGIN_PERFORM_EVENT, [this](wxCurlBeginPerformEvent &) { order += 'B'; });
+    Bind(wxCURL_DOWNLOAD_EVENT, [this](wxCurlDownloadEvent &e) {
+      if (order.empty() || order.back() != 'P') order += 'P';
+      lastReceived = e.GetDownloadedBytes();
+      lastTotal = e.GetTotalBytes();
+    });
+    Bind(wxCURL_END_PERFORM_EVENT, [this](wxCurlEndPerformEvent &e) {
+      order += 'E';
+      end = std::make_unique<wxCurlEndPerformEvent>(e);
+    });
+  }
+  // Processes queued events until the end event or the deadline.
+  bool waitForEnd(int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!end && std::chrono::steady_clock::now() < deadline) {
+      wxTheApp->ProcessPendingEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return end != nullptr;
+  }
+
+  std::string order;
+  double lastReceived = 0;
+  double lastTotal = 0;
+  std::unique_ptr<wxCurlEndPerformEvent> end;
+};
+
+class DownloadThreadTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { s_service = new kavtest::VendorService(); }
+  static void TearDownTestSuite() { delete s_service; }
+  void SetUp() override {
+    ASSERT_TRUE(s_service->ok());
+    s_service->setModes("[]");
+  }
+
+  static kavtest::VendorService *s_service;
+  wxInitializer m_wx;
+  Recorder m_recorder;
+};
+kavtest::VendorService *DownloadThreadTest::s_service = nullptr;
+
+TEST_F(DownloadThreadTest, DownloadsIntoStreamWithBeginProgressEnd) {
+  const std::string bytes(3 * 1000 * 1000, 'z');
+  s_service->writeFile("sets/big.zip", bytes);
+  wxMemoryOutputStream out;
+  wxCurlDownloadThread thread(&m_recorder);
+  thread.SetURL(s_service->httpsBase() + "/sets/big.zip");
+  thread.SetCABundle(s_service->caBundle());
+  thread.SetOutputStream(&out);
+  ASSERT_TRUE(thread.Download());
+  EXPECT_FALSE(thread.Download());  // one transfer at a time
+
+  ASSERT_TRUE(m_recorder.waitForEnd(30));
+  thread.Wait();
+  EXPECT_EQ("BPE", m_recorder.order);
+  EXPECT_EQ(bytes.size(), out.GetLength());
+  EXPECT_DOUBLE_EQ(3e6, m_recorder.lastReceived);
+  EXPECT_DOUBLE_EQ(3e6, m_recorder.lastTotal);
+  EXPECT_TRUE(m_recorder.end->IsSuccessful());
+  EXPECT_FALSE(m_recorder.end->IsAborted());
+  EXPECT_EQ(200, m_recorder.end->GetResponseCode());
+}
+
+TEST_F(DownloadThreadTest, FailedTransferStillEnds) {
+  wxMemoryOutputStream out;
+  wxCurlDownloadThread thread(&m_recorder);
+  thread.SetURL(s_service->httpsBase() + "/sets/missing.zip");
+  thread.SetCABundle(s_service->caBundle());
+  thread.SetOutputStream(&out);
+  ASSERT_TRUE(thread.Download());
+  ASSERT_TRUE(m_recorder.waitForEnd(30));
+  EXPECT_EQ(404, m_recorder.end->GetResponseCode());
+  EXPECT_FALSE(m_recorder.end->IsSuccessful());
+}
+
+TEST_F(DownloadThreadTest, AbortEndsStalledTransferAndWaits) {
+  s_service->setModes(R"([{"mode": "slow", "delay": 20}])");
+  wxMemoryOutputStream out;
+  wxCurlDownloadThread thread(&m_recorder);
+  thread.SetURL(s_service->httpsBase() + "/sets/slow.zip");
+  thread.SetCABundle(s_service->caBundle());
+  thread.SetOutputStream(&out);
+  ASSERT_TRUE(thread.Download());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(thread.IsRunning());
+
+  const auto started = std::chrono::steady_clock::now();
+  thread.Abort();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_FALSE(thread.IsRunning());
+  ASSERT_TRUE(m_recorder.waitForEnd(5));
+  EXPECT_TRUE(m_recorder.end->IsAborted());
+  EXPECT_FALSE(m_recorder.end->IsSuccessful());
+}
+
+TEST(DownloadEventTest, HumanReadableSpeed) {
+  EXPECT_EQ(" ", wxCurlDownloadEvent("u", 1, 2, 0).GetHumanReadableSpeed());
+  EXPECT_EQ("2 MB/s", wxCurlDownloadEvent("u", 1, 2, 2.2 * 1024 * 1024).GetHumanReadableSpeed());
+}
+
+}  // namespace

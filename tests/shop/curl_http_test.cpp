@@ -1,0 +1,128 @@
+// The kit's blocking client against the loopback vendor service.
+#include <gtest/gtest.h>
+#include <wx/init.h>
+#include <wx/mstream.h>
+#include <wx/sstream.h>
+
+#include "vendor_service_fixture.h"
+#include "wx_curl_http.h"
+
+namespace {
+
+class CurlHttpTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { s_service = new kavtest::VendorService(); }
+  static void TearDownTestSuite() { delete s_service; }
+  void SetUp() override {
+    ASSERT_TRUE(s_service->ok());
+    s_service->setModes("[]");
+    s_service->clearRequests();
+    m_http.SetCABundle(s_service->caBundle());
+    m_http.SetTimeout(10);
+  }
+  std::string lastRequest() const {
+    const auto lines = s_service->requests();
+    return lines.empty() ? std::string() : lines.back();
+  }
+
+  static kavtest::VendorService *s_service;
+  wxInitializer m_wx;
+  wxCurlHTTP m_http;
+};
+kavtest::VendorService *CurlHttpTest::s_service = nullptr;
+
+TEST_F(CurlHttpTest, PostSendsFormBodyAndKeepsReply) {
+  s_service->setAccount(R"({"email": "a@b.c", "password": "pw", "api_key": "k"})");
+  const std::string body = "email=a%40b.c&password=pw&api_key=k&app_id=30000";
+  ASSERT_TRUE(m_http.Post(body.data(), body.size(), s_service->accountURL()));
+  EXPECT_EQ(200, m_http.GetResponseCode());
+  EXPECT_NE(std::string::npos, m_http.GetResponseBody().find("status-code=\"200\""));
+  const std::string logged = lastRequest();
+  EXPECT_NE(std::string::npos, logged.find("\"password\": [\"pw\"]"));
+  EXPECT_NE(std::string::npos, logged.find("\"content-type\": \"application/x-www-form-urlencoded\""));
+}
+
+TEST_F(CurlHttpTest, EveryRequestCarriesBrowserHeaders) {
+  s_service->writeFile("plain.txt", "x");
+  wxStringOutputStream out;
+  ASSERT_TRUE(m_http.Get(out, s_service->httpsBase() + "/plain.txt"));
+  const std::string logged = lastRequest();
+  EXPECT_NE(std::string::npos,
+            logged.find("\"user-agent\": \"Mozilla/5.0 (X11; Ubuntu; Linux x86_64; rv:35.0) "
+                        "Gecko/20100101 Firefox/35.0\""));
+  EXPECT_NE(std::string::npos,
+            logged.find("\"accept\": \"application/xml,text/html,application/xhtml+xml;q=0.9,*/*;q=0.8\""));
+  EXPECT_NE(std::string::npos, logged.find("\"connection\": \"keep-alive\""));
+}
+
+TEST_F(CurlHttpTest, GetWritesBodyIntoStreamAndReportsStatus) {
+  std::string bytes(300000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  s_service->writeFile("sets/a.zip", bytes);
+  wxMemoryOutputStream out;
+  ASSERT_TRUE(m_http.Get(out, s_service->httpsBase() + "/sets/a.zip"));
+  EXPECT_EQ(200, m_http.GetResponseCode());
+  ASSERT_EQ(bytes.size(), out.GetLength());
+  std::string got(bytes.size(), '\0');
+  out.CopyTo(got.data(), got.size());
+  EXPECT_EQ(bytes, got);
+
+  wxMemoryOutputStream missing;
+  EXPECT_TRUE(m_http.Get(missing, s_service->httpsBase() + "/sets/none.zip"));
+  EXPECT_EQ(404, m_http.GetResponseCode());
+}
+
+TEST_F(CurlHttpTest, UntrustedCertificateFailsWithoutStatus) {
+  s_service->writeFile("plain.txt", "x");
+  wxCurlHTTP http;  // the system's store does not know the test authority
+  wxStringOutputStream out;
+  EXPECT_FALSE(http.Get(out, s_service->httpsBase() + "/plain.txt"));
+  EXPECT_EQ(0, http.GetResponseCode());
+  EXPECT_FALSE(http.GetErrorString().empty());
+  EXPECT_TRUE(s_service->requests().empty());
+}
+
+TEST_F(CurlHttpTest, RedirectsAreFollowed) {
+  s_service->writeFile("moved.txt", "arrived");
+  s_service->setModes(R"([{"mode": "redirect_http", "path": "/moved.txt", "count": 1}])");
+  wxStringOutputStream out;
+  ASSERT_TRUE(m_http.Get(out, s_service->httpsBase() + "/moved.txt"));
+  EXPECT_EQ(200, m_http.GetResponseCode());
+  EXPECT_EQ("arrived", out.GetString());
+}
+
+TEST_F(CurlHttpTest, HttpsOnlyRefusesRedirectToHttp) {
+  s_service->setMode("redirect_http", "/GetAccount_v2.xml");
+  m_http.SetHttpsOnly(true);
+  const std::string body = "password=secret";
+  EXPECT_FALSE(m_http.Post(body.data(), body.size(), s_service->accountURL()));
+  EXPECT_EQ(302, m_http.GetResponseCode());
+  for (const std::string &line : s_service->requests())
+    EXPECT_EQ(std::string::npos, line.find("\"secure\": false")) << line;
+}
+
+TEST_F(CurlHttpTest, HttpsOnlyRefusesPlainAddress) {
+  m_http.SetHttpsOnly(true);
+  const std::string body = "password=secret";
+  EXPECT_FALSE(m_http.Post(body.data(), body.size(), s_service->httpBase() + "/GetAccount_v2.xml"));
+  EXPECT_EQ(0, m_http.GetResponseCode());
+  EXPECT_TRUE(s_service->requests().empty());
+}
+
+TEST_F(CurlHttpTest, TimeOutEndsASlowReply) {
+  s_service->setModes(R"([{"mode": "slow", "delay": 4}])");
+  m_http.SetTimeout(1);
+  wxStringOutputStream out;
+  EXPECT_FALSE(m_http.Get(out, s_service->httpsBase() + "/anything"));
+  EXPECT_EQ(0, m_http.GetResponseCode());
+}
+
+TEST_F(CurlHttpTest, CutTransferFails) {
+  s_service->writeFile("big.bin", std::string(200000, 'b'));
+  s_service->setMode("cut", "/big.bin");
+  wxMemoryOutputStream out;
+  EXPECT_FALSE(m_http.Get(out, s_service->httpsBase() + "/big.bin"));
+  EXPECT_LT(out.GetLength(), 200000u);
+}
+
+}  // namespace
