@@ -1,0 +1,129 @@
+#include "viewer_canvas.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+
+namespace kavhost {
+
+ViewerCanvas::ViewerCanvas(wxWindow *parent, ChartView &view, wxSize size)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
+      m_view(view) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  SetMinClientSize(wxSize(64, 64));
+  Bind(wxEVT_PAINT, &ViewerCanvas::OnPaint, this);
+  Bind(wxEVT_SIZE, &ViewerCanvas::OnSize, this);
+  Bind(wxEVT_LEFT_DOWN, &ViewerCanvas::OnLeftDown, this);
+  Bind(wxEVT_LEFT_UP, &ViewerCanvas::OnLeftUp, this);
+  Bind(wxEVT_MOTION, &ViewerCanvas::OnMotion, this);
+  Bind(wxEVT_LEAVE_WINDOW, &ViewerCanvas::OnLeave, this);
+  Bind(wxEVT_MOUSEWHEEL, &ViewerCanvas::OnWheel, this);
+  Bind(wxEVT_CHAR_HOOK, &ViewerCanvas::OnKey, this);
+}
+
+wxColour ViewerCanvas::background() {
+  wxColour colour(212, 234, 238);
+  GetGlobalColor("UIBCK", &colour);
+  return colour;
+}
+
+void ViewerCanvas::OnPaint(wxPaintEvent &) {
+  m_view.render();
+  wxAutoBufferedPaintDC dc(this);
+  dc.SetBackground(wxBrush(background()));
+  dc.Clear();
+  const wxBitmap &bitmap = m_view.bitmap();
+  const wxRect valid = m_view.validRect();
+  if (!bitmap.IsOk() || valid.IsEmpty()) return;
+  // Only the part that the chart covers; the rest keeps the background.
+  wxMemoryDC source;
+  source.SelectObjectAsSource(bitmap);
+  dc.Blit(valid.x, valid.y, valid.width, valid.height, &source, valid.x, valid.y);
+}
+
+void ViewerCanvas::OnSize(wxSizeEvent &event) {
+  m_view.resize(GetClientSize());
+  changed(true);
+  event.Skip();
+}
+
+void ViewerCanvas::OnLeftDown(wxMouseEvent &event) {
+  m_dragging = true;
+  m_dragFrom = event.GetPosition();
+  SetFocus();
+  if (!HasCapture()) CaptureMouse();
+}
+
+void ViewerCanvas::OnLeftUp(wxMouseEvent &) {
+  m_dragging = false;
+  if (HasCapture()) ReleaseMouse();
+}
+
+void ViewerCanvas::OnMotion(wxMouseEvent &event) {
+  m_pointer = event.GetPosition();
+  m_inside = true;
+  if (m_dragging && event.LeftIsDown()) {
+    const wxPoint delta = m_pointer - m_dragFrom;
+    m_dragFrom = m_pointer;
+    m_view.panBy(delta.x, delta.y);
+    changed(true);
+    return;
+  }
+  changed(false);
+}
+
+void ViewerCanvas::OnLeave(wxMouseEvent &) {
+  m_inside = false;
+  changed(false);
+}
+
+void ViewerCanvas::OnWheel(wxMouseEvent &event) {
+  m_wheel += event.GetWheelRotation();
+  const int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
+  int steps = m_wheel / delta;
+  m_wheel -= steps * delta;
+  while (steps != 0) {
+    m_view.zoom(steps > 0 ? 1 : -1);
+    steps += steps > 0 ? -1 : 1;
+  }
+  changed(true);
+}
+
+void ViewerCanvas::OnKey(wxKeyEvent &event) {
+  const int key = event.GetKeyCode();
+  if (key >= '0' && key <= '3') {
+    m_view.setScheme(key - '0');
+  } else if (key == '+' || key == '=' || key == WXK_NUMPAD_ADD) {
+    m_view.zoom(1);
+  } else if (key == '-' || key == WXK_NUMPAD_SUBTRACT) {
+    m_view.zoom(-1);
+  } else if (key == WXK_PAGEDOWN) {
+    m_view.next();
+  } else if (key == WXK_PAGEUP) {
+    m_view.previous();
+  } else {
+    event.Skip();
+    return;
+  }
+  changed(true);
+}
+
+void ViewerCanvas::changed(bool redraw) {
+  if (redraw) {
+    Refresh(false);
+    Update();
+  }
+  if (m_changed) m_changed();
+}
+
+wxImage ViewerCanvas::capture() {
+  const wxSize size = GetClientSize();
+  wxBitmap shot(size.x, size.y, 24);
+  wxMemoryDC memory(shot);
+  wxClientDC window(this);
+  memory.Blit(0, 0, size.x, size.y, &window, 0, 0);
+  memory.SelectObject(wxNullBitmap);
+  return shot.ConvertToImage();
+}
+
+}  // namespace kavhost
