@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <wx/filename.h>
+#include <wx/wfstream.h>
+
+#include "raster_fixture.h"
+
+namespace {
+
+constexpr uint8_t kCanary = 0xA5;
+
+std::vector<int> rowIndices(const bapfix::IndexImage &image, int row, int x0, int x1) {
+  std::vector<int> out;
+  for (int x = x0; x < x1; ++x) out.push_back(image.at(x, row));
+  return out;
+}
+
+// Decodes a span into a buffer with canary bytes on both sides and checks
+// that exactly the span's bytes were written.
+std::vector<uint8_t> decodeGuarded(ChartRaster &raster, int row, int x0, int x1, int expectPixels,
+                                   bool *ok = nullptr) {
+  const size_t guard = 48;
+  std::vector<uint8_t> buf(guard * 2 + size_t(expectPixels) * 3, kCanary);
+  const bool result = raster.GetRowPixels(buf.data() + guard, row, x0, x1);
+  if (ok) *ok = result;
+  for (size_t i = 0; i < guard; ++i) {
+    EXPECT_EQ(buf[i], kCanary) << "written before the span at " << i;
+    EXPECT_EQ(buf[buf.size() - 1 - i], kCanary) << "written past the span";
+  }
+  return std::vector<uint8_t>(buf.begin() + long(guard), buf.end() - long(guard));
+}
+
+struct Span {
+  int row, x0, x1;
+};
+
+class RowDecode : public ::testing::TestWithParam<bool> {
+ protected:
+  RowDecode() : chart(variedRuns(1600, 4)), palettes(testPalettes()) {}
+  std::unique_ptr<ChartRaster> open(wxInputStream &stream) {
+    auto raster = std::make_unique<ChartRaster>(stream, chart.offsets, chart.image.width,
+                                                chart.image.height, kBits, GetParam());
+    raster->setPalette(palettes.select(0));
+    return raster;
+  }
+  MemoryChart chart;
+  PaletteSet palettes;
+};
+
+}  // namespace
+
+// Spans at and around the block boundaries, one-pixel spans, and runs that
+// reach past the span end, each on a fresh raster (cold) and on one that
+// has read every span before (warm).
+TEST_P(RowDecode, SpansMatchTheImageExactly) {
+  const Span spans[] = {{0, 0, 1600},   {1, 512, 1600}, {2, 1024, 1100}, {3, 1024, 1025},
+                        {0, 511, 513},  {1, 1023, 1025}, {2, 0, 1},      {3, 1599, 1600},
+                        {0, 700, 701},  {1, 5, 6},       {2, 513, 514},  {3, 100, 200},
+                        {0, 1536, 1600}, {1, 1535, 1537}, {2, 3, 704},   {3, 0, 512}};
+  auto stream = chart.stream();
+  auto warm = open(*stream);
+  for (const Span &s : spans) warm->GetRowPixels(std::vector<uint8_t>(size_t(s.x1) * 3).data(), s.row, 0, s.x1);
+  for (const Span &s : spans) {
+    const std::vector<uint8_t> expected = rgbOf(rowIndices(chart.image, s.row, s.x0, s.x1), *palettes.select(0));
+    auto coldStream = chart.stream();
+    auto cold = open(*coldStream);
+    EXPECT_EQ(decodeGuarded(*cold, s.row, s.x0, s.x1, s.x1 - s.x0), expected)
+        << "cold row " << s.row << " [" << s.x0 << "," << s.x1 << ")";
+    EXPECT_EQ(decodeGuarded(*warm, s.row, s.x0, s.x1, s.x1 - s.x0), expected)
+        << "warm row " << s.row << " [" << s.x0 << "," << s.x1 << ")";
+  }
+}
+
+TEST_P(RowDecode, EndBeyondTheWidthIsClampedAndEmptySpansWriteNothing) {
+  auto stream = chart.stream();
+  auto raster = open(*stream);
+  EXPECT_EQ(decodeGuarded(*raster, 1, 1500, 4000, 100),
+            rgbOf(rowIndices(chart.image, 1, 1500, 1600), *palettes.select(0)));
+  bool ok = false;
+  EXPECT_TRUE(decodeGuarded(*raster, 1, 1600, 1700, 0, &ok).empty());
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(decodeGuarded(*raster, 1, 300, 300, 0, &ok).empty());
+  EXPECT_TRUE(ok);
+}
+
+TEST_P(RowDecode, RowsOutsideTheChartCannotBeRead) {
+  auto stream = chart.stream();
+  auto raster = open(*stream);
+  for (int row : {-1, 4, 1000}) {
+    bool ok = true;
+    decodeGuarded(*raster, row, 0, 0, 0, &ok);
+    EXPECT_FALSE(ok) << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RowCache, RowDecode, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "Cached" : "Uncached"; });
+
+// Rows coded with their terminator before the width: everything from the
+// terminator on is palette entry 0, also for spans whose block lies beyond it.
+TEST(RowDecodeEnd, TerminatorBeforeTheWidthGivesEntryZero) {
+  const bapfix::IndexImage image = variedRuns(1600, 3);
+  bapfix::RowEncoding stopEarly;
+  stopEarly.stopAt = 600;
+  bapfix::RowEncoding lastRunLastByte;
+  lastRunLastByte.omitTerminator = true;
+  MemoryChart chart(image, {stopEarly, stopEarly, lastRunLastByte});
+  const PaletteSet palettes = testPalettes();
+  auto stream = chart.stream();
+  ChartRaster raster(*stream, chart.offsets, 1600, 3, kBits, true);
+  raster.setPalette(palettes.select(0));
+  auto expected = [&](int row, int x0, int x1, int stop) {
+    std::vector<int> indices;
+    for (int x = x0; x < x1; ++x) indices.push_back(x < stop ? image.at(x, row) : 0);
+    return rgbOf(indices, *palettes.select(0));
+  };
+  const Span spans[] = {{0, 1024, 1100}, {0, 0, 1600}, {0, 590, 610},  {0, 599, 600},
+                        {0, 600, 601},   {1, 512, 513}, {1, 1599, 1600}, {2, 1024, 1600},
+                        {2, 0, 1600},    {2, 1599, 1600}};
+  for (const Span &s : spans) {
+    const int stop = s.row < 2 ? 600 : 1600;
+    EXPECT_EQ(decodeGuarded(raster, s.row, s.x0, s.x1, s.x1 - s.x0), expected(s.row, s.x0, s.x1, stop))
+        << "row " << s.row << " [" << s.x0 << "," << s.x1 << ")";
+  }
+}
+
+// A row whose last run wants more bytes than the row holds ends there, and a
+// long run of one colour is cut at the span end with its last pixel written.
+TEST(RowDecodeEnd, TruncatedRunEndsTheRowAndLongRunsAreCut) {
+  std::vector<uint8_t> file(16, 0x1A);
+  TableOffsets offsets;
+  offsets.table.push_back(uint32_t(file.size()));
+  std::vector<uint8_t> row;
+  bapfix::appendVarint(row, 1);
+  bapfix::appendRun(row, 3, 20, kBits);
+  bapfix::appendRun(row, 5, 2000, kBits);
+  row.pop_back();
+  for (uint8_t b : row) file.push_back(b);
+  offsets.table.push_back(uint32_t(file.size()));
+  offsets.table.push_back(uint32_t(file.size()));  // the second row holds no bytes at all
+  const PaletteSet palettes = testPalettes();
+  wxMemoryInputStream stream(file.data(), file.size());
+  ChartRaster raster(stream, offsets, 1000, 2, kBits, true);
+  raster.setPalette(palettes.select(0));
+
+  std::vector<int> indices(1000, 0);
+  for (int x = 0; x < 20; ++x) indices[size_t(x)] = 3;
+  EXPECT_EQ(decodeGuarded(raster, 0, 0, 1000, 1000), rgbOf(indices, *palettes.select(0)));
+  EXPECT_EQ(decodeGuarded(raster, 0, 2, 12, 10), rgbOf(std::vector<int>(10, 3), *palettes.select(0)));
+  EXPECT_EQ(decodeGuarded(raster, 0, 19, 20, 1), rgbOf({3}, *palettes.select(0)));
+  EXPECT_EQ(decodeGuarded(raster, 0, 600, 700, 100), rgbOf(std::vector<int>(100, 0), *palettes.select(0)));
+  EXPECT_EQ(decodeGuarded(raster, 1, 0, 1000, 1000), rgbOf(std::vector<int>(1000, 0), *palettes.select(0)));
+}
+
+TEST(RowDecodePalette, SchemeChangeDecodesCachedRowsThroughTheNewPalette) {
+  MemoryChart chart(variedRuns(1200, 2));
+  const PaletteSet palettes = testPalettes();
+  auto stream = chart.stream();
+  ChartRaster raster(*stream, chart.offsets, 1200, 2, kBits, true);
+  raster.setPalette(palettes.select(1));
+  EXPECT_EQ(decodeGuarded(raster, 1, 0, 1200, 1200),
+            rgbOf(rowIndices(chart.image, 1, 0, 1200), *palettes.select(0)))
+      << "DAY is a copy of RGB";
+  const size_t cached = raster.cachedBytes();
+  raster.setPalette(palettes.select(3));
+  EXPECT_EQ(decodeGuarded(raster, 1, 0, 1200, 1200),
+            rgbOf(rowIndices(chart.image, 1, 0, 1200), *palettes.select(3)));
+  EXPECT_EQ(raster.cachedBytes(), cached) << "the row cache is not rebuilt";
+}
+
+TEST(RowDecodePalette, IndicesWithoutEntryAndNoPaletteAreBlack) {
+  MemoryChart chart(variedRuns(700, 1));
+  PaletteSet small;
+  small.AddPalette("RGB/1,255,255,255", 0);
+  small.AddPalette("RGB/2,1,2,3", 0);
+  small.complete();
+  auto stream = chart.stream();
+  ChartRaster raster(*stream, chart.offsets, 700, 1, kBits, true);
+  std::vector<int> indices = rowIndices(chart.image, 0, 0, 700);
+  EXPECT_EQ(decodeGuarded(raster, 0, 0, 700, 700), rgbOf(std::vector<int>(700, 0), Palette()));
+  raster.setPalette(small.select(0));
+  EXPECT_EQ(decodeGuarded(raster, 0, 0, 700, 700), rgbOf(indices, *small.select(0)));
+}
+
+namespace {
+struct BrokenRow {
+  const char *name;
+  std::vector<uint32_t> table;  // entries for rows 0 and 1 (1 is the row under test)
+};
+}  // namespace
+
+// A broken offset entry: the call fails, writes nothing and the row stays
+// uncached, so that a later call with a good table reads it.
+TEST(RowDecodeFailure, UnreadableRowsFailAndStayUncached) {
+  MemoryChart chart(variedRuns(800, 3));
+  const uint32_t r1 = chart.offsets.table[1], r2 = chart.offsets.table[2];
+  const uint32_t size = uint32_t(chart.file.size());
+  const BrokenRow cases[] = {
+      {"zero start", {0, r2}},         {"zero end", {r1, 0}},
+      {"decreasing", {r2, r1}},        {"end beyond the file", {r1, size + 1}},
+      {"start beyond the file", {size + 10, size + 20}},
+      {"huge difference", {r1, 0xFFFFFFF0u}},
+  };
+  const PaletteSet palettes = testPalettes();
+  const std::vector<uint8_t> good = rgbOf(rowIndices(chart.image, 1, 0, 800), *palettes.select(0));
+  for (const BrokenRow &c : cases) {
+    TableOffsets offsets = chart.offsets;
+    offsets.table[1] = c.table[0];
+    offsets.table[2] = c.table[1];
+    auto stream = chart.stream();
+    ChartRaster raster(*stream, offsets, 800, 3, kBits, true);
+    raster.setPalette(palettes.select(0));
+    bool ok = true;
+    const std::vector<uint8_t> out = decodeGuarded(raster, 1, 0, 800, 800, &ok);
+    EXPECT_FALSE(ok) << c.name;
+    EXPECT_EQ(out, std::vector<uint8_t>(out.size(), kCanary)) << c.name;
+    EXPECT_EQ(raster.cachedBytes(), ChartRaster(*stream, offsets, 800, 3, kBits, true).cachedBytes())
+        << c.name << ": nothing kept";
+    offsets.table = chart.offsets.table;
+    EXPECT_EQ(decodeGuarded(raster, 1, 0, 800, 800, &ok), good) << c.name;
+    EXPECT_TRUE(ok) << c.name;
+  }
+}
+
+TEST(RowDecodeFailure, ShortReadFailsAndTheNextRowStillReads) {
+  MemoryChart chart(variedRuns(800, 3));
+  const size_t cut = chart.offsets.table[2] + 3;
+  ShortStream stream(chart.file.data(), cut, wxFileOffset(chart.file.size()));
+  const PaletteSet palettes = testPalettes();
+  ChartRaster raster(stream, chart.offsets, 800, 3, kBits, true);
+  raster.setPalette(palettes.select(0));
+  bool ok = true;
+  decodeGuarded(raster, 2, 0, 800, 800, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(decodeGuarded(raster, 0, 0, 800, 800, &ok), rgbOf(rowIndices(chart.image, 0, 0, 800), *palettes.select(0)));
+  EXPECT_TRUE(ok) << "a failed read leaves the stream usable";
+}
+
+TEST(RowDecodeFailure, ColourBitsOutsideOneToSevenReadNothing) {
+  MemoryChart chart(variedRuns(100, 1));
+  for (int bits : {0, 8, -3}) {
+    auto stream = chart.stream();
+    ChartRaster raster(*stream, chart.offsets, 100, 1, bits, true);
+    bool ok = true;
+    decodeGuarded(raster, 0, 0, 100, 100, &ok);
+    EXPECT_FALSE(ok) << bits;
+  }
+}
+
+// Every colour-bit count, with each row read from a file through a buffered
+// stream in order (no seeks) and then backwards (without the row cache, a
+// seek per row).
+TEST(RowDecodeFile, WholeChartFromAFileAtEveryColourDepth) {
+  const std::string dir = ::testing::TempDir() + "raster_file_" + std::to_string(getpid());
+  ASSERT_TRUE(wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+  for (int bits = 1; bits <= 7; ++bits) {
+    bapfix::MercatorChartOptions options;
+    options.width = 1100;
+    options.height = 40;
+    options.bitsPerPixel = bits;
+    bapfix::BapSpec spec = bapfix::makeMercatorChart(options);
+    const int colours = (1 << bits) - 1;
+    for (int y = 0; y < spec.image.height; ++y)
+      for (int x = 0; x < spec.image.width; ++x)
+        spec.image.at(x, y) = uint8_t(1 + ((x / (1 + y % 37)) + y) % colours);
+    const bapfix::BapFile file = bapfix::encodeBap(spec);
+    const std::string path = dir + "/depth" + std::to_string(bits) + ".BAP";
+    ASSERT_TRUE(bapfix::writeFile(path, file.bytes));
+
+    PaletteSet palettes;
+    for (int i = 1; i <= colours; ++i) palettes.AddPalette(paletteLine("RGB", i, testColour(0, i)).c_str(), 0);
+    palettes.complete();
+    TableOffsets offsets;
+    offsets.table = file.rowOffsets;
+    for (bool cached : {true, false}) {
+    wxFileInputStream fileStream(path);
+    wxBufferedInputStream stream(fileStream);
+    ChartRaster raster(stream, offsets, options.width, options.height, bits, cached);
+    raster.setPalette(palettes.select(0));
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int k = 0; k < options.height; ++k) {
+        const int y = pass == 0 ? k : options.height - 1 - k;
+        std::vector<uint8_t> out(size_t(options.width) * 3);
+        ASSERT_TRUE(raster.GetRowPixels(out.data(), y, 0, options.width)) << bits << " row " << y;
+        ASSERT_EQ(out, rgbOf(rowIndices(spec.image, y, 0, options.width), *palettes.select(0)))
+            << bits << " bits, row " << y;
+      }
+    }
+    }
+    std::remove(path.c_str());
+  }
+  wxFileName::Rmdir(dir);
+}

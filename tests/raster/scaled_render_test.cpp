@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "raster_fixture.h"
+#include "scaled_render.h"
+
+namespace {
+
+constexpr uint8_t kUntouched = 0xAB;
+constexpr int kSize = 16;
+
+// Every pixel its own run, so any wrong column or row shows.
+bapfix::IndexImage checkerImage() {
+  bapfix::IndexImage image(kSize, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) image.at(x, y) = uint8_t(1 + (x * 5 + y * 3) % 15);
+  return image;
+}
+
+class ScaledRender : public ::testing::Test {
+ protected:
+  ScaledRender()
+      : chart(checkerImage()), palettes(testPalettes()), stream(chart.stream()),
+        raster(*stream, chart.offsets, kSize, kSize, kBits, true) {
+    raster.setPalette(palettes.select(0));
+  }
+  std::vector<int> pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= kSize || y >= kSize) return {0, 0, 0};
+    const uint32_t c = palettes.select(0)->entry(chart.image.at(x, y));
+    return {int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)};
+  }
+  std::vector<int> out(const std::vector<uint8_t> &buf, int stride, int i, int j) const {
+    const size_t at = (size_t(i) * size_t(stride) + size_t(j)) * 3;
+    return {buf[at], buf[at + 1], buf[at + 2]};
+  }
+  // Per-channel truncated mean of the n x n chart block at (x, y).
+  std::vector<int> average(int x, int y, int n) const {
+    std::vector<int> sum(3, 0);
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c)
+        for (int k = 0; k < 3; ++k) sum[size_t(k)] += pixel(x + c, y + r)[size_t(k)];
+    for (int &s : sum) s /= n * n;
+    return sum;
+  }
+  MemoryChart chart;
+  PaletteSet palettes;
+  std::unique_ptr<wxMemoryInputStream> stream;
+  ChartRaster raster;
+};
+
+}  // namespace
+
+TEST_F(ScaledRender, SmoothAveragesSquareBlocks) {
+  std::vector<uint8_t> buf(8 * 8 * 3, kUntouched);
+  ASSERT_TRUE(RenderScaledRect(raster, buf.data(), wxRect(0, 0, 16, 16), wxRect(0, 0, 8, 8), 8, 2.0,
+                               SCALE_SMOOTH, 2.0));
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j) EXPECT_EQ(out(buf, 8, i, j), average(2 * j, 2 * i, 2)) << i << "," << j;
+}
+
+// Factor 3 from x = 4: blocks of 3 x 3; columns whose block starts beyond
+// the chart's right edge are black.
+TEST_F(ScaledRender, SmoothBeyondTheRightEdgeIsBlack) {
+  const wxRect source(4, 0, 18, 15);
+  std::vector<uint8_t> buf(6 * 5 * 3, kUntouched);
+  ASSERT_TRUE(RenderScaledRect(raster, buf.data(), source, wxRect(0, 0, 6, 5), 6, 3.0, SCALE_SMOOTH, 3.0));
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 6; ++j) {
+      const std::vector<int> expected = j < 4 ? average(4 + 3 * j, 3 * i, 3) : std::vector<int>{0, 0, 0};
+      EXPECT_EQ(out(buf, 6, i, j), expected) << i << "," << j;
+    }
+}
+
+// Smoothing makes whole destination rows, whatever columns are asked for.
+TEST_F(ScaledRender, SmoothWritesTheWholeRowsOfTheDestination) {
+  std::vector<uint8_t> buf(8 * 8 * 3, kUntouched);
+  ASSERT_TRUE(RenderScaledRect(raster, buf.data(), wxRect(0, 0, 16, 16), wxRect(2, 3, 1, 2), 8, 2.0,
+                               SCALE_SMOOTH, 2.0));
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j) {
+      if (i == 3 || i == 4)
+        EXPECT_EQ(out(buf, 8, i, j), average(2 * j, 2 * i, 2)) << i << "," << j;
+      else
+        EXPECT_EQ(out(buf, 8, i, j), std::vector<int>(3, kUntouched)) << i << "," << j;
+    }
+}
+
+TEST_F(ScaledRender, SubsampleTakesEveryFactorthPixel) {
+  std::vector<uint8_t> buf(4 * 4 * 3, kUntouched);
+  ASSERT_TRUE(RenderScaledRect(raster, buf.data(), wxRect(0, 0, 16, 16), wxRect(0, 0, 4, 4), 4, 4.0,
+                               SCALE_SUBSAMPLE, 4.0));
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(out(buf, 4, i, j), pixel(4 * j, 4 * i)) << i << "," << j;
+}
+
+// Factor 2.5 from x = -3, y = 1 in 16-bit fixed point: columns -3, -0.5,
+// 2, 4.5 and rows 1, 3.5, 6, 8.5 of the chart, black left of it.
+TEST_F(ScaledRender, SubsampleFixedPointStepsAndLeftPadding) {
+  std::vector<uint8_t> buf(4 * 4 * 3, kUntouched);
+  ASSERT_TRUE(RenderScaledRect(raster, buf.data(), wxRect(-3, 1, 10, 10), wxRect(0, 0, 4, 4), 4, 2.5,
+                               SCALE_SUBSAMPLE, 2.5));
+  const int rows[] = {1, 3, 6, 8};
+  const int columns[] = {-1, -1, 2, 4};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const std::vector<int> expected = columns[j] < 0 ? std::vector<int>{0, 0, 0} : pixel(columns[j], rows[i]);
+      EXPECT_EQ(out(buf, 4, i, j), expected) << i << "," << j;
+    }
+}
+
+TEST_F(ScaledRender, SubsampleWritesOnlyTheDestinationRectangle) {
+  std::vector<uint8_t> buf(4 * 4 * 3, kUntouched);
+  ASSERT_TRUE(RenderScaledRect(raster, buf.data(), wxRect(8, 0, 16, 16), wxRect(1, 2, 2, 1), 4, 4.0,
+                               SCALE_SUBSAMPLE, 4.0));
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      if (i == 2 && (j == 1 || j == 2))
+        EXPECT_EQ(out(buf, 4, i, j), pixel(8 + 4 * j, 4 * i)) << j;
+      else
+        EXPECT_EQ(out(buf, 4, i, j), std::vector<int>(3, kUntouched)) << i << "," << j;
+    }
+  EXPECT_EQ(out(buf, 4, 2, 2), std::vector<int>(3, 0)) << "column 16 lies right of the chart";
+}
+
+TEST_F(ScaledRender, MagnificationReplicatesPixels) {
+  std::vector<uint8_t> buf(8 * 8 * 3, kUntouched);
+  ASSERT_TRUE(RenderScaledRect(raster, buf.data(), wxRect(2, 5, 4, 4), wxRect(0, 0, 8, 8), 8, 0.5,
+                               SCALE_SMOOTH, 0.5));
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j) EXPECT_EQ(out(buf, 8, i, j), pixel(2 + j / 2, 5 + i / 2)) << i << "," << j;
+}
+
+// The chart's rounded factor 0.45 steps past the 3 x 3 source in the last
+// destination row and column; those take the source's last row and column.
+TEST_F(ScaledRender, MagnificationClampsToTheLastSourcePixel) {
+  std::vector<uint8_t> buf(8 * 8 * 3, kUntouched);
+  ASSERT_TRUE(RenderScaledRect(raster, buf.data(), wxRect(13, 13, 3, 3), wxRect(0, 0, 8, 8), 8, 0.375,
+                               SCALE_SUBSAMPLE, 0.45));
+  const int steps[] = {0, 0, 0, 1, 1, 2, 2, 2};
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j) EXPECT_EQ(out(buf, 8, i, j), pixel(13 + steps[j], 13 + steps[i])) << i << "," << j;
+}
+
+TEST_F(ScaledRender, DegenerateScalesRenderNothing) {
+  const struct {
+    const char *name;
+    wxRect source;
+    double factor;
+    int type;
+    bool result;
+  } cases[] = {
+      {"width rounds to zero", wxRect(0, 0, 1, 16), 4.0, SCALE_SMOOTH, false},
+      {"height rounds to zero", wxRect(0, 0, 16, 1), 4.0, SCALE_SUBSAMPLE, false},
+      {"empty source", wxRect(0, 0, 0, 0), 0.5, SCALE_SUBSAMPLE, false},
+      {"zero factor", wxRect(0, 0, 16, 16), 0.0, SCALE_SUBSAMPLE, false},
+      {"negative factor", wxRect(0, 0, 16, 16), -2.0, SCALE_SUBSAMPLE, false},
+      {"not a number", wxRect(0, 0, 16, 16), std::nan(""), SCALE_SMOOTH, false},
+      {"unknown scale type", wxRect(0, 0, 16, 16), 2.0, 7, true},
+  };
+  for (const auto &c : cases) {
+    std::vector<uint8_t> buf(8 * 8 * 3, kUntouched);
+    EXPECT_EQ(RenderScaledRect(raster, buf.data(), c.source, wxRect(0, 0, 8, 8), 8, c.factor, c.type, 1.0),
+              c.result)
+        << c.name;
+    EXPECT_EQ(buf, std::vector<uint8_t>(buf.size(), kUntouched)) << c.name;
+  }
+}
+
+TEST_F(ScaledRender, MagnificationNeedsAUsableChartFactor) {
+  for (double r : {0.0, -1.0, std::nan("")}) {
+    std::vector<uint8_t> buf(8 * 8 * 3, kUntouched);
+    EXPECT_FALSE(RenderScaledRect(raster, buf.data(), wxRect(0, 0, 4, 4), wxRect(0, 0, 8, 8), 8, 0.5,
+                                  SCALE_SUBSAMPLE, r));
+    EXPECT_EQ(buf, std::vector<uint8_t>(buf.size(), kUntouched)) << r;
+  }
+}
