@@ -1,0 +1,39 @@
+#include "chart_file.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace kav::test {
+
+ChartDir::ChartDir() {
+  char name[] = "/tmp/kchartXXXXXX";
+  if (mkdtemp(name)) m_path = name;
+}
+
+ChartDir::~ChartDir() {
+  std::error_code ec;
+  if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+}
+
+std::string ChartDir::write(const std::string &name, const bapfix::BapSpec &spec,
+                            bapfix::BapFile *file) const {
+  bapfix::BapFile encoded = bapfix::encodeBap(spec);
+  std::string full = writeBytes(name, encoded.bytes);
+  if (file) *file = encoded;
+  return full;
+}
+
+std::string ChartDir::writeBytes(const std::string &name, const std::vector<uint8_t> &bytes) const {
+  std::string full = m_path + "/" + name;
+  bapfix::writeFile(full, bytes);
+  return full;
+}
+
+bapfix::BapSpec simpleChart(std::vector<std::string> lines, int height) {
+  bapfix::BapSpec spec;
+  spec.lines = std::move(lines);
+  spec.image = bapfix::IndexImage(4, height, 1);
+  return spec;
+}
+
+}  // namespace kav::test
