@@ -1,0 +1,91 @@
+// What the chart engine tests share: a private runtime folder and the real
+// kavserverd of the build, chart files written by the fixture library, and
+// a chart class that lets a test look at the engine's state.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "bap_writer.h"
+#include "chart_xtr1.h"
+#include "kav_globals.h"
+#include "server_supervisor.h"
+
+// The engine with its state open to the tests.
+class TestChart : public ChartXTR1 {
+ public:
+  using ChartXTR1::AnalyzeRefpoints;
+  using ChartXTR1::cache_rect;
+  using ChartXTR1::m_cache_valid;
+  using ChartXTR1::m_color_scheme;
+  using ChartXTR1::m_crosses_dateline;
+  using ChartXTR1::m_datum_row;
+  using ChartXTR1::m_georef;
+  using ChartXTR1::m_lat_adjust;
+  using ChartXTR1::m_lon_adjust;
+  using ChartXTR1::m_pix_per_metre;
+  using ChartXTR1::m_ref_points;
+  using ChartXTR1::m_source_rect;
+  using ChartXTR1::m_use_stored_poly;
+  using ChartXTR1::m_debug_trace;
+};
+
+// Collects the chart's log lines.
+class CapturedLog : public wxLog {
+ public:
+  std::vector<std::string> lines;
+  bool contains(const std::string &part) const {
+    for (const std::string &l : lines)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+ protected:
+  void DoLogTextAtLevel(wxLogLevel, const wxString &msg) override {
+    lines.push_back(std::string(msg.utf8_str()));
+  }
+};
+
+class ChartTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static wxInitializer init;
+    char pattern[] = "/tmp/kav-chart-test-XXXXXX";
+    s_dir = mkdtemp(pattern);
+    setenv("XDG_RUNTIME_DIR", s_dir.c_str(), 1);
+    setenv("KAV_PI_TEST_TIMING_MS", "50", 1);
+    g_serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
+  }
+  static void TearDownTestSuite() {
+    shutdown_server();
+    std::string command = "rm -rf '" + s_dir + "'";
+    if (system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << s_dir;
+  }
+  void SetUp() override { m_oldLog = wxLog::SetActiveTarget(&m_log); }
+  void TearDown() override { wxLog::SetActiveTarget(m_oldLog); }
+
+  std::string write(const bapfix::BapSpec &spec, const std::string &name) {
+    const std::string path = s_dir + "/" + name;
+    EXPECT_TRUE(bapfix::writeBap(path, spec));
+    return path;
+  }
+  // A fully opened chart; the test fails when Init does not succeed.
+  std::unique_ptr<TestChart> open(const bapfix::BapSpec &spec, const std::string &name,
+                                  int flags = 0) {
+    std::unique_ptr<TestChart> chart(new TestChart);
+    EXPECT_EQ(0, chart->Init(write(spec, name), flags)) << name;
+    return chart;
+  }
+
+  static std::string s_dir;
+  CapturedLog m_log;
+  wxLog *m_oldLog = nullptr;
+};
+
+inline std::string ChartTest::s_dir;

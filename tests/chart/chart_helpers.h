@@ -1,0 +1,105 @@
+// Small helpers of the chart tests: edited fixture charts, expected pixels,
+// viewports placed on chart pixels.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <wx/image.h>
+
+#include "bap_writer.h"
+#include "chart_xtr1.h"
+
+namespace charttest {
+
+inline bool startsWith(const std::string &s, const std::string &prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The spec without the header lines that start with one of the prefixes.
+inline bapfix::BapSpec without(bapfix::BapSpec spec, const std::vector<std::string> &prefixes) {
+  std::vector<std::string> kept;
+  for (const std::string &line : spec.lines) {
+    bool drop = false;
+    for (const std::string &p : prefixes) drop = drop || startsWith(line, p);
+    if (!drop) kept.push_back(line);
+  }
+  spec.lines = kept;
+  return spec;
+}
+
+// The spec with every line starting with `prefix` replaced by `line`.
+inline bapfix::BapSpec replaced(bapfix::BapSpec spec, const std::string &prefix,
+                                const std::string &line) {
+  for (std::string &l : spec.lines)
+    if (startsWith(l, prefix)) l = line;
+  return spec;
+}
+
+// Keeps only the first `count` lines starting with `prefix`.
+inline bapfix::BapSpec keepFirst(bapfix::BapSpec spec, const std::string &prefix, int count) {
+  std::vector<std::string> kept;
+  int seen = 0;
+  for (const std::string &line : spec.lines)
+    if (!startsWith(line, prefix) || seen++ < count) kept.push_back(line);
+  spec.lines = kept;
+  return spec;
+}
+
+// Moves every REF and PLY longitude above 180 to its negative form, as a
+// chart across the date line writes them.
+inline bapfix::BapSpec wrapLongitudes(bapfix::BapSpec spec) {
+  for (std::string &line : spec.lines) {
+    const bool ref = startsWith(line, "REF/"), ply = startsWith(line, "PLY/");
+    if (!ref && !ply) continue;
+    const size_t cut = line.rfind(',');
+    const double lon = atof(line.c_str() + cut + 1);
+    if (lon <= 180) continue;
+    char text[64];
+    snprintf(text, sizeof text, "%.9f", lon - 360);
+    line = line.substr(0, cut + 1) + text;
+  }
+  return spec;
+}
+
+// The R, G, B bytes of the fixture's palette `tag` for each pixel of its image.
+inline std::vector<unsigned char> expectedPixels(const bapfix::BapSpec &spec,
+                                                 const std::string &tag) {
+  const int colours = std::min(7, (1 << spec.bitsPerPixel) - 1);
+  std::vector<bapfix::PaletteTable> tables = bapfix::standardPalettes(colours);
+  const bapfix::PaletteTable *table = &tables[0];
+  for (const bapfix::PaletteTable &t : tables)
+    if (t.tag == tag) table = &t;
+  std::vector<unsigned char> out;
+  for (uint8_t index : spec.image.pixels) {
+    const bapfix::Rgb c = index == 0 ? bapfix::Rgb{0, 0, 0} : table->colours[index - 1];
+    out.push_back(uint8_t(c.r));
+    out.push_back(uint8_t(c.g));
+    out.push_back(uint8_t(c.b));
+  }
+  return out;
+}
+
+inline std::vector<unsigned char> bitmapBytes(const wxBitmap &bitmap) {
+  wxImage image = bitmap.ConvertToImage();
+  const unsigned char *data = image.GetData();
+  return std::vector<unsigned char>(data, data + size_t(image.GetWidth()) * image.GetHeight() * 3);
+}
+
+// A view of w x h pixels at `factor` chart pixels per view pixel whose
+// centre shows chart pixel (cx, cy).
+inline PlugIn_ViewPort viewOn(ChartXTR1 &chart, double ppm, double cx, double cy, int w, int h,
+                              double factor) {
+  PlugIn_ViewPort vp;
+  chart.chartpix_to_latlong(cx, cy, &vp.clat, &vp.clon);
+  vp.view_scale_ppm = ppm / factor;
+  vp.pix_width = w;
+  vp.pix_height = h;
+  vp.rv_rect = wxRect(0, 0, w, h);
+  vp.bValid = true;
+  return vp;
+}
+
+}  // namespace charttest

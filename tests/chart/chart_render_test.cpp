@@ -1,0 +1,199 @@
+// Rendering views: whole renders at the three kinds of scale, the view
+// cache's reuse and pixel moves (checked against fresh renders), the region
+// helpers, and rendering beside GetChartBits on another thread.
+#include <thread>
+
+#include "chart_fixture.h"
+#include "chart_helpers.h"
+
+using namespace charttest;
+
+namespace {
+
+struct Rendered {
+  std::vector<unsigned char> pixels;
+  std::string trace;
+};
+
+Rendered render(TestChart &chart, const PlugIn_ViewPort &vp) {
+  chart.m_debug_trace = 1;
+  testing::internal::CaptureStdout();
+  const wxRegion region(0, 0, vp.pix_width, vp.pix_height);
+  wxBitmap &bitmap = chart.RenderRegionView(vp, region);
+  fflush(stdout);
+  Rendered out;
+  out.trace = testing::internal::GetCapturedStdout();
+  out.pixels = bitmapBytes(bitmap);
+  return out;
+}
+
+}  // namespace
+
+class RenderTest : public ChartTest {
+ protected:
+  void SetUp() override {
+    ChartTest::SetUp();
+    m_spec = bapfix::makeMercatorChart();
+    m_path = write(m_spec, "render.BAP");
+    m_chart = fresh();
+    m_ppm = m_chart->m_pix_per_metre;
+    m_day = expectedPixels(m_spec, "DAY");
+  }
+  std::unique_ptr<TestChart> fresh() {
+    std::unique_ptr<TestChart> chart(new TestChart);
+    EXPECT_EQ(0, chart->Init(m_path, 0));
+    return chart;
+  }
+  // The DAY colour of chart pixel (x, y), channel c.
+  int day(int x, int y, int c) const {
+    return m_day[(size_t(y) * m_spec.image.width + x) * 3 + c];
+  }
+  PlugIn_ViewPort view(double cx, double cy, int w, int h, double factor) {
+    return viewOn(*m_chart, m_ppm, cx, cy, w, h, factor);
+  }
+  wxRect sourceOf(const PlugIn_ViewPort &vp) {
+    wxRect r;
+    m_chart->ComputeSourceRectangle(vp, &r);
+    return r;
+  }
+
+  bapfix::BapSpec m_spec;
+  std::string m_path;
+  std::unique_ptr<TestChart> m_chart;
+  double m_ppm = 0;
+  std::vector<unsigned char> m_day;
+};
+
+TEST_F(RenderTest, WholeViewAtFactorTwoAveragesBlocks) {
+  const PlugIn_ViewPort vp = view(320.25, 240.25, 320, 240, 2);
+  ASSERT_EQ(wxRect(0, 0, 640, 480), sourceOf(vp));
+  const Rendered r = render(*m_chart, vp);
+  EXPECT_NE(std::string::npos, r.trace.find("  Render Region By GVUC\n"));
+  ASSERT_EQ(size_t(320 * 240 * 3), r.pixels.size());
+  for (int i = 0; i < 240; i++)
+    for (int j = 0; j < 320; j++)
+      for (int c = 0; c < 3; c++) {
+        const int sum = day(2 * j, 2 * i, c) + day(2 * j + 1, 2 * i, c) +
+                        day(2 * j, 2 * i + 1, c) + day(2 * j + 1, 2 * i + 1, c);
+        ASSERT_EQ(sum / 4, r.pixels[(size_t(i) * 320 + j) * 3 + c]) << i << "," << j;
+      }
+  EXPECT_TRUE(m_chart->m_cache_valid);
+}
+
+TEST_F(RenderTest, FactorSixteenSubsamplesThroughTheCachePath) {
+  const PlugIn_ViewPort vp = view(320.25, 240.25, 40, 30, 16);
+  ASSERT_EQ(wxRect(0, 0, 640, 480), sourceOf(vp));
+  const Rendered r = render(*m_chart, vp);
+  EXPECT_NE(std::string::npos, r.trace.find("  Render Region By GVUC\n"));
+  for (int i = 0; i < 30; i++)
+    for (int j = 0; j < 40; j++)
+      for (int c = 0; c < 3; c++)
+        ASSERT_EQ(day(16 * j, 16 * i, c), r.pixels[(size_t(i) * 40 + j) * 3 + c]) << i << "," << j;
+}
+
+TEST_F(RenderTest, MagnificationReplicatesPixelsAndLeavesTheCacheInvalid) {
+  const PlugIn_ViewPort vp = view(100.25, 100.25, 64, 48, 0.5);
+  const wxRect s = sourceOf(vp);
+  const Rendered r = render(*m_chart, vp);
+  EXPECT_NE(std::string::npos, r.trace.find("   RenderRegion by rect iterator   n_rect: 1\n"));
+  for (int i = 0; i < 48; i++)
+    for (int j = 0; j < 64; j++)
+      for (int c = 0; c < 3; c++)
+        ASSERT_EQ(day(s.x + j / 2, s.y + i / 2, c), r.pixels[(size_t(i) * 64 + j) * 3 + c]);
+  EXPECT_FALSE(m_chart->m_cache_valid);
+}
+
+TEST_F(RenderTest, SameViewTwiceUsesTheCurrentCache) {
+  const PlugIn_ViewPort vp = view(300.25, 200.25, 200, 150, 2);
+  const Rendered first = render(*m_chart, vp);
+  const Rendered second = render(*m_chart, vp);
+  EXPECT_NE(std::string::npos, second.trace.find("  Using Current PixelCache\n"));
+  EXPECT_EQ(first.pixels, second.pixels);
+}
+
+// A pan must give exactly what a fresh chart renders for the new view.
+TEST_F(RenderTest, PansMatchFreshRenders) {
+  struct Case {
+    double dx, dy;
+    const char *line;
+  } cases[] = {
+      {4, -6, "    GVUC Using raster data cache\n"},
+      {-10, 8, "    GVUC Using raster data cache\n"},
+      {0, 2, "    GVUC Using raster data cache\n"},
+      {7, 0, "   MISS<<<>>>GVUC: x mismatch\n"},
+      {0, 3, "   MISS<<<>>>GVUC: y mismatch\n"},
+  };
+  for (const Case &c : cases) {
+    m_chart = fresh();
+    const PlugIn_ViewPort before = view(300.25, 200.25, 200, 150, 2);
+    const PlugIn_ViewPort after = view(300.25 + c.dx, 200.25 + c.dy, 200, 150, 2);
+    const wxRect s0 = sourceOf(before), s1 = sourceOf(after);
+    ASSERT_EQ(int(c.dx), s1.x - s0.x);
+    ASSERT_EQ(int(c.dy), s1.y - s0.y);
+    render(*m_chart, before);
+    const Rendered panned = render(*m_chart, after);
+    EXPECT_NE(std::string::npos, panned.trace.find(c.line)) << c.dx << "," << c.dy;
+    std::unique_ptr<TestChart> other = fresh();
+    EXPECT_TRUE(panned.pixels == render(*other, after).pixels) << c.dx << "," << c.dy;
+    EXPECT_EQ(s1, m_chart->cache_rect);
+  }
+}
+
+TEST_F(RenderTest, CacheMissesRenderWhole) {
+  const PlugIn_ViewPort a = view(300.25, 200.25, 200, 150, 2.5);
+  render(*m_chart, a);
+  const Rendered r = render(*m_chart, view(310.25, 200.25, 200, 150, 2.5));
+  EXPECT_NE(std::string::npos, r.trace.find("   MISS<<<>>>GVUC: Not digital scale test 1\n"));
+
+  render(*m_chart, view(300.25, 200.25, 200, 150, 2));
+  const Rendered resized = render(*m_chart, view(304.25, 200.25, 100, 150, 2));
+  EXPECT_NE(std::string::npos, resized.trace.find("    MISS<<<>>>GVUC:  Cache NOk\n"));
+  EXPECT_EQ(size_t(100 * 150 * 3), resized.pixels.size());
+}
+
+TEST_F(RenderTest, ImmediateSchemeChangeRendersAfresh) {
+  const PlugIn_ViewPort vp = view(320.25, 240.25, 40, 30, 16);
+  const Rendered dayView = render(*m_chart, vp);
+  m_chart->SetColorScheme(3, true);
+  const Rendered night = render(*m_chart, vp);
+  EXPECT_EQ(std::string::npos, night.trace.find("Using Current PixelCache"));
+  const std::vector<unsigned char> ngt = expectedPixels(m_spec, "NGT");
+  EXPECT_EQ(ngt[0], night.pixels[0]);
+  EXPECT_NE(dayView.pixels, night.pixels);
+}
+
+TEST_F(RenderTest, ValidCanvasRegion) {
+  wxRegion region;
+  m_chart->GetValidCanvasRegion(view(320.25, 240.25, 100, 80, 2), &region);
+  EXPECT_EQ(wxRect(0, 0, 100, 80), region.GetBox());
+  // The view's left half lies west of the chart.
+  m_chart->GetValidCanvasRegion(view(0.25, 240.25, 100, 80, 2), &region);
+  EXPECT_EQ(wxRect(50, 0, 50, 80), region.GetBox());
+}
+
+TEST_F(RenderTest, WouldRenderChange) {
+  const PlugIn_ViewPort vp = view(300.25, 200.25, 200, 150, 2);
+  EXPECT_TRUE(m_chart->WouldRenderChange(vp, vp));
+  render(*m_chart, vp);
+  EXPECT_FALSE(m_chart->WouldRenderChange(vp, vp));
+  EXPECT_TRUE(m_chart->WouldRenderChange(vp, view(310.25, 200.25, 200, 150, 2)));
+  PlugIn_ViewPort zoomed = vp;
+  zoomed.view_scale_ppm *= 1.0000001;
+  EXPECT_TRUE(m_chart->WouldRenderChange(vp, zoomed));
+}
+
+TEST_F(RenderTest, RenderingBesideGetChartBits) {
+  const int w = m_spec.image.width, h = m_spec.image.height;
+  std::thread reader([&] {
+    std::vector<unsigned char> bits(size_t(w) * h * 3);
+    wxRect all(0, 0, w, h);
+    for (int k = 0; k < 20; k++) {
+      ASSERT_TRUE(m_chart->GetChartBits(all, bits.data(), 1));
+      ASSERT_TRUE(bits == m_day);
+    }
+  });
+  const wxRegion region(0, 0, 100, 80);
+  for (int k = 0; k < 20; k++)
+    m_chart->RenderRegionView(view(200.25 + 2 * k, 200.25, 100, 80, 2), region);
+  reader.join();
+}
