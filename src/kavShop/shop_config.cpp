@@ -75,6 +75,11 @@ void saveShopConfig() {
   config->SetPath(kChartsGroup);
   for (const itemChartPtr &chart : g_ChartArray) {
     if (!acceptNameComponent(chart->productSKU, "chart set key")) continue;
+    // The configuration cannot hold an entry without a name.
+    if (chart->productSKU.empty()) {
+      wxLogMessage("kav_pi: chart set '%s' has no SKU and is not saved", chart->productName);
+      continue;
+    }
     config->Write(chart->productSKU, chart->productName + ";" + chart->chartDir + ";");
   }
 }

@@ -1,0 +1,124 @@
+// The host around one shop test: kav_host's toolkit, configuration and data
+// folders in a temporary directory, a record of the toolkit's log, and the
+// shop's globals reset before each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/log.h>
+
+#include "host_config.h"
+#include "host_settings.h"
+#include "host_toolkit.h"
+#include "kav_globals.h"
+#include "shop_globals.h"
+#include "shop_page_link.h"
+
+namespace kavtest {
+
+namespace fs = std::filesystem;
+
+// Keeps every log record's text, and passes it on to the host's log.
+class LogRecorder : public wxLog {
+ public:
+  std::vector<std::string> lines;
+  bool contains(const std::string &text) const {
+    for (const std::string &line : lines)
+      if (line == text) return true;
+    return false;
+  }
+  bool containsPart(const std::string &part) const {
+    for (const std::string &line : lines)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+ protected:
+  void DoLogTextAtLevel(wxLogLevel, const wxString &text) override {
+    lines.push_back(std::string(text.utf8_str().data()));
+  }
+};
+
+// A shop page as the backend sees it.
+class PageRecorder : public ShopPageLink {
+ public:
+  void stopBusyIndicator() override { ++busyStops; }
+  void setGauge(int value) override { gauge = value; }
+  void setStatusText(const wxString &text) override { status = text.utf8_str().data(); }
+  wxWindow *window() override { return nullptr; }
+  int busyStops = 0;
+  int gauge = -1;
+  std::string status;
+};
+
+// One per test program: the toolkit is started once per process.
+class ShopHost {
+ public:
+  static ShopHost &instance(bool headless = true) {
+    static ShopHost host(headless);
+    return host;
+  }
+  const fs::path &root() const { return m_root; }
+  fs::path dataDir() const { return m_root / "data" / "kav_pi"; }
+  wxFileConfig *config() const { return kavhost::hostConfig(); }
+
+  // Forgets what earlier tests left: globals, list, configuration, files.
+  void reset() {
+    g_ChartArray.clear();
+    g_loginUser.clear();
+    g_loginPass.clear();
+    g_lastInstallDir.clear();
+    g_adminMode = 0;
+    g_chartListRefreshed = false;
+    g_activeChart.reset();
+    g_shopPanel = nullptr;
+    config()->DeleteGroup("/PlugIns");
+    config()->SetPath("/");
+    std::error_code ignored;
+    fs::remove_all(dataDir(), ignored);
+    fs::create_directories(dataDir());
+    m_log->lines.clear();
+  }
+  LogRecorder &log() { return *m_log; }
+
+ private:
+  explicit ShopHost(bool headless) {
+    std::string tmpl = (fs::temp_directory_path() / "kav-shop-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return;
+    m_root = tmpl;
+    kavhost::HostSettings &settings = kavhost::hostSettings();
+    settings.configFile = (m_root / "kavhost.conf").string();
+    settings.dataDir = (m_root / "data").string();
+    fs::create_directories(m_root / "data");
+    kavhost::startToolkit(headless);
+    g_privateDataDir = (dataDir().string() + "/");
+    m_log = new LogRecorder;
+    delete wxLog::SetActiveTarget(m_log);
+    wxLog::SetLogLevel(wxLOG_Max);
+  }
+  ~ShopHost() {
+    std::error_code ignored;
+    fs::remove_all(m_root, ignored);
+  }
+
+  fs::path m_root;
+  LogRecorder *m_log = nullptr;
+};
+
+inline std::string readFile(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFile(const fs::path &path, const std::string &bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace kavtest
