@@ -68,7 +68,7 @@ bool ChartView::select(int index) {
   m_vp.clon = lon;
   m_vp.skew = 0;
   m_vp.bValid = true;
-  m_vp.view_scale_ppm = c->GetNearestPreferredScalePPM(nativePixelsPerMetre());
+  m_vp.view_scale_ppm = nativePixelsPerMetre();
   c->SetColorScheme(m_scheme, true);
   return true;
 }
@@ -80,7 +80,7 @@ double ChartView::nativePixelsPerMetre() const {
   trial.view_scale_ppm = kTrialPpm;
   wxRect source;
   c->ComputeSourceRectangle(trial, &source);
-  return c->GetRasterScaleFactor() * kTrialPpm;
+  return c->GetNearestPreferredScalePPM(c->GetRasterScaleFactor() * kTrialPpm);
 }
 
 void ChartView::centreOn(double lat, double lon, double ppm) {

@@ -58,7 +58,8 @@ class ChartView {
   bool viewToLatLon(int px, int py, double &lat, double &lon) const;
   // The display's scale denominator of the current view.
   double scaleDenominator() const;
-  // The chart's native resolution in chart pixels per metre.
+  // The chart's native resolution in chart pixels per metre, as its nearest
+  // preferred scale.
   double nativePixelsPerMetre() const;
 
  private:

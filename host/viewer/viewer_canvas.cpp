@@ -10,7 +10,6 @@ ViewerCanvas::ViewerCanvas(wxWindow *parent, ChartView &view, wxSize size)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
       m_view(view) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  SetMinClientSize(wxSize(64, 64));
   Bind(wxEVT_PAINT, &ViewerCanvas::OnPaint, this);
   Bind(wxEVT_SIZE, &ViewerCanvas::OnSize, this);
   Bind(wxEVT_LEFT_DOWN, &ViewerCanvas::OnLeftDown, this);

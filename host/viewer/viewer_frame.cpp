@@ -21,14 +21,11 @@ ViewerFrame::ViewerFrame(ChartView &view, wxSize canvasSize)
   CreateStatusBar(4);
   const int widths[4] = {-3, -2, -4, -2};
   GetStatusBar()->SetStatusWidths(4, widths);
-  // The window opens with the chart area at the asked size and may then be
-  // resized freely.
+  // The chart area has at least the asked size; the window may grow.
   m_canvas->SetMinSize(canvasSize);
   auto *sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(m_canvas, 1, wxEXPAND);
-  SetSizer(sizer);
-  sizer->Fit(this);
-  m_canvas->SetMinSize(wxSize(64, 64));
+  SetSizerAndFit(sizer);
   m_canvas->onChange([this] { updateStatus(); });
   updateStatus();
 }
