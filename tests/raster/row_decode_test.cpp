@@ -129,6 +129,28 @@ TEST(RowDecodeEnd, TerminatorBeforeTheWidthGivesEntryZero) {
   }
 }
 
+// A row without terminator whose last run is one byte holding the last
+// block boundary: the index walk stops at that byte and the span there is
+// decoded from the row start.
+TEST(RowDecodeEnd, LastRunInTheLastByteSendsLaterBlocksToTheRowStart) {
+  bapfix::IndexImage image(1030, 1);
+  for (int x = 0; x < 1030; ++x) image.at(x, 0) = uint8_t(x >= 1024 ? 9 : 1 + (x / 100) % 8);
+  bapfix::RowEncoding noTerminator;
+  noTerminator.omitTerminator = true;
+  MemoryChart chart(image, {noTerminator});
+  ASSERT_EQ(chart.file.back() & 0x80, 0) << "the last run must be a single byte";
+  const PaletteSet palettes = testPalettes();
+  for (bool cached : {true, false}) {
+    auto stream = chart.stream();
+    ChartRaster raster(*stream, chart.offsets, 1030, 1, kBits, cached);
+    raster.setPalette(palettes.select(0));
+    for (const Span &s : {Span{0, 1024, 1030}, Span{0, 1029, 1030}, Span{0, 1000, 1030}, Span{0, 0, 1030}})
+      EXPECT_EQ(decodeGuarded(raster, 0, s.x0, s.x1, s.x1 - s.x0),
+                rgbOf(rowIndices(image, 0, s.x0, s.x1), *palettes.select(0)))
+          << "[" << s.x0 << "," << s.x1 << ")";
+  }
+}
+
 // A row whose last run wants more bytes than the row holds ends there, and a
 // long run of one colour is cut at the span end with its last pixel written.
 TEST(RowDecodeEnd, TruncatedRunEndsTheRowAndLongRunsAreCut) {
