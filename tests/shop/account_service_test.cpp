@@ -1,0 +1,182 @@
+// getChartList against the loopback vendor service over verified HTTPS.
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "account_client.h"
+#include "shop_host_env.h"
+#include "vendor_service_fixture.h"
+
+namespace {
+
+using kavtest::ShopHost;
+
+constexpr char kUser[] = "skipper@example.org";
+constexpr char kPassword[] = "p&ss=w rd";
+constexpr char kApiKey[] = "0123456789abcdef0123456789abcdef01234567";
+
+class AccountServiceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { s_service = new kavtest::VendorService(); }
+  static void TearDownTestSuite() { delete s_service; }
+
+  void SetUp() override {
+    ASSERT_TRUE(s_service->ok());
+    ShopHost &host = ShopHost::instance();
+    host.reset();
+    s_service->setModes("[]");
+    s_service->clearRequests();
+    wxFileConfig *config = host.config();
+    config->Write("/PlugIns/kav_pi/AccountServiceURL", wxString(s_service->accountURL()));
+    config->Write("/PlugIns/kav_pi/APIKey", wxString(kApiKey));
+    config->Write("/PlugIns/kav_pi/CABundle", wxString(s_service->caBundle()));
+    s_service->setAccount(std::string(R"({"email": ")") + kUser + R"(", "password": ")" + kPassword +
+                          R"(", "api_key": ")" + kApiKey + R"(", "products": [
+        {"sku": "S1", "name": "Harbour", "maplib": {"code": "SET1", "basedir": "{https}/sets/SET1",
+         "index": "{https}/sets/SET1/index.xml", "name": "Harbour", "compilation_date": "2024"}},
+        {"sku": "S2", "name": "Coast", "maplib": {"code": "SET2", "basedir": "{https}/sets/SET2/",
+         "index": "{https}/sets/SET2/index.xml"}}]})");
+    g_loginUser = kUser;
+    g_loginPass = kPassword;
+  }
+
+  // Runs getChartList with errors shown; the message boxes it showed.
+  int refresh(std::string *messages = nullptr) {
+    ::testing::internal::CaptureStderr();
+    const int result = getChartList(true);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (messages) *messages = err;
+    return result;
+  }
+
+  static kavtest::VendorService *s_service;
+};
+kavtest::VendorService *AccountServiceTest::s_service = nullptr;
+
+TEST_F(AccountServiceTest, SuccessfulRefreshMergesTheAccount) {
+  EXPECT_EQ(0, refresh());
+  ASSERT_EQ(2u, g_ChartArray.size());
+  EXPECT_EQ("S1", g_ChartArray[0]->productSKU);
+  EXPECT_EQ("SET1", g_ChartArray[0]->chartSetCode);
+  EXPECT_EQ(wxString(s_service->httpsBase() + "/sets/SET1/"), g_ChartArray[0]->baseURL);
+  EXPECT_EQ(wxString(s_service->httpsBase() + "/sets/SET2/"), g_ChartArray[1]->baseURL);
+  EXPECT_EQ(wxString(s_service->httpsBase() + "/sets/SET2/index.xml"), g_ChartArray[1]->indexURL);
+}
+
+TEST_F(AccountServiceTest, PasswordWithReservedCharactersArrivesAsOneField) {
+  ASSERT_EQ(0, refresh());
+  const auto requests = s_service->requests();
+  ASSERT_EQ(1u, requests.size());
+  const std::string form = R"("form": {"api_key": [")" + std::string(kApiKey) +
+                           R"("], "app_id": ["30000"], "email": [")" + kUser +
+                           R"("], "password": [")" + kPassword + R"("]})";
+  EXPECT_NE(std::string::npos, requests[0].find(form)) << requests[0];
+  EXPECT_NE(std::string::npos, requests[0].find(R"("accept-encoding": "identity")"));
+  EXPECT_NE(std::string::npos, requests[0].find(R"("method": "POST", "path": "/GetAccount_v2.xml")"));
+}
+
+TEST_F(AccountServiceTest, LogShowsMaskedParametersAndTheReply) {
+  ASSERT_EQ(0, refresh());
+  const kavtest::LogRecorder &log = ShopHost::instance().log();
+  EXPECT_TRUE(log.contains("getChartList Login Parms: email=skipper%40example.org&password=" +
+                           std::string(strlen(kPassword), 'X') + "&api_key=" +
+                           std::string(40, 'X') + "&app_id=30000"));
+  EXPECT_TRUE(log.containsPart("Response: \n<?xml"));
+  for (const std::string &line : log.lines) {
+    EXPECT_EQ(std::string::npos, line.find("p&ss")) << line;
+    EXPECT_EQ(std::string::npos, line.find("p%26ss")) << line;
+    EXPECT_EQ(std::string::npos, line.find(kApiKey)) << line;
+  }
+}
+
+TEST_F(AccountServiceTest, WrongPasswordIsReported) {
+  g_loginPass = "wrong";
+  std::string messages;
+  EXPECT_EQ(403, refresh(&messages));
+  EXPECT_NE(std::string::npos,
+            messages.find("messagebox: kav_pi Message: Quorel server error: {403}  Invalid email "
+                          "name or password."));
+  EXPECT_TRUE(g_ChartArray.empty());
+}
+
+TEST_F(AccountServiceTest, WrongApiKeyIsInvalidParameters) {
+  ShopHost::instance().config()->Write("/PlugIns/kav_pi/APIKey", "ffffffffffffffffffffffffffffffffffffffff");
+  std::string messages;
+  EXPECT_EQ(400, refresh(&messages));
+  EXPECT_NE(std::string::npos, messages.find("{400}  Invalid parameters."));
+}
+
+TEST_F(AccountServiceTest, HttpErrorsReturnTheStatusWithoutMessage) {
+  for (const char *mode : {"404", "500"}) {
+    s_service->setMode(mode);
+    std::string messages;
+    EXPECT_EQ(atoi(mode), refresh(&messages)) << mode;
+    EXPECT_EQ(std::string::npos, messages.find("messagebox:")) << mode;
+  }
+  EXPECT_TRUE(g_ChartArray.empty());
+}
+
+TEST_F(AccountServiceTest, NonXmlReplyIsFifty) {
+  s_service->setMode("notxml");
+  std::string messages;
+  EXPECT_EQ(50, refresh(&messages));
+  EXPECT_NE(std::string::npos, messages.find("{50}  Check your configuration and try again."));
+}
+
+TEST_F(AccountServiceTest, ProductDataNotBase64StillMergesProducts) {
+  s_service->setMode("notbase64");
+  EXPECT_EQ(0, refresh());
+  ASSERT_EQ(2u, g_ChartArray.size());
+  EXPECT_TRUE(g_ChartArray[0]->baseURL.empty());
+  EXPECT_TRUE(g_ChartArray[0]->indexURL.empty());
+}
+
+TEST_F(AccountServiceTest, RedirectToHttpIsRefused) {
+  s_service->setMode("redirect_http", "/GetAccount_v2.xml");
+  EXPECT_NE(0, refresh());
+  for (const std::string &line : s_service->requests())
+    EXPECT_NE(std::string::npos, line.find(R"("secure": true)")) << line;
+  EXPECT_TRUE(g_ChartArray.empty());
+}
+
+TEST_F(AccountServiceTest, PlainHttpServiceAddressIsRefused) {
+  ShopHost::instance().config()->Write("/PlugIns/kav_pi/AccountServiceURL",
+                                       wxString(s_service->httpBase() + "/GetAccount_v2.xml"));
+  EXPECT_EQ(kNoReplyStatus, refresh());
+  EXPECT_TRUE(s_service->requests().empty());
+}
+
+TEST_F(AccountServiceTest, NoReplyIsACommunicationsError) {
+  struct Case {
+    const char *title;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"untrusted certificate",
+       [] { ShopHost::instance().config()->Write("/PlugIns/kav_pi/CABundle", wxString()); }},
+      {"cut mid-transfer", [] { s_service->setMode("cut", "/GetAccount_v2.xml"); }},
+      {"nobody listening",
+       [] {
+         ShopHost::instance().config()->Write("/PlugIns/kav_pi/AccountServiceURL",
+                                              "https://127.0.0.1:1/GetAccount_v2.xml");
+       }},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    c.arrange();
+    std::string messages;
+    EXPECT_EQ(kNoReplyStatus, refresh(&messages)) << c.title;
+    EXPECT_NE(std::string::npos, messages.find("{53}  internet communications error.")) << c.title;
+    EXPECT_TRUE(g_ChartArray.empty()) << c.title;
+  }
+}
+
+TEST_F(AccountServiceTest, SlowServiceTimesOutAfterTenSeconds) {
+  s_service->setModes(R"([{"mode": "slow", "delay": 15}])");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(kNoReplyStatus, refresh());
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, std::chrono::seconds(9));
+  EXPECT_LT(took, std::chrono::seconds(14));
+}
+
+}  // namespace
