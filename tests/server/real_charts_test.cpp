@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 
 using namespace kav;
@@ -19,9 +18,13 @@ namespace {
 
 // The header's logical lines, continuations joined, up to the 0x1A.
 std::vector<std::string> logicalLines(const std::string &bytes) {
-  std::string text = bytes.substr(0, bytes.find('\x1a'));
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\x1a'; ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i] == '\r' ? '\n' : bytes[i];
+  }
   std::vector<std::string> lines;
-  std::istringstream in(std::regex_replace(text, std::regex("\r\n?"), "\n"));
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     const std::size_t text = line.find_first_not_of(' ');
     if (!line.empty() && line[0] == ' ' && !lines.empty())
@@ -32,11 +35,16 @@ std::vector<std::string> logicalLines(const std::string &bytes) {
   return lines;
 }
 
-std::string find(const std::vector<std::string> &lines, const char *tag, const char *pattern) {
-  std::regex re(pattern);
+// The `index`-th value after "KEY=" on the line of `tag`; values end at ",/=".
+std::string find(const std::vector<std::string> &lines, const char *tag, const std::string &key,
+                 int index = 0) {
   for (const std::string &line : lines) {
-    std::smatch m;
-    if (line.rfind(tag, 0) == 0 && std::regex_search(line, m, re)) return m[1];
+    if (line.rfind(tag, 0) != 0) continue;
+    std::size_t pos = line.find(key + "=");
+    if (pos == std::string::npos) continue;
+    pos += key.size() + 1;
+    for (int i = 0; i < index; ++i) pos = line.find(',', pos) + 1;
+    return line.substr(pos, line.find_first_of(",/=", pos) - pos);
   }
   return {};
 }
@@ -68,12 +76,12 @@ TEST(RealCharts, RecordsMatchTheirHeaderText) {
     test::HeaderReply reply;
     ASSERT_TRUE(test::requestHeader(client, entry.path().string(), &reply));
     const HeaderRecord &r = reply.record;
-    EXPECT_EQ(std::to_string(r.width), find(lines, "BSB/", "RA=(\\d+)"));
-    EXPECT_EQ(std::to_string(r.height), find(lines, "BSB/", "RA=\\d+,(\\d+)"));
-    EXPECT_EQ(std::string(r.name), find(lines, "BSB/", "NA=([^,/=]*)"));
-    EXPECT_EQ(std::to_string(r.scale), find(lines, "KNP/", "SC=(\\d+)"));
-    EXPECT_EQ(std::string(r.projection), find(lines, "KNP/", "PR=([^,/=]*)"));
-    EXPECT_EQ(std::string(r.geodeticDatum), find(lines, "KNP/", "GD=([^,/=]*)"));
+    EXPECT_EQ(std::to_string(r.width), find(lines, "BSB/", "RA"));
+    EXPECT_EQ(std::to_string(r.height), find(lines, "BSB/", "RA", 1));
+    EXPECT_EQ(std::string(r.name), find(lines, "BSB/", "NA"));
+    EXPECT_EQ(std::to_string(r.scale), find(lines, "KNP/", "SC"));
+    EXPECT_EQ(std::string(r.projection), find(lines, "KNP/", "PR"));
+    EXPECT_EQ(std::string(r.geodeticDatum), find(lines, "KNP/", "GD"));
     EXPECT_EQ(r.paletteCount, count(lines, {"RGB", "DAY", "DSK", "NGT", "NGR", "GRY", "PRC", "PRG"}));
     EXPECT_EQ(r.refCount, count(lines, {"REF"}));
     EXPECT_EQ(r.plyCount, count(lines, {"PLY"}));
