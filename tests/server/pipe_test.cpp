@@ -185,7 +185,7 @@ class EchoFixture : public PipeTest {
     // A thread still waiting for a client after a failed check is released.
     PipeClient release;
     int err = 0;
-    if (m_lastRead == 0 && release.open("echo", 100, &err)) release.close();
+    if (release.open("echo", 100, &err)) release.close();
     m_thread.join();
   }
 
