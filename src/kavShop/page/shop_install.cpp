@@ -4,7 +4,6 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/textfile.h>
-#include <wx/uri.h>
 
 #include "download_events.h"
 #include "index_file.h"
@@ -83,7 +82,7 @@ void shopPanel::startUpdate(const itemChartPtr &shared) {
   }
   const wxString startDir = g_lastInstallDir.empty() ? g_privateDataDir : g_lastInstallDir;
   wxDirDialog chooser(nullptr, kavTr("Choose chart install location."), startDir);
-  if (chooser.ShowModal() == wxID_OK) {
+  if (chooser.ShowModal() == wxID_OK && !chooser.GetPath().empty()) {
     chart.pendingInstallLocation = chooser.GetPath();
     g_lastInstallDir = chooser.GetPath();
     startDownloadQueue(shared, urls);

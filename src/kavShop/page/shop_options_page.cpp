@@ -5,6 +5,7 @@
 
 #include "kav_globals.h"
 #include "ocpn_plugin.h"
+#include "shop_page_link.h"
 #include "shop_panel.h"
 
 namespace {
@@ -29,6 +30,8 @@ shopPanel *setupShopOptionsPage() {
   return panel;
 }
 
+// The host may destroy its dialog, and the page with it, before it calls
+// this; only the page that is still registered is stopped.
 void closeShopOptionsPage(shopPanel *page) {
-  if (page) page->stopShopOperations();
+  if (page && g_shopPanel == static_cast<ShopPageLink *>(page)) page->stopShopOperations();
 }

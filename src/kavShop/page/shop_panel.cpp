@@ -174,8 +174,10 @@ void shopPanel::onInstallButton(wxCommandEvent &) {
   if (startDir.empty()) startDir = g_lastInstallDir;
   if (startDir.empty()) startDir = g_privateDataDir;
   wxString chosen;
+  // An acceptance without a folder would install below the file system's root.
   if (PlatformDirSelectorDialog(nullptr, &chosen, kavTr("Choose chart install location."),
-                                startDir) == PI_DIR_SELECTOR_OK) {
+                                startDir) == PI_DIR_SELECTOR_OK &&
+      !chosen.empty()) {
     chart->pendingInstallLocation = chosen;
     g_lastInstallDir = chosen;
     startInstall(chart);

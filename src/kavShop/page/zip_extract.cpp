@@ -16,6 +16,11 @@
 
 namespace {
 
+// Names come from the archive: they are arguments, never part of the format.
+void logUnzipError(const char *what, const wxString &name) {
+  wxLogError("%s '%s'.", what, name);
+}
+
 wxString entryPath(const wxString &targetDir, const wxString &name) {
   return targetDir + wxFileName::GetPathSeparator() + name;
 }
@@ -25,12 +30,13 @@ wxString entryPath(const wxString &targetDir, const wxString &name) {
 bool checkEntries(const wxString &archivePath, const wxString &targetDir) {
   std::vector<ZipDirectoryEntry> entries;
   if (!readZipDirectory(archivePath, entries)) {
-    wxLogError("Can not read file '" + archivePath + "'.");
+    logUnzipError("Can not read file", archivePath);
     return false;
   }
   for (const ZipDirectoryEntry &entry : entries) {
     if (isContainedEntryName(entry.rawName) && !entry.symlink) continue;
-    wxLogError("Can not create file '" + entryPath(targetDir, wxString(entry.rawName.c_str(), wxConvLocal)) + "'.");
+    const wxString name(entry.rawName.c_str(), wxConvLocal);
+    logUnzipError("Can not create file", entryPath(targetDir, name));
     return false;
   }
   return true;
@@ -49,24 +55,24 @@ bool writeEntry(wxZipInputStream &zip, const wxZipEntry &entry, const wxString &
     wxFFileOutputStream out(partPath, "wb");
     showUnzipProgress(wxFileName(path).GetFullName());
     if (!out.IsOk()) {
-      wxLogError("Can not create file '" + path + "'.");
+      logUnzipError("Can not create file", path);
       return false;
     }
     out.Write(zip);
     if (zip.GetLastError() != wxSTREAM_EOF) {
-      wxLogError("Can not read zip entry '" + entry.GetName() + "'.");
+      logUnzipError("Can not read zip entry", entry.GetName());
       out.Close();
       wxRemoveFile(partPath);
       return false;
     }
     if (!out.Close()) {
-      wxLogError("Can not write file '" + path + "'.");
+      logUnzipError("Can not write file", path);
       wxRemoveFile(partPath);
       return false;
     }
   }
   if (!wxRenameFile(partPath, path, true)) {
-    wxLogError("Can not create file '" + path + "'.");
+    logUnzipError("Can not create file", path);
     wxRemoveFile(partPath);
     return false;
   }
@@ -78,18 +84,18 @@ bool extractEntry(wxZipInputStream &zip, const wxZipEntry &entry, const wxString
   const wxString path = entryPath(targetDir, entry.GetName());
   if (entry.IsDir()) {
     if (!wxFileName::Mkdir(path, entry.GetMode() | 0700, wxPATH_MKDIR_FULL)) {
-      wxLogError("Can not create directory '" + path + "'.");
+      logUnzipError("Can not create directory", path);
       return false;
     }
     return true;
   }
   if (!zip.CanRead() && zip.GetLastError() != wxSTREAM_EOF) {
-    wxLogError("Can not open zip entry '" + entry.GetName() + "'.");
+    logUnzipError("Can not open zip entry", entry.GetName());
     return false;
   }
   const wxString dir = wxFileName(path).GetPath();
   if (!wxFileName::DirExists(dir) && !wxFileName::Mkdir(dir, 0777)) {
-    wxLogError("Can not create directory '" + dir + "'.");
+    logUnzipError("Can not create directory", dir);
     return false;
   }
   if (!writeEntry(zip, entry, path)) return false;
@@ -102,7 +108,7 @@ bool extractEntry(wxZipInputStream &zip, const wxZipEntry &entry, const wxString
 bool ExtractZipFiles(const wxString &archivePath, const wxString &targetDir) {
   wxFFileInputStream file(archivePath, "rb");
   if (!file.IsOk()) {
-    wxLogError("Can not open file '" + archivePath + "'.");
+    logUnzipError("Can not open file", archivePath);
     return false;
   }
   if (!checkEntries(archivePath, targetDir)) return false;
@@ -113,7 +119,7 @@ bool ExtractZipFiles(const wxString &archivePath, const wxString &targetDir) {
     if (!extractEntry(zip, *entry, targetDir, wroteFile)) return false;
   }
   if (zip.GetLastError() == wxSTREAM_READ_ERROR) {
-    wxLogError("Can not read file '" + archivePath + "'.");
+    logUnzipError("Can not read file", archivePath);
     return false;
   }
   return wroteFile;

@@ -1,0 +1,169 @@
+// kavhost shop: the host's options dialog with the plug-ins' pages, for a
+// person, or driven step by step without one (see ShopRunOptions).
+#include <dlfcn.h>
+
+#include <fstream>
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/stdpaths.h>
+#include <wx/tokenzr.h>
+
+#include "host_session.h"
+#include "host_settings.h"
+#include "json.h"
+#include "options_dialog/options_dialog.h"
+#include "options_dialog/shop_driver.h"
+
+namespace kavhost {
+
+namespace {
+
+constexpr int kLateEventsMs = 600;
+
+const char kUsage[] =
+    "usage: kavhost shop [--user EMAIL --password-file FILE] [--refresh] [--select SKU] "
+    "[--install | --update] [--choose-dir DIR] [--cancel-after-bytes N] "
+    "[--close-after-bytes N] [--screenshot FILE.png]";
+
+bool readPasswordFile(const std::string &path, wxString &password) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  password = wxString::FromUTF8(line);
+  return true;
+}
+
+// False with an error line on a malformed command line.
+bool parseShopArgs(HostSession &session, const std::vector<std::string> &args,
+                   ShopRunOptions &options, bool &driven) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string &arg = args[i];
+    const bool hasValue = i + 1 < args.size();
+    auto value = [&]() { return args[++i]; };
+    if (arg == "--refresh") {
+      options.refresh = true;
+    } else if (arg == "--install") {
+      options.install = true;
+    } else if (arg == "--update") {
+      options.update = true;
+    } else if (arg == "--user" && hasValue) {
+      options.user = wxString::FromUTF8(value());
+    } else if (arg == "--password-file" && hasValue) {
+      if (!readPasswordFile(value(), options.password)) {
+        session.error("kavhost shop: cannot read the password file");
+        return false;
+      }
+    } else if (arg == "--select" && hasValue) {
+      options.selectSKU = wxString::FromUTF8(value());
+    } else if (arg == "--choose-dir" && hasValue) {
+      options.chooseDir = wxString::FromUTF8(value());
+    } else if (arg == "--cancel-after-bytes" && hasValue) {
+      options.cancelAfterBytes = std::atoll(value().c_str());
+    } else if (arg == "--close-after-bytes" && hasValue) {
+      options.closeAfterBytes = std::atoll(value().c_str());
+    } else if (arg == "--screenshot" && hasValue) {
+      options.screenshot = wxString::FromUTF8(value());
+    } else {
+      session.error(std::string("kavhost shop: unknown argument '") + arg + "'\n" + kUsage);
+      return false;
+    }
+    driven = true;
+  }
+  if (options.install && options.update) {
+    session.error(std::string("kavhost shop: --install and --update exclude each other\n") + kUsage);
+    return false;
+  }
+  return true;
+}
+
+// Lets events that are already on their way (a transfer's end, a posted
+// command) arrive after the dialog has closed.
+void runLateEvents() {
+  wxGUIEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  wxTimer stop;
+  stop.Bind(wxEVT_TIMER, [&loop](wxTimerEvent &) { loop.Exit(); });
+  stop.StartOnce(kLateEventsMs);
+  loop.Run();
+}
+
+// The chart-set list as the plug-in describes it, one JSON line each.
+void emitChartSets(HostSession &session) {
+  Dl_info info;
+  if (!dladdr(*reinterpret_cast<void **>(session.plugin()), &info) || !info.dli_fname) return;
+  void *library = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  if (!library) return;
+  using Describe = const char *(*)();
+  auto describe = reinterpret_cast<Describe>(dlsym(library, "kav_pi_describeChartSets"));
+  if (describe) {
+    wxStringTokenizer lines(wxString::FromUTF8(describe()), "\n", wxTOKEN_STRTOK);
+    while (lines.HasMoreTokens()) {
+      const wxArrayString f = wxSplit(lines.GetNextToken(), '\t', 0);
+      if (f.size() < 7) continue;
+      long code = 0;
+      f[2].ToLong(&code);
+      session.emit(JsonObject()
+                       .add("type", "chartset")
+                       .add("sku", f[0].utf8_string())
+                       .add("name", f[1].utf8_string())
+                       .add("status", static_cast<long long>(code))
+                       .add("statusText", f[3].utf8_string())
+                       .add("installLocation", f[4].utf8_string())
+                       .add("chartDir", f[5].utf8_string())
+                       .add("updateAvailable", f[6] == "1")
+                       .str());
+    }
+  }
+  dlclose(library);
+}
+
+}  // namespace
+
+int runShopCommand(HostSession &session, const std::vector<std::string> &args) {
+  ShopRunOptions options;
+  bool driven = false;
+  if (!parseShopArgs(session, args, options, driven)) return 2;
+  if (session.headless()) {
+    session.error("kavhost shop: the options dialog needs a display");
+    return 2;
+  }
+  auto *plugin = dynamic_cast<opencpn_plugin_19 *>(session.plugin());
+  if (!plugin) {
+    session.error("kavhost shop: the plug-in has no options pages");
+    return 2;
+  }
+  options.downloadDir = *GetpPrivateApplicationDataLocation() + "/kav_pi/tmp";
+  if (driven) {
+    // The folder chooser is answered through its dialog, like the login.
+    if (options.chooseDir.empty()) options.chooseDir = hostSettings().chooseDir;
+    hostSettings().chooseDir.clear();
+  }
+  auto emit = [&session](const std::string &line) { session.emit(line); };
+
+  auto *dialog = new OptionsDialog(nullptr);
+  StatusWatcher watcher(emit);
+  ShopDialogAnswers answers(options, emit, [&watcher] { watcher.check(); });
+  std::unique_ptr<ShopDriver> driver;
+  if (driven) {
+    answers.Register();
+    wxEvtHandler::AddFilter(&watcher);
+    driver = std::make_unique<ShopDriver>(*dialog, options, emit, watcher);
+  }
+  plugin->OnSetupOptions();
+  dialog->Layout();
+  if (driver) dialog->CallAfter([&driver] { driver->start(); });
+  dialog->ShowModal();
+  plugin->OnCloseToolboxPanel(0, 0);
+  if (driven) runLateEvents();
+  watcher.check();
+  if (driven) wxEvtHandler::RemoveFilter(&watcher);
+  delete dialog;
+  emitChartSets(session);
+  return driver && !driver->succeeded() ? 1 : 0;
+}
+
+}  // namespace kavhost

@@ -1,0 +1,261 @@
+#include "shop_driver.h"
+
+#include <wx/button.h>
+#include <wx/dcscreen.h>
+#include <wx/dcmemory.h>
+#include <wx/dir.h>
+#include <wx/dirdlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/time.h>
+
+#include "json.h"
+
+namespace kavhost {
+
+namespace {
+
+constexpr int kTickMs = 20;
+// The page is idle once its cancel button has stayed hidden this long: the
+// end of a transfer and its follow-up command arrive within a few events.
+constexpr int kSettleMs = 400;
+constexpr int kOperationLimitMs = 180000;
+
+std::string utf8(const wxString &text) { return text.utf8_string(); }
+
+void collectTextCtrls(wxWindow *window, std::vector<wxTextCtrl *> &found) {
+  for (wxWindow *child : window->GetChildren()) {
+    if (auto *text = wxDynamicCast(child, wxTextCtrl)) found.push_back(text);
+    collectTextCtrls(child, found);
+  }
+}
+
+void clickButton(wxButton *button) {
+  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+  click.SetEventObject(button);
+  button->ProcessWindowEvent(click);
+}
+
+}  // namespace
+
+ShopDialogAnswers::ShopDialogAnswers(const ShopRunOptions &options, JsonSink emit,
+                                     std::function<void()> beforeBox)
+    : m_options(options), m_emit(std::move(emit)), m_beforeBox(std::move(beforeBox)) {}
+
+int ShopDialogAnswers::Enter(wxDialog *dialog) {
+  if (auto *box = wxDynamicCast(dialog, wxMessageDialog)) {
+    m_beforeBox();
+    m_emit(JsonObject()
+               .add("type", "messagebox")
+               .add("text", utf8(box->GetMessage()))
+               .add("caption", utf8(box->GetTitle()))
+               .str());
+    return wxID_OK;
+  }
+  if (auto *chooser = wxDynamicCast(dialog, wxDirDialog)) {
+    m_emit(JsonObject()
+               .add("type", "dialog")
+               .add("kind", "folder")
+               .add("title", utf8(chooser->GetMessage()))
+               .add("answer", utf8(m_options.chooseDir))
+               .str());
+    if (m_options.chooseDir.empty()) return wxID_CANCEL;
+    // The native chooser takes its answer from its own widget: select the
+    // folder there and accept once the dialog runs.
+    chooser->SetPath(m_options.chooseDir);
+    chooser->CallAfter([chooser] { chooser->GTKOnAccept(); });
+    return wxID_NONE;
+  }
+  return answerLogin(dialog);
+}
+
+// A dialog with a password field is the login: fill it in and press its
+// default button once its modal loop runs.
+int ShopDialogAnswers::answerLogin(wxDialog *dialog) {
+  std::vector<wxTextCtrl *> fields;
+  collectTextCtrls(dialog, fields);
+  wxTextCtrl *password = nullptr;
+  wxTextCtrl *user = nullptr;
+  for (wxTextCtrl *field : fields) {
+    if (field->HasFlag(wxTE_PASSWORD)) {
+      password = field;
+    } else if (!user) {
+      user = field;
+    }
+  }
+  if (!password || !user) return wxID_NONE;
+  m_emit(JsonObject().add("type", "dialog").add("kind", "login").add("title", utf8(dialog->GetTitle())).str());
+  const wxString userText = m_options.user;
+  const wxString passwordText = m_options.password;
+  dialog->CallAfter([dialog, user, password, userText, passwordText] {
+    user->SetValue(userText);
+    password->SetValue(passwordText);
+    if (auto *ok = wxDynamicCast(dialog->GetDefaultItem(), wxButton)) clickButton(ok);
+  });
+  return wxID_NONE;
+}
+
+void StatusWatcher::check() {
+  if (!m_statusText) return;
+  const wxString text = m_statusText->GetLabel();
+  if (m_seen && text == m_last) return;
+  m_seen = true;
+  m_last = text;
+  m_emit(JsonObject().add("type", "status").add("text", utf8(text)).str());
+}
+
+ShopDriver::ShopDriver(OptionsDialog &dialog, const ShopRunOptions &options, JsonSink emit,
+                       StatusWatcher &watcher)
+    : m_dialog(dialog), m_options(options), m_emit(std::move(emit)), m_watcher(watcher),
+      m_timer(this) {
+  Bind(wxEVT_TIMER, &ShopDriver::OnTick, this);
+}
+
+void ShopDriver::start() {
+  m_page = wxWindow::FindWindowByName("shopPanel", &m_dialog);
+  if (!m_page) {
+    fail("the options dialog holds no shop page");
+    return;
+  }
+  m_watcher.watch(wxWindow::FindWindowByName("statusText", m_page));
+  m_watcher.check();
+  m_timer.Start(kTickMs);
+}
+
+void ShopDriver::fail(const std::string &why) {
+  m_ok = false;
+  m_emit(JsonObject().add("type", "error").add("text", why).str());
+  finish();
+}
+
+void ShopDriver::finish() {
+  m_step = Step::Done;
+  m_timer.Stop();
+  m_watcher.check();
+  if (!m_options.screenshot.empty()) {
+    m_dialog.Update();
+    const bool saved = saveWindowScreenshot(&m_dialog, m_options.screenshot);
+    m_emit(JsonObject().add("type", "screenshot").add("path", utf8(m_options.screenshot)).add("saved", saved).str());
+  }
+  if (m_dialog.IsModal()) m_dialog.EndModal(wxID_OK);
+}
+
+void ShopDriver::press(const char *buttonName) {
+  auto *button = wxDynamicCast(wxWindow::FindWindowByName(buttonName, m_page), wxButton);
+  if (!button || !button->IsShown() || !button->IsEnabled()) {
+    fail(std::string("the page shows no usable ") + buttonName);
+    return;
+  }
+  m_emit(JsonObject().add("type", "press").add("button", utf8(button->GetLabel())).str());
+  clickButton(button);
+}
+
+// The action the page offers for the selection: the install button's label,
+// empty while it is hidden.
+void ShopDriver::reportActionButton() {
+  wxWindow *install = wxWindow::FindWindowByName("installButton", m_page);
+  const bool shown = install && install->IsShown();
+  m_emit(JsonObject()
+             .add("type", "action")
+             .add("label", shown ? utf8(install->GetLabel()) : std::string())
+             .str());
+}
+
+long long ShopDriver::archiveBytes() const {
+  wxArrayString archives;
+  if (m_options.downloadDir.empty() || !wxDir::Exists(m_options.downloadDir)) return 0;
+  wxDir::GetAllFiles(m_options.downloadDir, &archives, "*.BZB", wxDIR_FILES);
+  long long largest = 0;
+  for (const wxString &path : archives) {
+    wxFileName file(path);
+    if (file.GetModificationTime().GetValue() < m_startedAt - 2000) continue;
+    largest = std::max<long long>(largest, file.GetSize().GetValue());
+  }
+  return largest;
+}
+
+bool ShopDriver::operationEnded() {
+  wxWindow *cancel = wxWindow::FindWindowByName("cancelButton", m_page);
+  const wxLongLong now = wxGetLocalTimeMillis();
+  if (cancel && cancel->IsShown()) {
+    m_idleSince = 0;
+    return false;
+  }
+  if (m_idleSince == 0) m_idleSince = now;
+  return now - m_idleSince >= kSettleMs;
+}
+
+void ShopDriver::OnTick(wxTimerEvent &) {
+  // A step's handler may run nested event loops (the login dialog, the
+  // unpacking's yields); the next step waits until it has returned.
+  if (m_inStep) return;
+  m_inStep = true;
+  runStep();
+  m_inStep = false;
+}
+
+void ShopDriver::runStep() {
+  switch (m_step) {
+    case Step::Refresh:
+      m_step = Step::Select;
+      if (m_options.refresh) press("refreshButton");
+      break;
+    case Step::Select: {
+      m_step = Step::Act;
+      if (m_options.selectSKU.empty()) break;
+      wxWindow *panel = wxWindow::FindWindowByName(m_options.selectSKU, m_page);
+      if (!panel) {
+        fail("no chart set " + utf8(m_options.selectSKU));
+        return;
+      }
+      wxMouseEvent click(wxEVT_LEFT_DOWN);
+      click.SetEventObject(panel);
+      panel->ProcessWindowEvent(click);
+      reportActionButton();
+      break;
+    }
+    case Step::Act:
+      m_step = Step::Wait;
+      m_startedAt = wxGetLocalTimeMillis();
+      if (m_options.install || m_options.update) press("installButton");
+      break;
+    case Step::Wait: {
+      const long long bytes = archiveBytes();
+      if (m_options.closeAfterBytes >= 0 && bytes >= m_options.closeAfterBytes) {
+        m_emit(JsonObject().add("type", "close").add("bytes", bytes).str());
+        finish();
+        return;
+      }
+      if (!m_cancelPressed && m_options.cancelAfterBytes >= 0 && bytes >= m_options.cancelAfterBytes) {
+        m_cancelPressed = true;
+        press("cancelButton");
+        return;
+      }
+      if (operationEnded()) {
+        finish();
+      } else if (wxGetLocalTimeMillis() - m_startedAt > kOperationLimitMs) {
+        fail("the operation did not end");
+      }
+      break;
+    }
+    case Step::Done:
+      break;
+  }
+}
+
+// Read back from the screen: the toolkit cannot read a window's own pixels.
+bool saveWindowScreenshot(wxWindow *window, const wxString &path) {
+  const wxRect rect = window->GetScreenRect();
+  if (rect.width <= 0 || rect.height <= 0) return false;
+  wxScreenDC screen;
+  wxBitmap picture(rect.width, rect.height);
+  wxMemoryDC memory(picture);
+  memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+  memory.SelectObject(wxNullBitmap);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  return picture.SaveFile(path, wxBITMAP_TYPE_PNG);
+}
+
+}  // namespace kavhost

@@ -1,0 +1,106 @@
+// Drives the shop page of the options dialog without a person: answers its
+// dialogs through the toolkit's modal-dialog hook, presses its buttons
+// through their own handlers, and reports what the page shows as JSON lines.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <wx/event.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
+
+#include "options_dialog.h"
+
+namespace kavhost {
+
+struct ShopRunOptions {
+  wxString user;
+  wxString password;
+  bool refresh = false;
+  wxString selectSKU;
+  bool install = false;
+  bool update = false;
+  wxString chooseDir;           // the folder chooser's answer; empty: declined
+  long long cancelAfterBytes = -1;  // press "Cancel Operation" at this archive size
+  long long closeAfterBytes = -1;   // close the options dialog at this archive size
+  wxString screenshot;          // PNG of the dialog at the end
+  wxString downloadDir;         // where the plug-in writes its archives
+};
+
+using JsonSink = std::function<void(const std::string &)>;
+
+// Answers the login dialog, the folder chooser and message boxes.
+class ShopDialogAnswers : public wxModalDialogHook {
+ public:
+  ShopDialogAnswers(const ShopRunOptions &options, JsonSink emit, std::function<void()> beforeBox);
+
+ protected:
+  int Enter(wxDialog *dialog) override;
+  void Exit(wxDialog *) override {}
+
+ private:
+  int answerLogin(wxDialog *dialog);
+
+  const ShopRunOptions &m_options;
+  JsonSink m_emit;
+  std::function<void()> m_beforeBox;
+};
+
+// Reports each new text of the page's status line.
+class StatusWatcher : public wxEventFilter {
+ public:
+  explicit StatusWatcher(JsonSink emit) : m_emit(std::move(emit)) {}
+  void watch(wxWindow *statusText) { m_statusText = statusText; }
+  void check();
+  int FilterEvent(wxEvent &) override {
+    check();
+    return Event_Skip;
+  }
+
+ private:
+  JsonSink m_emit;
+  wxWindow *m_statusText = nullptr;
+  wxString m_last;
+  bool m_seen = false;
+};
+
+// Runs the steps (refresh, select, install or update, cancel or close) on a
+// timer inside the options dialog's modal loop, then ends the dialog.
+class ShopDriver : public wxEvtHandler {
+ public:
+  ShopDriver(OptionsDialog &dialog, const ShopRunOptions &options, JsonSink emit,
+             StatusWatcher &watcher);
+  // False when the steps could not all be carried out (a missing panel or button).
+  bool succeeded() const { return m_ok; }
+  void start();
+
+ private:
+  enum class Step { Refresh, Select, Act, Wait, Done };
+  void OnTick(wxTimerEvent &);
+  void runStep();
+  void press(const char *buttonName);
+  void reportActionButton();
+  bool operationEnded();
+  long long archiveBytes() const;
+  void finish();
+  void fail(const std::string &why);
+
+  OptionsDialog &m_dialog;
+  const ShopRunOptions &m_options;
+  JsonSink m_emit;
+  StatusWatcher &m_watcher;
+  wxWindow *m_page = nullptr;
+  wxTimer m_timer;
+  Step m_step = Step::Refresh;
+  wxLongLong m_idleSince = 0;
+  wxLongLong m_startedAt = 0;
+  bool m_cancelPressed = false;
+  bool m_inStep = false;
+  bool m_ok = true;
+};
+
+// Saves a picture of the window's current look as PNG.
+bool saveWindowScreenshot(wxWindow *window, const wxString &path);
+
+}  // namespace kavhost

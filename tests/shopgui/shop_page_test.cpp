@@ -1,0 +1,302 @@
+// The shop page driven through `kavhost shop` under a private display,
+// against the loopback vendor service: refresh, selection, install,
+// reinstall, update, retries, cancel and close, hostile archives.
+#include "shop_world.h"
+
+namespace kavtest {
+namespace {
+
+PublishedSet harbourSet() {
+  return {"SKU1", "Harbour Approaches", "SET1", {{"A1"}, {"A2"}}};
+}
+
+size_t requestsFor(const VendorService &service, const std::string &path) {
+  size_t n = 0;
+  for (const std::string &line : service.requests()) {
+    if (line.find("\"path\": \"" + path + "\"") != std::string::npos) ++n;
+  }
+  return n;
+}
+
+std::string readText(const fs::path &path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string chartsGroup(const std::vector<std::string> &entries) {
+  std::string group = "[PlugIns/kav_pi/charts]\n";
+  for (const std::string &e : entries) group += e + "\n";
+  return group;
+}
+
+using ShopPageTest = ShopWorld;
+
+TEST_F(ShopPageTest, BeforeARefreshEveryChartSetAsksForOneAndOffersNoAction) {
+  writeConfig(chartsGroup({"SKU1=Harbour Approaches;;",
+                           "SKU2=Coastal Passage;" + (installDir() / "SET2").string() + ";"}));
+  const ShopRun run = runShop({"--select", "SKU2", "--install"});
+  EXPECT_EQ(run.exitCode, 1) << run.dump();
+  EXPECT_TRUE(run.hasStatus("Status: Chart List Refresh required.")) << run.dump();
+  EXPECT_TRUE(run.has("{\"type\":\"action\",\"label\":\"\"}")) << run.dump();
+  for (const char *sku : {"SKU1", "SKU2"}) {
+    EXPECT_NE(run.chartSet(sku).find("\"status\":9,\"statusText\":\"Please update Chart List.\""),
+              std::string::npos)
+        << run.dump();
+  }
+  EXPECT_EQ(run.count("dialog"), 0u);
+}
+
+TEST_F(ShopPageTest, RefreshOffersInstallReinstallAndUpdate) {
+  const PublishedSet fresh = harbourSet();
+  const PublishedSet current{"SKU2", "Coastal Passage", "SET2", {{"B1"}}};
+  PublishedSet stale{"SKU3", "Offshore Banks", "SET3", {{"C1", "2"}}};
+  for (const PublishedSet &set : {fresh, current, stale}) publish(set);
+  setAccountSets({fresh, current, stale});
+  // The installed sets keep the index they were installed with.
+  const fs::path set2 = installDir() / "SET2", set3 = installDir() / "SET3";
+  fs::create_directories(set2);
+  fs::create_directories(set3);
+  fs::copy_file(m_service.filesDir() / "sets/SET2/index.xml", set2 / "index.xml");
+  std::ofstream(set3 / "index.xml") << "<charts><chart><title>C1</title><raster_edition>1</raster_edition>"
+                                       "<x_quorel_bzb_name>C1.zip</x_quorel_bzb_name></chart></charts>";
+  writeConfig(chartsGroup({"SKU2=Coastal Passage;" + set2.string() + ";",
+                           "SKU3=Offshore Banks;" + set3.string() + ";"}));
+
+  const struct {
+    const char *sku;
+    int status;
+    const char *label;
+  } cases[] = {{"SKU1", 7, "Install Selected Chartset"},
+               {"SKU2", 2, "Reinstall Selected Chartset"},
+               {"SKU3", 3, "Update Selected Chartset"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.sku);
+    const ShopRun run = runShop({"--refresh", "--select", c.sku});
+    EXPECT_EQ(run.exitCode, 0) << run.dump();
+    EXPECT_TRUE(run.hasStatus("Status: Ready")) << run.dump();
+    EXPECT_TRUE(run.has(std::string("{\"type\":\"action\",\"label\":\"") + c.label + "\"}")) << run.dump();
+    EXPECT_NE(run.chartSet(c.sku).find("\"status\":" + std::to_string(c.status)), std::string::npos)
+        << run.dump();
+  }
+}
+
+TEST_F(ShopPageTest, InstallPutsTheChartSetIntoTheChosenFolder) {
+  publish(harbourSet());
+  setAccountSets({harbourSet()});
+  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
+                               installDir().string()});
+  ASSERT_EQ(run.exitCode, 0) << run.dump();
+  EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+  EXPECT_TRUE(run.has("{\"type\":\"dialog\",\"kind\":\"folder\",\"title\":\"Choose chart install location.\","
+                      "\"answer\":\"" + installDir().string() + "\"}"))
+      << run.dump();
+  const fs::path chartDir = installDir() / "SET1";
+  EXPECT_TRUE(fs::exists(chartDir / "A1.BAP"));
+  EXPECT_TRUE(fs::exists(chartDir / "A2.BAP"));
+  EXPECT_EQ(readText(chartDir / "chartInfo.txt"), "productSKU=SKU1\n");
+  EXPECT_EQ(readText(chartDir / "index.xml"), readText(m_service.filesDir() / "sets/SET1/index.xml"));
+  EXPECT_NE(run.chartSet("SKU1").find("\"status\":2,\"statusText\":\"Installed, Up-to-date.\",\"installLocation\":\"" +
+                                      installDir().string() + "\",\"chartDir\":\"" + chartDir.string() + "\""),
+            std::string::npos)
+      << run.dump();
+  EXPECT_NE(readConfig().find("SKU1=Harbour Approaches;" + chartDir.string() + ";"), std::string::npos);
+  EXPECT_EQ(readConfig().find(kTestPassword), std::string::npos);
+  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 1u);
+  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A2.zip"), 1u);
+  // The progress line names the archive and its place in the queue.
+  bool progressShown = false;
+  for (const std::string &line : run.lines) {
+    progressShown = progressShown || line.find("Downloading chart: A1 (1/2) (") != std::string::npos;
+  }
+  EXPECT_TRUE(progressShown) << run.dump();
+}
+
+TEST_F(ShopPageTest, OkWithAnEmptyPasswordIsAnInvalidLogin) {
+  std::ofstream(passwordFile()) << "\n";
+  const ShopRun run = runShop({"--refresh"});
+  EXPECT_EQ(run.exitCode, 0) << run.dump();
+  EXPECT_TRUE(run.has("{\"type\":\"dialog\",\"kind\":\"login\",\"title\":\"OpenCPN Login\"}")) << run.dump();
+  EXPECT_TRUE(run.hasStatus("Invalid Login.")) << run.dump();
+  EXPECT_EQ(requestsFor(m_service, "/GetAccount_v2.xml"), 0u);
+}
+
+TEST_F(ShopPageTest, BlanksAroundTheEmailAddressAreNotSent) {
+  const ShopRun run = runKavhost("shop", {"--user", std::string("  ") + kTestUser + " ",
+                                          "--password-file", passwordFile().string(), "--refresh"});
+  EXPECT_TRUE(run.hasStatus("Status: Ready")) << run.dump();
+  const std::vector<std::string> requests = m_service.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_NE(requests[0].find(std::string("\"email\": [\"") + kTestUser + "\"]"), std::string::npos) << requests[0];
+  EXPECT_NE(requests[0].find(std::string("\"password\": [\"") + kTestPassword + "\"]"), std::string::npos);
+}
+
+TEST_F(ShopPageTest, AnIndexWithoutChartsEndsTheInstall) {
+  PublishedSet empty{"SKU1", "Harbour Approaches", "SET1", {}};
+  publish(empty);
+  setAccountSets({empty});
+  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
+                               installDir().string()});
+  EXPECT_TRUE(run.hasStatus("Status: Error parsing index.xml.")) << run.dump();
+  EXPECT_EQ(run.count("messagebox"), 0u);
+  EXPECT_NE(run.chartSet("SKU1").find("\"status\":7"), std::string::npos) << run.dump();
+}
+
+TEST_F(ShopPageTest, AReinstallWhoseChartsAllExistDownloadsNothing) {
+  publish(harbourSet());
+  setAccountSets({harbourSet()});
+  const fs::path chartDir = installDir() / "SET1";
+  fs::create_directories(chartDir);
+  for (const char *chart : {"A1.BAP", "A2.BAP"}) std::ofstream(chartDir / chart) << "installed";
+  fs::copy_file(m_service.filesDir() / "sets/SET1/index.xml", chartDir / "index.xml");
+  writeConfig(chartsGroup({"SKU1=Harbour Approaches;" + chartDir.string() + ";"}));
+  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
+                               installDir().string()});
+  EXPECT_TRUE(run.has("{\"type\":\"action\",\"label\":\"Reinstall Selected Chartset\"}")) << run.dump();
+  EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip") + requestsFor(m_service, "/sets/SET1/A2.zip"), 0u);
+  EXPECT_EQ(readText(chartDir / "A1.BAP"), "installed");
+}
+
+TEST_F(ShopPageTest, OnlyParenthesesAndQuotesAreDecodedWhenSkippingInstalledCharts) {
+  PublishedSet set{"SKU1", "Harbour Approaches", "SET1",
+                   {{"B(1)", "1", "B%281%29.zip"}, {"D E", "1", "D%20E.zip"}}};
+  publish(set);
+  setAccountSets({set});
+  const fs::path chartDir = installDir() / "SET1";
+  fs::create_directories(chartDir);
+  std::ofstream(chartDir / "B(1).BAP") << "installed";
+  std::ofstream(chartDir / "D E.BAP") << "installed";
+  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
+                               installDir().string()});
+  EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/B%281%29.zip"), 0u);
+  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/D%20E.zip"), 1u);
+}
+
+TEST_F(ShopPageTest, AnUpdateRemovesDroppedChartsAndFetchesChangedOnes) {
+  PublishedSet set{"SKU1", "Harbour Approaches", "SET1", {{"A1", "2"}, {"A3", "1"}}};
+  publish(set);
+  setAccountSets({set});
+  const fs::path chartDir = installDir() / "SET1";
+  fs::create_directories(chartDir);
+  std::ofstream(chartDir / "index.xml")
+      << "<charts><chart><title>A1</title><raster_edition>1</raster_edition><x_quorel_bzb_name>A1.zip"
+         "</x_quorel_bzb_name></chart><chart><title>OLD</title><raster_edition>1</raster_edition>"
+         "<x_quorel_bzb_name>OLD.zip</x_quorel_bzb_name></chart></charts>";
+  for (const char *file : {"A1.BAP", "OLD.BAP", "OLD.BSB"}) std::ofstream(chartDir / file) << "edition 1";
+  writeConfig(chartsGroup({"SKU1=Harbour Approaches;" + chartDir.string() + ";"}));
+  // Every archive download fails, so whatever is gone was removed before them.
+  m_service.setMode("404", "/sets/SET1/A");
+  const ShopRun failed = runShop({"--refresh", "--select", "SKU1", "--update"});
+  EXPECT_TRUE(failed.has("{\"type\":\"action\",\"label\":\"Update Selected Chartset\"}")) << failed.dump();
+  EXPECT_FALSE(fs::exists(chartDir / "OLD.BAP"));
+  EXPECT_FALSE(fs::exists(chartDir / "OLD.BSB"));
+  EXPECT_EQ(readText(chartDir / "A1.BAP"), "edition 1");
+
+  m_service.setModes("[]");
+  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--update"});
+  EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+  EXPECT_EQ(readText(chartDir / "A1.BAP"), chartBytes("A1"));
+  EXPECT_TRUE(fs::exists(chartDir / "A3.BAP"));
+  EXPECT_NE(run.chartSet("SKU1").find("\"status\":2"), std::string::npos) << run.dump();
+}
+
+// Unpacking of one archive fails `failures` times in a row.
+class RetryTest : public ShopWorld, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RetryTest, TheFourthConsecutiveUnpackFailureStopsTheQueue) {
+  const int failures = GetParam();
+  publish(harbourSet());
+  setAccountSets({harbourSet()});
+  m_service.setModes("[{\"mode\": \"corrupt_zip\", \"path\": \"/sets/SET1/A1.zip\", \"count\": " +
+                     std::to_string(failures) + "}]");
+  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
+                               installDir().string()});
+  if (failures < 4) {
+    EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+    EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), static_cast<size_t>(failures) + 1);
+    EXPECT_TRUE(fs::exists(installDir() / "SET1" / "A1.BAP"));
+    return;
+  }
+  const std::string archive = (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string();
+  EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" + archive + "]")) << run.dump();
+  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 4u);
+  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A2.zip"), 0u);
+  EXPECT_EQ(run.count("messagebox"), 0u);
+  EXPECT_NE(run.chartSet("SKU1").find("\"status\":7"), std::string::npos) << run.dump();
+  EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, RetryTest, ::testing::Values(3, 4));
+
+class InterruptedDownloadTest : public ShopWorld {
+ protected:
+  void SetUp() override {
+    ShopWorld::SetUp();
+    if (IsSkipped()) return;
+    publish(harbourSet());
+    setAccountSets({harbourSet()});
+    // A1's archive arrives slowly enough to be interrupted.
+    ZipBuilder big;
+    big.file("A1.BAP", std::string(2 << 20, 'x'));
+    m_service.writeFile("sets/SET1/A1.zip", big.bytes());
+    m_service.setModes("[{\"mode\": \"trickle\", \"path\": \"/sets/SET1/A1.zip\", \"chunk\": 32768, \"delay\": 0.05}]");
+  }
+};
+
+TEST_F(InterruptedDownloadTest, CancelStopsTheDownloadAndInstallsNothing) {
+  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
+                               installDir().string(), "--cancel-after-bytes", "100000"});
+  EXPECT_TRUE(run.has("{\"type\":\"press\",\"button\":\"Cancel Operation\"}")) << run.dump();
+  EXPECT_TRUE(run.hasMessageBox("Chart download cancelled.")) << run.dump();
+  EXPECT_EQ(run.count("messagebox"), 1u);
+  EXPECT_NE(run.chartSet("SKU1").find("\"status\":7"), std::string::npos) << run.dump();
+  EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
+  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A2.zip"), 0u);
+}
+
+TEST_F(InterruptedDownloadTest, ClosingTheOptionsDuringADownloadShowsNoBoxAndUnpacksNothing) {
+  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
+                               installDir().string(), "--close-after-bytes", "100000"});
+  EXPECT_EQ(run.count("close"), 1u) << run.dump();
+  EXPECT_EQ(run.count("messagebox"), 0u) << run.dump();
+  EXPECT_FALSE(run.hasStatus("Processing chart...")) << run.dump();
+  EXPECT_TRUE(run.hasStatus("Status: OK")) << run.dump();
+  EXPECT_NE(run.chartSet("SKU1").find("\"status\":7"), std::string::npos) << run.dump();
+  EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
+}
+
+TEST_F(ShopPageTest, AnArchiveReachingOutsideTheChartDirectoryInstallsNothing) {
+  publish(harbourSet());
+  setAccountSets({harbourSet()});
+  ZipBuilder hostile;
+  hostile.file("A1.BAP", chartBytes("A1")).file("../../escaped.BAP", "evil").file("/tmp/kav-escaped.BAP", "evil");
+  m_service.writeFile("sets/SET1/A1.zip", hostile.bytes());
+  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
+                               installDir().string()});
+  EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" +
+                            (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string() + "]"))
+      << run.dump();
+  EXPECT_FALSE(fs::exists(m_root / "escaped.BAP"));
+  EXPECT_FALSE(fs::exists(installDir() / "escaped.BAP"));
+  EXPECT_FALSE(fs::exists("/tmp/kav-escaped.BAP"));
+  EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
+}
+
+TEST_F(ShopPageTest, AFailedFirstThumbnailStopsFurtherThumbnailDownloads) {
+  PublishedSet first = harbourSet();
+  first.thumbnail = false;
+  PublishedSet second{"SKU2", "Coastal Passage", "SET2", {{"B1"}}};
+  publish(first);
+  publish(second);
+  setAccountSets({first, second});
+  const ShopRun run = runShop({"--refresh"});
+  EXPECT_TRUE(run.hasStatus("Status: Ready")) << run.dump();
+  EXPECT_EQ(requestsFor(m_service, "/kav/SKU1.png"), 1u);
+  EXPECT_EQ(requestsFor(m_service, "/kav/SKU2.png"), 0u);
+}
+
+}  // namespace
+}  // namespace kavtest
