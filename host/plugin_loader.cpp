@@ -73,9 +73,12 @@ void PluginLoader::unload() {
   if (g_activeLoader == this) g_activeLoader = nullptr;
 }
 
+void *PluginLoader::symbol(const char *name) const {
+  return m_library ? dlsym(m_library, name) : nullptr;
+}
+
 wxString PluginLoader::versionText() const {
-  if (m_library == nullptr) return wxString();
-  auto *text = static_cast<const wxString *>(dlsym(m_library, "g_versionText"));
+  auto *text = static_cast<const wxString *>(symbol("g_versionText"));
   return text ? *text : wxString();
 }
 

@@ -1,0 +1,121 @@
+// kavhost run as a process: JSON alone on standard output, errors on
+// standard error, and no server left running once it has exited.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bap_writer.h"
+#include "pipe_client.h"
+#include "process_watch.h"
+#include "temp_runtime_dir.h"
+
+extern char **environ;
+
+namespace {
+
+struct HostRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class KavhostProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KAV_PI_TEST_TIMING_MS", "20", 1);
+    setenv("LC_ALL", "C", 1);
+    unsetenv("LANGUAGE");
+  }
+
+  // kavhost with its host folders in the test's own directory.
+  HostRun kavhost(std::vector<std::string> args) {
+    const std::string dir = m_runtime.path();
+    std::vector<std::string> full = {KAV_BIN_DIR "/kavhost", "--headless", "--config",
+                                     dir + "/kavhost.conf", "--data-dir", dir + "/data"};
+    full.insert(full.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : full) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    HostRun run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = readFile(dir + "/out");
+    run.err = readFile(dir + "/err");
+    return run;
+  }
+
+  kav::test::TempRuntimeDir m_runtime;
+};
+
+TEST_F(KavhostProcessTest, PluginPrintsTheIdentityAsOneJsonLine) {
+  HostRun run = kavhost({"plugin"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "{\"common_name\":\"Quorel Charts\","
+            "\"short_description\":\"Quorel Charts PlugIn for OpenCPN\","
+            "\"long_description\":\"Quorel Charts PlugIn for OpenCPN\\nProvides support for "
+            "Quorel raster charts.\\n\\n\","
+            "\"api_version\":\"1.9\",\"plugin_version\":\"1.1\",\"version_text\":\"1.1.509\","
+            "\"capabilities\":4128,\"classes_before_init\":[],"
+            "\"classes_after_init\":[\"ChartXTR1\"]}\n");
+  // The plug-in's own printing and the host log went to standard error.
+  EXPECT_NE(run.err.find("Path to serverd is: \"" KAV_BIN_DIR "/plugins/kav_pi/kavserverd\""),
+            std::string::npos);
+  EXPECT_NE(readFile(m_runtime.path() + "/data/kavhost.log").find("Path to serverd is: "),
+            std::string::npos);
+}
+
+TEST_F(KavhostProcessTest, FailuresGoToStandardErrorWithANonZeroStatus) {
+  const std::string missing = m_runtime.path() + "/nowhere/libkav_pi.so";
+  const std::vector<std::vector<std::string>> failing = {
+      {"--plugin", missing, "plugin"}, {"nosuchcommand"}, {"plugin", "extra"}, {"--config"}};
+  for (const auto &args : failing) {
+    SCOPED_TRACE(args.back());
+    HostRun run = kavhost(args);
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_FALSE(run.err.empty());
+  }
+}
+
+TEST_F(KavhostProcessTest, TheServerItStartedIsGoneAfterItExits) {
+  const std::string chart = m_runtime.path() + "/fixture.BAP";
+  ASSERT_TRUE(bapfix::writeBap(chart, bapfix::makeMercatorChart()));
+  HostRun run = kavhost({"info", chart});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"init\":0"), std::string::npos) << run.out;
+
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(run.err, match, std::regex("starting serverd utility: .* -p (OCPN_KAV[0-9]{4})")))
+      << run.err;
+  const std::string pipeName = match[1];
+  EXPECT_TRUE(processesWithArgument(pipeName).empty());
+  kav::pipe::PipeClient client;
+  int err = 0;
+  EXPECT_FALSE(client.open(pipeName, 0, &err));
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The plug-in library loaded by the host code through dlopen, as the plotter
+// loads it: identity, chart classes over its lifecycle, its paths, and a
+// chart whose header comes from a server the plug-in started itself.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+
+#include "bap_writer.h"
+#include "host_settings.h"
+#include "host_toolkit.h"
+#include "plugin_loader.h"
+#include "process_watch.h"
+#include "temp_runtime_dir.h"
+
+namespace {
+
+class PluginShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KAV_PI_TEST_TIMING_MS", "20", 1);
+    // No catalogue is found for the C language: texts come back as written.
+    unsetenv("LANGUAGE");
+    setenv("LC_ALL", "C", 1);
+    kavhost::HostSettings &settings = kavhost::hostSettings();
+    settings.exePath = KAV_BIN_DIR "/kavhost";
+    settings.dataDir = wxString::FromUTF8(m_runtime.path() + "/data");
+    settings.configFile = wxString::FromUTF8(m_runtime.path() + "/kavhost.conf");
+    ASSERT_TRUE(kavhost::startToolkit(true));
+  }
+
+  void load() {
+    std::string error;
+    ASSERT_TRUE(m_loader.load(KAV_PLUGIN_DIR "/libkav_pi.so", &error)) << error;
+  }
+
+  // A global of the loaded plug-in; null when it exports none of that name.
+  template <typename T>
+  T *pluginGlobal(const char *name) {
+    return static_cast<T *>(m_loader.symbol(name));
+  }
+
+  kav::test::TempRuntimeDir m_runtime;
+  kavhost::PluginLoader m_loader;
+};
+
+TEST_F(PluginShellTest, ChartClassesAppearWithInitAndGoWithDeInit) {
+  ASSERT_NO_FATAL_FAILURE(load());
+  EXPECT_TRUE(m_loader.classesBeforeInit().empty());
+  ASSERT_EQ(m_loader.classesAfterInit().size(), 1u);
+  EXPECT_EQ(m_loader.classesAfterInit()[0], "ChartXTR1");
+  EXPECT_TRUE(m_loader.plugin()->DeInit());
+  EXPECT_TRUE(m_loader.plugin()->GetDynamicChartClassNameArray().empty());
+}
+
+TEST_F(PluginShellTest, IdentityVersionsAndCapabilities) {
+  ASSERT_NO_FATAL_FAILURE(load());
+  opencpn_plugin *plugin = m_loader.plugin();
+  EXPECT_EQ(plugin->GetCommonName(), "Quorel Charts");
+  EXPECT_EQ(plugin->GetShortDescription(), "Quorel Charts PlugIn for OpenCPN");
+  EXPECT_EQ(plugin->GetLongDescription(),
+            "Quorel Charts PlugIn for OpenCPN\nProvides support for Quorel raster charts.\n\n");
+  EXPECT_EQ(plugin->GetAPIVersionMajor(), 1);
+  EXPECT_EQ(plugin->GetAPIVersionMinor(), 9);
+  EXPECT_EQ(plugin->GetPlugInVersionMajor(), 1);
+  EXPECT_EQ(plugin->GetPlugInVersionMinor(), 1);
+  EXPECT_EQ(m_loader.capabilities(), 0x1020);
+  EXPECT_EQ(m_loader.versionText(), "1.1.509");
+  wxBitmap *icon = plugin->GetPlugInBitmap();
+  ASSERT_NE(icon, nullptr);
+  ASSERT_TRUE(icon->IsOk());
+  EXPECT_EQ(icon->GetWidth(), 32);
+  EXPECT_EQ(icon->GetHeight(), 32);
+}
+
+TEST_F(PluginShellTest, PathsFollowTheHostEvenWithSpacesInIt) {
+  kavhost::hostSettings().exePath = wxString::FromUTF8(m_runtime.path() + "/my host/kavhost");
+  ASSERT_NO_FATAL_FAILURE(load());
+  wxString *serverPath = pluginGlobal<wxString>("g_serverPath");
+  wxString *privateDir = pluginGlobal<wxString>("g_privateDataDir");
+  ASSERT_TRUE(serverPath && privateDir);
+  EXPECT_EQ(*serverPath,
+            "\"" + wxString::FromUTF8(m_runtime.path()) + "/my host/plugins/kav_pi/kavserverd\"");
+  wxString dataDir = wxString::FromUTF8(m_runtime.path() + "/data/kav_pi/");
+  EXPECT_EQ(*privateDir, dataDir);
+  EXPECT_TRUE(wxFileName::DirExists(dataDir));
+}
+
+TEST_F(PluginShellTest, ChartsAreMadeByClassNameOnly) {
+  ASSERT_NO_FATAL_FAILURE(load());
+  std::unique_ptr<PlugInChartBase> chart(m_loader.createChart("ChartXTR1"));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->GetFileSearchMask(), "*.BAP");
+  EXPECT_EQ(m_loader.createChart("NoSuchChart"), nullptr);
+}
+
+TEST_F(PluginShellTest, AChartHeaderComesFromTheStartedServerWhichEndsWithThePlugin) {
+  ASSERT_NO_FATAL_FAILURE(load());
+  const std::string path = m_runtime.path() + "/fixture.BAP";
+  bapfix::BapSpec spec = bapfix::makeMercatorChart();
+  ASSERT_TRUE(bapfix::writeBap(path, spec));
+  long server = 0;
+  {
+    std::unique_ptr<PlugInChartBase> chart(m_loader.createChart());
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(chart->Init(wxString::FromUTF8(path), 1), 0);
+    EXPECT_EQ(chart->GetSize_X(), spec.image.width);
+    EXPECT_EQ(chart->GetSize_Y(), spec.image.height);
+    EXPECT_EQ(chart->GetName(), "FIXTURE CHART");
+    long *started = pluginGlobal<long>("g_serverProcessId");
+    ASSERT_NE(started, nullptr);
+    server = *started;
+    EXPECT_TRUE(processExists(server));
+  }
+  m_loader.unload();
+  EXPECT_TRUE(processGone(server));
+}
+
+}  // namespace
