@@ -115,6 +115,25 @@ void BM_RenderView1920x1080(benchmark::State &state) {
 BENCHMARK(BM_RenderView1920x1080)->Arg(5)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Arg(160)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The strips a pan exposes at factor 2 (smooth): 16 view rows across the
+// view (argument 0) or 16 view columns down it (argument 1).
+void BM_PanStripFactor2(benchmark::State &state) {
+  BenchChart &c = benchChart();
+  const int vw = 1920, vh = 1080;
+  const wxRect source(kWidth / 2 - vw, kHeight / 2 - vh, 2 * vw, 2 * vh);
+  const wxRect strip = state.range(0) == 0 ? wxRect(0, vh - 16, vw, 16) : wxRect(vw - 16, 0, 16, vh);
+  auto stream = c.chart.stream();
+  ChartRaster raster(*stream, c.chart.offsets, kWidth, kHeight, kBits, true);
+  raster.setPalette(c.palettes.select(0));
+  std::vector<unsigned char> view(size_t(vw) * vh * 3);
+  RenderScaledRect(raster, view.data(), source, wxRect(0, 0, vw, vh), vw, 2.0, SCALE_SMOOTH, 2.0);
+  for (auto _ : state) {
+    RenderScaledRect(raster, view.data(), source, strip, vw, 2.0, SCALE_SMOOTH, 2.0);
+    benchmark::DoNotOptimize(view.data());
+  }
+}
+BENCHMARK(BM_PanStripFactor2)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -73,18 +73,37 @@ TEST_F(ScaledRender, SmoothBeyondTheRightEdgeIsBlack) {
     }
 }
 
-// Smoothing makes whole destination rows, whatever columns are asked for.
-TEST_F(ScaledRender, SmoothWritesTheWholeRowsOfTheDestination) {
-  std::vector<uint8_t> buf(8 * 8 * 3, kUntouched);
-  ASSERT_TRUE(RenderScaledRect(raster, buf.data(), wxRect(0, 0, 16, 16), wxRect(2, 3, 1, 2), 8, 2.0,
-                               SCALE_SMOOTH, 2.0));
-  for (int i = 0; i < 8; ++i)
-    for (int j = 0; j < 8; ++j) {
-      if (i == 3 || i == 4)
-        EXPECT_EQ(out(buf, 8, i, j), average(2 * j, 2 * i, 2)) << i << "," << j;
-      else
-        EXPECT_EQ(out(buf, 8, i, j), std::vector<int>(3, kUntouched)) << i << "," << j;
-    }
+// A strip (as a pan exposes) gets exactly the pixels a whole rendering gives
+// it and nothing outside it is written, also at a factor whose last blocks
+// run past the source's right edge.
+TEST_F(ScaledRender, SmoothStripsMatchTheWholeRendering) {
+  const struct {
+    wxRect source;
+    double factor;
+    wxRect strip;
+  } cases[] = {
+      {wxRect(0, 0, 16, 16), 2.0, wxRect(2, 3, 1, 2)},
+      {wxRect(0, 0, 16, 16), 2.0, wxRect(6, 0, 2, 8)},
+      {wxRect(-4, 2, 16, 12), 2.0, wxRect(0, 0, 3, 6)},
+      {wxRect(1, 0, 15, 16), 2.5, wxRect(4, 0, 2, 6)},
+      {wxRect(1, 0, 15, 16), 2.5, wxRect(1, 2, 2, 2)},
+      {wxRect(2, 0, 13, 16), 3.7, wxRect(3, 0, 1, 4)},  // the last block runs past the source
+  };
+  for (const auto &c : cases) {
+    const int w = int(std::lround(c.source.width / c.factor)), h = int(std::lround(c.source.height / c.factor));
+    std::vector<uint8_t> whole(size_t(w) * size_t(h) * 3, kUntouched);
+    ASSERT_TRUE(RenderScaledRect(raster, whole.data(), c.source, wxRect(0, 0, w, h), w, c.factor,
+                                 SCALE_SMOOTH, c.factor));
+    std::vector<uint8_t> strip(whole.size(), kUntouched);
+    ASSERT_TRUE(RenderScaledRect(raster, strip.data(), c.source, c.strip, w, c.factor, SCALE_SMOOTH,
+                                 c.factor));
+    for (int i = 0; i < h; ++i)
+      for (int j = 0; j < w; ++j) {
+        const bool in = c.strip.Contains(j, i);
+        EXPECT_EQ(out(strip, w, i, j), in ? out(whole, w, i, j) : std::vector<int>(3, kUntouched))
+            << "factor " << c.factor << " strip " << c.strip.x << "," << c.strip.y << " at " << i << "," << j;
+      }
+  }
 }
 
 TEST_F(ScaledRender, SubsampleTakesEveryFactorthPixel) {

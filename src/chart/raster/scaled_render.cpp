@@ -47,26 +47,45 @@ void averageBlock(const unsigned char *block, int n, int rowPixels, unsigned cha
   for (int k = 0; k < 3; ++k) dst[k] = static_cast<unsigned char>(sum[k] / cells);
 }
 
-// Each view pixel is the average of an n x n block of chart pixels; the
-// whole destination row is made, whatever columns `dest` names.
+// The chart columns, relative to S.x, that the smooth blocks of destination
+// columns [j0, j1) cover. A window that would pass S's right edge becomes S's
+// full width, where the last blocks run on into the next scratch row.
+struct Window {
+  int first;
+  int width;
+};
+
+Window smoothWindow(const wxRect &S, int j0, int j1, double factor, int n) {
+  const int first = std::max(truncToInt(j0 * factor), 0);
+  const int64_t end = int64_t(std::max(truncToInt((j1 - 1) * factor), 0)) + n;
+  if (end > S.width || first >= end) return Window{0, S.width};
+  return Window{first, int(end - first)};
+}
+
+// Each view pixel is the average of an n x n block of chart pixels. Only
+// the destination's columns are made and only the chart columns their
+// blocks cover are read, so that the strip of a sideways pan costs no more
+// than its own pixels.
 void renderSmooth(ChartRaster &raster, const Target &t, const wxRect &S, const wxRect &E,
                   double factor, int destWidth) {
   const int tf = truncToInt(factor);
   const int n = std::max(tf, 2);
+  const int j0 = E.x, j1 = std::min(E.x + E.width, std::min(destWidth, t.stride));
+  if (j0 >= j1) return;
+  const Window win = smoothWindow(S, j0, j1, factor, n);
   // Twice the rows read, so that the block of the last column may run past a row end.
-  const size_t scratchPixels = 2 * size_t(n) * size_t(S.width);
+  const size_t scratchPixels = 2 * size_t(n) * size_t(win.width);
   std::vector<unsigned char> scratch(scratchPixels * 3, 0);
-  const int columns = std::min(destWidth, t.stride);
   const int64_t inside = int64_t(raster.width()) - S.x;
   for (int i = E.y; i < E.y + E.height; ++i) {
-    raster.GetChartBitsNoLock(wxRect(S.x, S.y + truncToInt(i * factor), S.width, n),
-                              scratch.data(), 1);
-    for (int j = 0; j < columns; ++j) {
+    raster.GetChartBitsNoLock(
+        wxRect(S.x + win.first, S.y + truncToInt(i * factor), win.width, n), scratch.data(), 1);
+    for (int j = j0; j < j1; ++j) {
       unsigned char *dst = t.pixel(i, j);
-      const size_t c0 = size_t(std::max(truncToInt(j * factor), 0));
-      const size_t last = size_t(n - 1) * size_t(S.width) + c0 + size_t(n - 1);
+      const size_t c0 = size_t(std::max(truncToInt(j * factor), 0) - win.first);
+      const size_t last = size_t(n - 1) * size_t(win.width) + c0 + size_t(n - 1);
       if (int64_t(j) * tf < inside && last < scratchPixels)
-        averageBlock(scratch.data() + c0 * 3, n, S.width, dst);
+        averageBlock(scratch.data() + c0 * 3, n, win.width, dst);
       else
         fillBlack(dst, 1);
     }
@@ -83,17 +102,23 @@ void renderSubsample(ChartRaster &raster, const Target &t, const wxRect &S, cons
   const int64_t yStep = int64_t(S.height) * one / destHeight;
   const int W = raster.width();
   const int64_t end = int64_t(W) * one;
-  std::vector<unsigned char> scratch(2 * size_t(W) * 3, 0);
+  if (E.width <= 0) return;
+  // Only the chart columns the destination's columns fall on are decoded.
+  const int64_t gFirst = int64_t(S.x) * one + int64_t(E.x) * xStep;
+  const int64_t gLast = gFirst + int64_t(E.width - 1) * xStep;
+  const int lo = int(std::clamp<int64_t>(gFirst >> p, 0, W));
+  const int hi = int(std::clamp<int64_t>((gLast >> p) + 1, lo, W));
+  std::vector<unsigned char> scratch(2 * size_t(hi - lo) * 3 + 3, 0);
   for (int i = E.y; i < E.y + E.height; ++i) {
     const int row = int((i * yStep) >> p) + S.y;
-    raster.GetChartBitsNoLock(wxRect(0, row, W, 1), scratch.data(), 1);
-    int64_t g = int64_t(S.x) * one + int64_t(E.x) * xStep;
+    raster.GetChartBitsNoLock(wxRect(lo, row, hi - lo, 1), scratch.data(), 1);
+    int64_t g = gFirst;
     for (int j = E.x; j < E.x + E.width; ++j, g += xStep) {
       unsigned char *dst = t.pixel(i, j);
       if (g < 0 || g >= end)
         fillBlack(dst, 1);
       else
-        std::memcpy(dst, scratch.data() + size_t(g >> p) * 3, 3);
+        std::memcpy(dst, scratch.data() + size_t((g >> p) - lo) * 3, 3);
     }
   }
 }
