@@ -65,9 +65,8 @@ int main(int argc, char **argv) {
     case ServerOptions::Action::Serve:
       break;
   }
-  if (opts.verbose) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    g_verbose = true;
-  }
+  // Lines reach a log file as they are printed, also those printed untraced.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  g_verbose = opts.verbose;
   return serve(opts.pipeName);
 }

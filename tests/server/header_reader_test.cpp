@@ -172,6 +172,16 @@ TEST_F(HeaderReaderTest, SlotsKeepTheirLinesInOrder) {
   EXPECT_EQ(text(ctx->plys[0].text), "PLY/1,50.5,-4.25");
 }
 
+TEST_F(HeaderReaderTest, SlotCountsAreCappedAtTheAgreedMaximum) {
+  std::vector<std::string> lines = {"BSB/RA=4,2", "RGB/1,1,1,1"};
+  for (std::uint32_t i = 0; i <= kMaxSlotCount; ++i) lines.push_back("REF/" + std::to_string(i));
+  auto ctx = read(test::simpleChart(lines));
+  EXPECT_EQ(ctx->header->refCount, kMaxSlotCount);
+  EXPECT_EQ(ctx->refs.size(), kMaxSlotCount);
+  EXPECT_EQ(ctx->header->paletteCount, 1u);
+  EXPECT_EQ(ctx->header->width, 4);
+}
+
 TEST_F(HeaderReaderTest, NoColourRefOrPlyLinesGiveZeroCounts) {
   auto ctx = read(test::simpleChart({"BSB/RA=4,2"}));
   EXPECT_EQ(ctx->header->paletteCount, 0u);

@@ -208,6 +208,22 @@ TEST_F(ServerProcessTest, UnsafeSocketDirectoryMakesCreationFail) {
   EXPECT_FALSE(std::filesystem::exists(m_runtime.socketDir() + "/open"));
 }
 
+TEST_F(ServerProcessTest, HeaderRequestIsTracedInOrder) {
+  ServerProcess server({"-d"}, m_charts.path());
+  std::string path = m_charts.write("t.BAP", test::simpleChart({"BSB/RA=4,2", "RGB/1,1,2,3", "REF/1,0,0,1,1"}));
+  PipeClient client;
+  ASSERT_TRUE(server.connect(client, kDefaultPipeName));
+  HeaderReply reply;
+  ASSERT_TRUE(test::requestHeader(client, path, &reply));
+  ASSERT_TRUE(server.waitForOutput("o37\n"));
+  const std::string expected = "o18\no20: \no21: " + path + "\n" + path + "\n" +
+                               "server rbhbl open file: " + path + "\n" +
+                               "Client Request File was opened:\"" + path + "\"\n" +
+                               "kls3s: 792\n opal07: RGB/1,1,2,3\nkls3s: 32\nkls3s: 64\n"
+                               "kls3s: 12\n oodd36: Done.Done\nfD\no37\n";
+  EXPECT_NE(server.out().find(expected), std::string::npos) << server.out();
+}
+
 // Header replies checked byte for byte against what the fixture wrote.
 class HeaderReplyTest : public ServerProcessTest {
  protected:
@@ -300,6 +316,8 @@ TEST_F(HeaderReplyTest, HeaderWithoutEofByteStillGetsACompleteReply) {
   EXPECT_STREQ(reply.record.name, "Cut");
   EXPECT_EQ(reply.refs.size(), 1u);
   EXPECT_EQ(reply.record.bitsPerPixel, 0u);
+  // This failure text is printed even without tracing.
+  EXPECT_TRUE(m_server->waitForOutput("gnc:  file read errory\n"));
 }
 
 TEST_F(HeaderReplyTest, TwoHundredThousandRowTableArrivesWhole) {
