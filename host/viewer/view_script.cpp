@@ -61,6 +61,11 @@ bool ViewScript::load(const std::string &path, std::vector<std::string> &lines,
 void ViewScript::start() { m_timer.StartOnce(200); }
 
 void ViewScript::OnTick(wxTimerEvent &) {
+  // Nothing happens before the window is on the display.
+  if (!m_frame.canvas()->painted()) {
+    m_timer.StartOnce(60);
+    return;
+  }
   if (m_next >= m_lines.size() || !run(m_lines[m_next++])) {
     m_frame.Close(true);
     return;

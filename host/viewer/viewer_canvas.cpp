@@ -29,6 +29,7 @@ wxColour ViewerCanvas::background() {
 void ViewerCanvas::OnPaint(wxPaintEvent &) {
   m_view.render();
   wxAutoBufferedPaintDC dc(this);
+  m_painted = true;
   dc.SetBackground(wxBrush(background()));
   dc.Clear();
   const wxBitmap &bitmap = m_view.bitmap();

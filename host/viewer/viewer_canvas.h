@@ -18,6 +18,8 @@ class ViewerCanvas : public wxPanel {
   // Called after every change of the view and every pointer move.
   void onChange(std::function<void()> callback) { m_changed = std::move(callback); }
   wxPoint pointer() const { return m_pointer; }
+  // True once the window has been drawn on the display.
+  bool painted() const { return m_painted; }
   bool pointerInside() const { return m_inside; }
   // The window's own pixels as the display shows them.
   wxImage capture();
@@ -38,6 +40,7 @@ class ViewerCanvas : public wxPanel {
   std::function<void()> m_changed;
   bool m_dragging = false;
   bool m_inside = false;
+  bool m_painted = false;
   wxPoint m_dragFrom;
   wxPoint m_pointer;
   int m_wheel = 0;

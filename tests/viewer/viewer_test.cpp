@@ -81,7 +81,7 @@ class ViewerTest : public ::testing::Test {
     std::string command = "XDG_RUNTIME_DIR='" + m_dir + "/run' XDG_CONFIG_HOME='" + m_dir +
                           "' XDG_DATA_HOME='" + m_dir + "/data' ";
     command += display.empty() ? "DISPLAY= " : "DISPLAY=" + display + " ";
-    command += std::string(KAV_BIN_DIR) + "/kavhost " + (display.empty() ? "--headless " : "") +
+    command += "timeout 120 " + std::string(KAV_BIN_DIR) + "/kavhost " + (display.empty() ? "--headless " : "") +
                "--config '" + m_dir + "/kavhost.conf' --data-dir '" + m_dir + "/data' " + args +
                " 2>>'" + m_dir + "/stderr.txt'";
     ToolRun run;
@@ -181,11 +181,12 @@ TEST_F(ViewerTest, PanZoomAndSchemesShowWhatRenderDraws) {
                  "drag -300 250 6\nreport\nshot " + s + "2.png\n"
                  "wheel -1\nreport\nshot " + s + "3.png\n"
                  "key 3\nmove 100 120\nreport\nshot " + s + "4.png\n"
-                 "key +\nkey +\nreport\nquit\n") + "'",
+                 "key +\nkey +\nreport\n"
+                 "key -\nkey -\nkey -\nkey -\nkey -\nkey -\nreport\nquit\n") + "'",
       display.name());
   ASSERT_EQ(run.status, 0) << readAll(m_dir + "/stderr.txt");
   const std::vector<std::string> reports = lines(run.out);
-  ASSERT_EQ(reports.size(), 6u) << run.out;
+  ASSERT_EQ(reports.size(), 7u) << run.out;
 
   // Opens on the chart's centre at its native resolution.
   const std::string &first = reports[0];
@@ -208,6 +209,9 @@ TEST_F(ViewerTest, PanZoomAndSchemesShowWhatRenderDraws) {
   EXPECT_DOUBLE_EQ(number(reports[3], "ppm"), number(reports[2], "ppm") / 2);
   // Two steps in from there end at twice the native resolution.
   EXPECT_DOUBLE_EQ(number(reports[5], "ppm"), number(first, "ppm") * 2);
+  // Zooming out stops at the chart's largest normal scale, a quarter of
+  // the native resolution.
+  EXPECT_DOUBLE_EQ(number(reports[6], "ppm"), number(first, "ppm") / 4);
 
   // Key 3 is the night scheme; the status bar tells position, scale, chart
   // and frame time.

@@ -13,6 +13,7 @@
 
 #include "bap_rows.h"
 #include "header_lines.h"
+#include "test_charts.h"
 
 namespace bapfix {
 
@@ -96,5 +97,3 @@ inline bool writeBap(const std::string &path, const BapSpec &spec) {
 }
 
 }  // namespace bapfix
-
-#include "test_charts.h"
