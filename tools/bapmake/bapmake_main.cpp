@@ -43,7 +43,7 @@ int runConvert(const std::vector<std::string> &args) {
   return 0;
 }
 
-bool applySampleOption(bapfix::MercatorChartOptions &o, bapfix::BapSpec &spec,
+bool applySampleOption(bapfix::MercatorChartOptions &o, bapfix::LineEnd &lineEnd,
                        const std::string &key, const char *value) {
   double v = 0;
   if (key == "--name") {
@@ -52,7 +52,7 @@ bool applySampleOption(bapfix::MercatorChartOptions &o, bapfix::BapSpec &spec,
   }
   if (key == "--line-end") {
     const std::string end = value;
-    spec.lineEnd = end == "cr" ? bapfix::LineEnd::CR
+    lineEnd = end == "cr" ? bapfix::LineEnd::CR
                    : end == "lf" ? bapfix::LineEnd::LF
                                  : bapfix::LineEnd::CRLF;
     return end == "cr" || end == "lf" || end == "crlf";
@@ -73,25 +73,25 @@ bool applySampleOption(bapfix::MercatorChartOptions &o, bapfix::BapSpec &spec,
 int runSample(const std::vector<std::string> &args) {
   if (args.empty()) return usage();
   bapfix::MercatorChartOptions o;
-  bapfix::BapSpec lineEnds;
+  bapfix::LineEnd lineEnd = bapfix::LineEnd::CRLF;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--polynomials") {
       o.storedPolynomials = true;
-    } else if (i + 1 >= args.size() || !applySampleOption(o, lineEnds, args[i], args[i + 1].c_str())) {
+    } else if (i + 1 >= args.size() || !applySampleOption(o, lineEnd, args[i], args[i + 1].c_str())) {
       std::fprintf(stderr, "bapmake: bad option %s\n", args[i].c_str());
       return usage();
     } else {
       ++i;
     }
   }
-  if (o.width < 2 || o.height < 2 || o.width > 100000 || o.height > 100000 ||
+  if (o.width < 2 || o.height < 2 || o.width > 20000 || o.height > 20000 ||
       o.bitsPerPixel < 1 || o.bitsPerPixel > 7 || !(o.north > o.south) || !(o.east > o.west) ||
       o.north >= 85 || o.south <= -85) {
-    std::fprintf(stderr, "bapmake: size 2..100000, bits 1..7, north > south, east > west, |lat| < 85\n");
+    std::fprintf(stderr, "bapmake: size 2..20000, bits 1..7, north > south, east > west, |lat| < 85\n");
     return usage();
   }
   bapfix::BapSpec spec = bapfix::makeMercatorChart(o);
-  spec.lineEnd = lineEnds.lineEnd;
+  spec.lineEnd = lineEnd;
   if (!bapfix::writeBap(args[0], spec)) {
     std::fprintf(stderr, "bapmake: cannot write %s\n", args[0].c_str());
     return 1;
