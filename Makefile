@@ -26,5 +26,8 @@ demo: build
 bench: build
 	@tools/run-benchmarks.sh $(BUILD)
 
+pot: configure
+	@cmake --build $(BUILD) --target kav_pot
+
 clean:
 	@rm -rf $(BUILD)

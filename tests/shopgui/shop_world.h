@@ -214,12 +214,12 @@ class ShopWorld : public ::testing::Test {
   // Runs kavhost with this world's folders; `args` follow the command.
   ShopRun runKavhost(const std::string &command, std::vector<std::string> args) const {
     if (!fs::exists(configFile())) const_cast<ShopWorld *>(this)->writeConfig();
-    std::vector<std::string> argv = {std::string(KAV_BIN_DIR) + "/kavhost", "--config",
+    std::vector<std::string> argv = {m_program, "--config",
                                      configFile().string(), "--data-dir", dataDir().string(), command};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string commandLine = "cd '" + m_root.string() + "' && env XDG_RUNTIME_DIR='" + runDir().string() +
-                              "' DISPLAY='" + m_display.name() + "' LANGUAGE=" + m_language + " LANG=" +
-                              m_language + " LC_ALL=" + m_language;
+                              "' DISPLAY='" + m_display.name() + "' LANGUAGE=" + m_languages + " LANG=" + m_lang +
+                              " LC_ALL=" + m_lang;
     for (const std::string &a : argv) commandLine += " '" + a + "'";
     const fs::path out = m_root / "stdout.txt", err = m_root / "stderr.txt";
     commandLine += " > '" + out.string() + "' 2> '" + err.string() + "'";
@@ -244,7 +244,10 @@ class ShopWorld : public ::testing::Test {
   XvfbDisplay m_display;
   VendorService m_service;
   fs::path m_root;
-  std::string m_language = "C";
+  // The locale of the runs: LANG and LC_ALL, and LANGUAGE.
+  std::string m_lang = "C";
+  std::string m_languages = "C";
+  std::string m_program = std::string(KAV_BIN_DIR) + "/kavhost";
 };
 
 }  // namespace kavtest
