@@ -4,7 +4,7 @@ BUILDTYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup configure build test demo bench clean pot
+.PHONY: all setup configure build test demo bench clean pot sanitize fuzz
 
 all: build
 
@@ -28,6 +28,12 @@ bench: build
 
 pot: configure
 	@cmake --build $(BUILD) --target kav_pot
+
+sanitize: setup
+	@tools/run-sanitizers.sh build-asan $(JOBS)
+
+fuzz: setup
+	@tools/run-fuzzers.sh build-fuzz $(JOBS)
 
 clean:
 	@rm -rf $(BUILD)
