@@ -68,6 +68,9 @@ std::string chartJson(const std::string &path, PlugInChartBase &chart, int init)
       .add("extra_info", utf8(chart.GetExtraInfo()))
       .add("ready", chart.IsReadyToRender())
       .add("coverage_points", chart.GetCOVREntries() > 0 ? chart.GetCOVRTablenPoints(0) : 0);
+  // The chart's own pixels per metre, which its scale policy is built on and
+  // which --frames files scale from.
+  if (chart.IsReadyToRender()) json.add("native_ppm", 4.0 / chart.GetNormalScaleMax(1.0, 0));
   return json.str();
 }
 
