@@ -22,7 +22,7 @@ constexpr Section kSections[] = {
 }  // namespace
 
 OptionsDialog::OptionsDialog(wxWindow *parent)
-    : wxDialog(parent, wxID_ANY, "Options", wxDefaultPosition, wxSize(900, 700),
+    : wxDialog(parent, wxID_ANY, "Options", wxDefaultPosition, wxSize(900, 820),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "kavhostOptions") {
   auto *sizer = new wxBoxSizer(wxVERTICAL);
   auto *tabs = new wxNotebook(this, wxID_ANY);

@@ -105,12 +105,27 @@ TEST_F(ShopPageTest, InstallPutsTheChartSetIntoTheChosenFolder) {
   EXPECT_EQ(readConfig().find(kTestPassword), std::string::npos);
   EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 1u);
   EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A2.zip"), 1u);
+  // The host was given the chart directory and rescanned it.
+  EXPECT_NE(readConfig().find("ChartDir1=" + chartDir.string() + "\n"), std::string::npos) << readConfig();
+  EXPECT_NE(run.log.find("chart database: " + (chartDir / "A1.BAP").string() + ": Init 0"), std::string::npos);
   // The progress line names the archive and its place in the queue.
   bool progressShown = false;
   for (const std::string &line : run.lines) {
     progressShown = progressShown || line.find("Downloading chart: A1 (1/2) (") != std::string::npos;
   }
   EXPECT_TRUE(progressShown) << run.dump();
+}
+
+TEST_F(ShopPageTest, AChartDirectoryAHostDirectoryPrefixesAsTextIsNotAddedAgain) {
+  publish(harbourSet());
+  setAccountSets({harbourSet()});
+  const std::string prefix = (installDir() / "SE").string();
+  writeConfig("[ChartDirectories]\nChartDir1=" + prefix + "\n");
+  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
+                               installDir().string()});
+  EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+  EXPECT_NE(readConfig().find("ChartDir1=" + prefix + "\n"), std::string::npos) << readConfig();
+  EXPECT_EQ(readConfig().find("ChartDir2"), std::string::npos) << readConfig();
 }
 
 TEST_F(ShopPageTest, OkWithAnEmptyPasswordIsAnInvalidLogin) {
@@ -296,6 +311,21 @@ TEST_F(ShopPageTest, AFailedFirstThumbnailStopsFurtherThumbnailDownloads) {
   EXPECT_TRUE(run.hasStatus("Status: Ready")) << run.dump();
   EXPECT_EQ(requestsFor(m_service, "/kav/SKU1.png"), 1u);
   EXPECT_EQ(requestsFor(m_service, "/kav/SKU2.png"), 0u);
+}
+
+// The picture is kept in the build's test folder for a person to look at.
+TEST_F(ShopPageTest, ScreenshotOfThePageAfterARefresh) {
+  std::vector<PublishedSet> sets = {
+      harbourSet(),
+      PublishedSet("SKU2", "Coastal Passage and the Outer Approaches to the Northern Harbour", "SET2", {{"B1"}}),
+      PublishedSet("SKU3", "Offshore Banks", "SET3", {{"C1"}})};
+  for (const PublishedSet &set : sets) publish(set);
+  setAccountSets(sets);
+  const fs::path picture = fs::path(KAV_TEST_BIN_DIR_OUTPUT) / "shop_page_after_refresh.png";
+  const ShopRun run = runShop({"--refresh", "--select", "SKU2", "--screenshot", picture.string()});
+  EXPECT_TRUE(run.has("{\"type\":\"screenshot\",\"path\":\"" + picture.string() + "\",\"saved\":true}"))
+      << run.dump();
+  EXPECT_GT(fs::file_size(picture), 1000u);
 }
 
 }  // namespace

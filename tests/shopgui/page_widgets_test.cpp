@@ -1,0 +1,183 @@
+// The shop page's own pieces in this process under a private display:
+// selection by click and across rebuilds, the name's font fitting, line
+// breaking on a real device context, and the progress line.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+
+#include "chart_set_panel.h"
+#include "download_events.h"
+#include "host_settings.h"
+#include "host_toolkit.h"
+#include "kav_globals.h"
+#include "shop_globals.h"
+#include "shop_panel.h"
+#include "text_lines.h"
+#include "xvfb_display.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One display and one toolkit for the whole test program.
+class ToolkitEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    m_display = std::make_unique<kavtest::XvfbDisplay>();
+    if (!m_display->ok()) return;
+    setenv("DISPLAY", m_display->name().c_str(), 1);
+    std::string tmpl = (fs::temp_directory_path() / "kav-widgets-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return;
+    m_root = tmpl;
+    kavhost::hostSettings().configFile = (m_root / "kavhost.conf").string();
+    kavhost::hostSettings().dataDir = (m_root / "data").string();
+    g_privateDataDir = (m_root / "data" / "kav_pi").string() + "/";
+    fs::create_directories(m_root / "data" / "kav_pi");
+    s_ready = kavhost::startToolkit(false) && !kavhost::hostSettings().headless;
+  }
+  void TearDown() override {
+    kavhost::stopToolkit();
+    if (!m_root.empty()) fs::remove_all(m_root);
+    m_display.reset();
+  }
+  static bool s_ready;
+
+ private:
+  std::unique_ptr<kavtest::XvfbDisplay> m_display;
+  fs::path m_root;
+};
+bool ToolkitEnvironment::s_ready = false;
+const auto *g_environment = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
+itemChartPtr chartSet(const std::string &sku, const std::string &name, const std::string &installedAt = "") {
+  auto chart = std::make_shared<itemChart>(sku);
+  chart->productName = name;
+  chart->installLocation = installedAt;
+  chart->chartDir = installedAt.empty() ? "" : installedAt + "/" + sku;
+  return chart;
+}
+
+class ShopPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ToolkitEnvironment::s_ready) GTEST_SKIP() << "no display";
+    g_ChartArray = {chartSet("SKU1", "Harbour Approaches"), chartSet("SKU2", "Coastal Passage", "/charts"),
+                    chartSet("SKU3", "Offshore Banks")};
+    g_chartListRefreshed = true;
+    m_frame = new wxFrame(nullptr, wxID_ANY, "shop", wxDefaultPosition, wxSize(800, 700));
+    m_page = new shopPanel(m_frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+    m_frame->Show();
+  }
+  void TearDown() override {
+    if (m_frame) m_frame->Destroy();
+    g_ChartArray.clear();
+    g_chartListRefreshed = false;
+  }
+  void click(chartSetPanel *panel) {
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetEventObject(panel);
+    panel->ProcessWindowEvent(down);
+  }
+  wxFrame *m_frame = nullptr;
+  shopPanel *m_page = nullptr;
+};
+
+TEST_F(ShopPanelTest, ClickingTheSelectedPanelAgainDeselectsIt) {
+  ASSERT_EQ(m_page->chartPanels.size(), 3u);
+  chartSetPanel *second = m_page->chartPanels[1];
+  click(second);
+  EXPECT_EQ(m_page->selectedPanel, second);
+  EXPECT_TRUE(second->isSelected());
+  EXPECT_TRUE(m_page->installButton->IsShown());
+  EXPECT_EQ(m_page->installButton->GetLabel(), "Reinstall Selected Chartset");
+  EXPECT_EQ(second->GetMinSize().y, 9 * second->GetCharHeight());
+
+  click(second);
+  EXPECT_EQ(m_page->selectedPanel, nullptr);
+  EXPECT_FALSE(second->isSelected());
+  EXPECT_FALSE(m_page->installButton->IsShown());
+  EXPECT_EQ(second->GetMinSize().y, 5 * second->GetCharHeight());
+}
+
+TEST_F(ShopPanelTest, SelectingAnotherPanelMovesTheSelection) {
+  click(m_page->chartPanels[0]);
+  click(m_page->chartPanels[2]);
+  EXPECT_FALSE(m_page->chartPanels[0]->isSelected());
+  EXPECT_EQ(m_page->selectedPanel, m_page->chartPanels[2]);
+  EXPECT_EQ(m_page->installButton->GetLabel(), "Install Selected Chartset");
+}
+
+TEST_F(ShopPanelTest, ARebuildKeepsTheSelectionOnTheSameSKU) {
+  click(m_page->chartPanels[2]);
+  g_ChartArray.insert(g_ChartArray.begin(), chartSet("SKU0", "New Chart Set"));
+  m_page->updateChartList(false);
+  ASSERT_EQ(m_page->chartPanels.size(), 4u);
+  ASSERT_NE(m_page->selectedPanel, nullptr);
+  EXPECT_EQ(m_page->selectedPanel->chartSet()->productSKU, "SKU3");
+  EXPECT_EQ(m_page->selectedPanel, m_page->chartPanels[3]);
+  EXPECT_TRUE(m_page->chartPanels[3]->isSelected());
+}
+
+TEST_F(ShopPanelTest, ARemovedChartSetStaysValidUntilThePanelsAreRebuilt) {
+  click(m_page->chartPanels[0]);
+  g_ChartArray.erase(g_ChartArray.begin());
+  EXPECT_EQ(m_page->selectedPanel->chartSet()->productName, "Harbour Approaches");
+  m_page->updateChartList(false);
+  EXPECT_EQ(m_page->selectedPanel, nullptr);
+  EXPECT_EQ(m_page->chartPanels.size(), 2u);
+}
+
+TEST(FontFitting, FollowsTheSizeRulesForShortAndLongNames) {
+  const double P = 10;
+  // Fewer than three lines from 1.28 P on: capped at 1.25 P.
+  EXPECT_DOUBLE_EQ(fitNameFontSize(P, [&](double size) -> size_t { return size > 1.3 * P ? 3 : 2; }),
+                   1.25 * P);
+  // Three lines down to 0.8192 P: one more step falls below 0.8 P.
+  EXPECT_NEAR(fitNameFontSize(P, [](double) -> size_t { return 3; }), 1.1 * 0.65536 * P, 1e-9);
+  // Fits at once at 2 P: still capped.
+  EXPECT_DOUBLE_EQ(fitNameFontSize(P, [](double) -> size_t { return 1; }), 1.25 * P);
+  // Fits at 1.024 P, below the cap.
+  EXPECT_NEAR(fitNameFontSize(P, [&](double size) -> size_t { return size > 1.1 * P ? 3 : 2; }), 1.024 * P,
+              1e-9);
+}
+
+TEST(LineBreaking, BreaksAtBlanksAndGivesAnOverlongWordItsOwnLine) {
+  if (!ToolkitEnvironment::s_ready) GTEST_SKIP() << "no display";
+  wxBitmap bitmap(400, 100);
+  wxMemoryDC dc(bitmap);
+  const int width = dc.GetTextExtent("Outer Harbour ").GetWidth();
+  const struct {
+    const char *text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"Outer Harbour", {"Outer Harbour "}},
+      {"  Outer   Harbour  ", {"Outer Harbour "}},
+      {"Outer Harbour Approaches", {"Outer Harbour ", "Approaches "}},
+      {"Outer Circumnavigationalapproaches Harbour", {"Outer ", "Circumnavigationalapproaches ", "Harbour "}},
+      {"Circumnavigationalapproaches", {"Circumnavigationalapproaches "}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    const wxArrayString lines = breakTextToLines(c.text, dc, width);
+    std::vector<std::string> got;
+    for (const wxString &line : lines) got.push_back(line.ToStdString());
+    EXPECT_EQ(got, c.lines);
+  }
+}
+
+TEST(DownloadProgress, FormatsDecimalMegabytesAndTheGauge) {
+  EXPECT_EQ(downloadGaugeValue(5242880, 10485760), 50);
+  EXPECT_EQ(downloadGaugeValue(10, 0), -1);
+  EXPECT_EQ(downloadGaugeValue(999, 1000), 99);
+  EXPECT_EQ(formatDownloadProgress("", 5242880, 10485760, "1 MB/s"),
+            "Downloaded:  (   5.2 MiB /   10 MiB)    1 MB/s");
+  EXPECT_EQ(formatDownloadProgress("Downloading chart: A1 (1/2) ", 5242880, 10485760, " "),
+            "Downloading chart: A1 (1/2) (   5.2 MiB /   10 MiB)     ");
+}
+
+}  // namespace
