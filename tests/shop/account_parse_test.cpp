@@ -146,6 +146,8 @@ struct ProductDataCase {
   const char *indexURL;
 };
 
+void PrintTo(const ProductDataCase &c, std::ostream *os) { *os << c.title; }
+
 class ProductDataTest : public AccountParseTest,
                         public ::testing::WithParamInterface<ProductDataCase> {};
 

@@ -111,6 +111,15 @@ class ShopHost {
   LogRecorder *m_log = nullptr;
 };
 
+// Closes the host's configuration and the toolkit while both are still
+// whole, before the process's exit tears down the toolkit's own state.
+class ShopHostEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { kavhost::stopToolkit(); }
+};
+inline const auto *const g_shopHostEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ShopHostEnvironment);
+
 inline std::string readFile(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

@@ -182,6 +182,8 @@ struct PurgeCase {
   bool removed;
 };
 
+void PrintTo(const PurgeCase &c, std::ostream *os) { *os << c.title; }
+
 class PurgeTest : public ShopModelTest, public ::testing::WithParamInterface<PurgeCase> {};
 
 TEST_P(PurgeTest, KeepsInstalledElseEarlier) {

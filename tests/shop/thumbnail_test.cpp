@@ -24,7 +24,10 @@ class DisplayEnvironment : public ::testing::Environment {
       ShopHost::instance(false);
     }
   }
-  void TearDown() override { delete g_display; }
+  void TearDown() override {
+    kavhost::stopToolkit();  // before its display goes
+    delete g_display;
+  }
 };
 const auto *const g_environment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
 
