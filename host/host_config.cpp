@@ -1,8 +1,6 @@
 // The configuration object and the chart directory list of the host.
 #include "host_config.h"
 
-#include <memory>
-
 #include <wx/filename.h>
 
 #include "host_settings.h"
@@ -14,7 +12,9 @@ namespace {
 
 constexpr char kChartDirGroup[] = "/ChartDirectories";
 
-std::unique_ptr<wxFileConfig> g_config;
+// Not a static object: destroyed at exit it would write itself out after the
+// toolkit is gone. closeHostConfig writes and frees it.
+wxFileConfig *g_config = nullptr;
 
 }  // namespace
 
@@ -22,15 +22,16 @@ wxFileConfig *hostConfig() {
   if (!g_config) {
     const wxString &file = hostSettings().configFile;
     wxFileName::Mkdir(wxFileName(file).GetPath(), 0755, wxPATH_MKDIR_FULL);
-    g_config = std::make_unique<wxFileConfig>("kavhost", wxEmptyString, file, wxEmptyString,
-                                              wxCONFIG_USE_LOCAL_FILE);
+    g_config = new wxFileConfig("kavhost", wxEmptyString, file, wxEmptyString,
+                                wxCONFIG_USE_LOCAL_FILE);
   }
-  return g_config.get();
+  return g_config;
 }
 
 void closeHostConfig() {
   if (g_config) g_config->Flush();
-  g_config.reset();
+  delete g_config;
+  g_config = nullptr;
 }
 
 }  // namespace kavhost

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,26 @@ TEST_F(PluginShellTest, PathsFollowTheHostEvenWithSpacesInIt) {
   wxString dataDir = wxString::FromUTF8(m_runtime.path() + "/data/kav_pi/");
   EXPECT_EQ(*privateDir, dataDir);
   EXPECT_TRUE(wxFileName::DirExists(dataDir));
+}
+
+TEST_F(PluginShellTest, TextsAreTranslatedFromTheHostsLocaleFolder) {
+  // A German catalogue in <host dir>/locale, as the host looks it up.
+  const std::string host = m_runtime.path() + "/host";
+  const std::string messages = host + "/locale/de/LC_MESSAGES";
+  std::filesystem::create_directories(messages);
+  std::ofstream(m_runtime.path() + "/de.po")
+      << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+         "msgid \"Quorel Charts\"\nmsgstr \"Quorel Seekarten\"\n";
+  const std::string msgfmt = "msgfmt -o '" + messages + "/opencpn-kav_pi.mo' '" +
+                             m_runtime.path() + "/de.po'";
+  ASSERT_EQ(std::system(msgfmt.c_str()), 0);
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  setenv("LANG", "de_DE.UTF-8", 1);
+  kavhost::hostSettings().exePath = wxString::FromUTF8(host + "/kavhost");
+  ASSERT_NO_FATAL_FAILURE(load());
+  EXPECT_EQ(m_loader.plugin()->GetCommonName(), "Quorel Seekarten");
+  // Texts without a translation come back as they are.
+  EXPECT_EQ(m_loader.plugin()->GetShortDescription(), "Quorel Charts PlugIn for OpenCPN");
 }
 
 TEST_F(PluginShellTest, ChartsAreMadeByClassNameOnly) {
