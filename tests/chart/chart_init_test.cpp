@@ -4,6 +4,7 @@
 
 #include "chart_fixture.h"
 #include "chart_helpers.h"
+#include "harbour.h"
 
 using namespace charttest;
 using bapfix::MercatorChartOptions;
@@ -332,4 +333,48 @@ TEST_F(ChartTest, ViewCentreConvertsToTheViewportCentre) {
   chart->latlong_to_viewpix(vp.clat, vp.clon, vp, &px, &py);
   EXPECT_NEAR(100, px, 1);
   EXPECT_NEAR(75, py, 1);
+}
+
+TEST_F(ChartTest, HarbourChartsGeoreferenceInEveryProjection) {
+  int transverse = 0;
+  for (const bapfix::HarbourChart &h : bapfix::harbourCharts()) {
+    auto chart = open(h.spec, h.fileName);
+    EXPECT_LE(chart->GetChartErrorFactor(), 0.02) << h.fileName;
+    EXPECT_EQ("", chart->GetExtraInfo()) << h.fileName;
+    if (chart->GetChartProjection() == PI_PROJECTION_TRANSVERSE_MERCATOR) transverse++;
+    for (const ReferencePoint &p : chart->m_ref_points) {
+      double x, y, lat, lon;
+      chart->latlong_to_chartpix(p.latr, p.lonr, x, y);
+      EXPECT_NEAR(p.xr, x, 1.0) << h.fileName;
+      EXPECT_NEAR(p.yr, y, 1.0) << h.fileName;
+      chart->chartpix_to_latlong(p.xr, p.yr, &lat, &lon);
+      EXPECT_NEAR(p.latr, lat, 1e-4) << h.fileName;
+      EXPECT_NEAR(p.lonr, lon, 1e-4) << h.fileName;
+    }
+  }
+  EXPECT_EQ(1, transverse);
+}
+
+TEST_F(ChartTest, WideChartWithBothSignsIsNotMovedAcrossTheDateLine) {
+  MercatorChartOptions options;
+  options.west = -170;
+  options.east = 170;
+  options.north = 10;
+  options.south = -10;
+  auto chart = open(bapfix::makeMercatorChart(options), "wide.BAP");
+  EXPECT_FALSE(chart->m_crosses_dateline);
+  ExtentPI extent;
+  chart->GetChartExtent(&extent);
+  EXPECT_NEAR(-170, extent.WLON, 1e-4);
+  EXPECT_NEAR(170, extent.ELON, 1e-4);
+}
+
+TEST_F(ChartTest, StoredPolynomialsAreChosenWithoutLookingAtTheFirstWpyCoefficient) {
+  MercatorChartOptions options;
+  options.storedPolynomials = true;
+  bapfix::BapSpec spec = bapfix::makeMercatorChart(options);
+  spec = replaced(spec, "WPY/", bapfix::polynomialLine("WPY", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+  auto chart = open(spec, "zerowpy.BAP");
+  EXPECT_TRUE(m_log.contains("   Trying again with internally calculated georef solution "));
+  EXPECT_FALSE(chart->m_use_stored_poly);
 }
