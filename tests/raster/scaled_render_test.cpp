@@ -88,6 +88,7 @@ TEST_F(ScaledRender, SmoothStripsMatchTheWholeRendering) {
       {wxRect(1, 0, 15, 16), 2.5, wxRect(4, 0, 2, 6)},
       {wxRect(1, 0, 15, 16), 2.5, wxRect(1, 2, 2, 2)},
       {wxRect(2, 0, 13, 16), 3.7, wxRect(3, 0, 1, 4)},  // the last block runs past the source
+      {wxRect(4, 0, 18, 15), 3.0, wxRect(3, 1, 3, 3)},  // reaches beyond the chart's right edge
   };
   for (const auto &c : cases) {
     const int w = int(std::lround(c.source.width / c.factor)), h = int(std::lround(c.source.height / c.factor));
