@@ -17,6 +17,7 @@ for program in "$kavhost" "$bapmake"; do
   [ -x "$program" ] || { echo "demo: $program is missing; run make build first" >&2; exit 1; }
 done
 
+trap 'echo "demo: a step failed; the messages are in $demo/kavhost.log" >&2' ERR
 rm -rf "$demo"
 mkdir -p "$demo/pictures" "$demo/json" "$demo/data"
 # A private runtime folder for the plug-in's pipe, configuration and data
