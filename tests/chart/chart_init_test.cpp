@@ -68,6 +68,15 @@ TEST_F(ChartTest, RefPointsConvertBothWays) {
   }
 }
 
+namespace {
+
+bapfix::BapSpec colourBits(bapfix::BapSpec spec, int bits) {
+  spec.preambleBits = uint8_t(bits);
+  return spec;
+}
+
+}  // namespace
+
 TEST_F(ChartTest, InitFailuresLogTheirLine) {
   const bapfix::BapSpec good = bapfix::makeMercatorChart();
   struct Case {
@@ -78,6 +87,10 @@ TEST_F(ChartTest, InitFailuresLogTheirLine) {
       {"twoply.BAP", keepFirst(good, "PLY/", 2), "   Chart File contains less than 3 PLY points: "},
       {"nopal.BAP", without(good, {"RGB/", "DAY/", "DSK/", "NGT/"}),
        "   KAV_PI: chart palette content error: "},
+      {"nosize.BAP", replaced(good, "BSB/", bapfix::bsbLine("EMPTY", 0, 480)),
+       "   KAV_PI: chart header content error 2: "},
+      {"nobits.BAP", colourBits(good, 0), "   KAV_PI: chart header content error 2: "},
+      {"widebits.BAP", colourBits(good, 9), "   KAV_PI: chart header content error 2: "},
   };
   for (Case &c : cases) {
     m_log.lines.clear();
