@@ -90,8 +90,10 @@ bool PipeServer::bindSocket(int *err) {
     return false;
   }
   sockaddr_un addr = socketAddress(m_path);
+  // The socket file is for our own user whatever the creation mask; it is
+  // closed to others before anyone can connect.
   if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-      listen(fd, SOMAXCONN) != 0) {
+      chmod(m_path.c_str(), S_IRUSR | S_IWUSR) != 0 || listen(fd, SOMAXCONN) != 0) {
     *err = errno;
     ::close(fd);
     return false;

@@ -1,0 +1,61 @@
+#include "proc_stats.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace kav::test {
+
+namespace {
+
+int entries(const fs::path &dir) {
+  std::error_code ec;
+  int n = 0;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec))
+    n++;
+  return ec ? -1 : n;
+}
+
+std::string procDir(pid_t pid) { return "/proc/" + std::to_string(pid); }
+
+}  // namespace
+
+int openDescriptors(pid_t pid) { return entries(procDir(pid) + "/fd"); }
+
+int threadCount(pid_t pid) { return entries(procDir(pid) + "/task"); }
+
+long residentKb(pid_t pid) {
+  std::ifstream status(procDir(pid) + "/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      long kb = -1;
+      status >> kb;
+      return kb;
+    }
+    status.ignore(1 << 16, '\n');
+  }
+  return -1;
+}
+
+pid_t serverPid(const std::string &pipeName) {
+  const std::string wanted = std::string("-p") + '\0' + pipeName + '\0';
+  std::error_code ec;
+  for (const auto &entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string cmdline{std::istreambuf_iterator<char>(in), {}};
+    if (cmdline.find("kavserverd") == std::string::npos) continue;
+    if (cmdline.size() >= wanted.size() &&
+        cmdline.compare(cmdline.size() - wanted.size(), wanted.size(), wanted) == 0)
+      return pid_t(std::stol(name));
+  }
+  return -1;
+}
+
+}  // namespace kav::test
