@@ -27,8 +27,8 @@ class ChartView {
   // Opens chart `index` (once) and centres the view on it at its native
   // resolution. False when the chart cannot be opened; error() tells why.
   bool select(int index);
-  bool next() { return select((m_index + 1) % count()); }
-  bool previous() { return select((m_index + count() - 1) % count()); }
+  bool next() { return count() > 0 && select((m_index + 1) % count()); }
+  bool previous() { return count() > 0 && select((m_index + count() - 1) % count()); }
   int count() const { return int(m_charts.size()); }
   int index() const { return m_index; }
   const std::string &path() const;

@@ -17,9 +17,8 @@ constexpr int kCoarse = 16;
 // on a coarse lattice.
 class PixelPositions {
  public:
-  explicit PixelPositions(const ChartGrid &grid) : m_width(grid.width()), m_height(grid.height()) {
-    m_cols = m_width / kCoarse + 2;
-    m_rows = m_height / kCoarse + 2;
+  explicit PixelPositions(const ChartGrid &grid)
+      : m_cols(grid.width() / kCoarse + 2), m_rows(grid.height() / kCoarse + 2) {
     m_lat.resize(size_t(m_cols * m_rows));
     m_lon.resize(size_t(m_cols * m_rows));
     for (int j = 0; j < m_rows; ++j)
@@ -40,7 +39,7 @@ class PixelPositions {
     const double c = v[size_t((j + 1) * m_cols + i)], d = v[size_t((j + 1) * m_cols + i + 1)];
     return (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;
   }
-  int m_width, m_height, m_cols = 0, m_rows = 0;
+  int m_cols, m_rows;
   std::vector<double> m_lat, m_lon;
 };
 

@@ -33,8 +33,7 @@ enum HarbourColour : uint8_t {
   kMedium,
   kMagenta,
   kContour,
-  kBuilding,
-  kHarbourColourCount = kBuilding
+  kBuilding
 };
 std::vector<PaletteTable> harbourPalettes();
 
