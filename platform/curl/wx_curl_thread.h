@@ -48,6 +48,8 @@ class wxCurlBaseThread {
 class wxCurlDownloadThread : public wxCurlBaseThread {
  public:
   explicit wxCurlDownloadThread(wxEvtHandler *handler) : wxCurlBaseThread(handler) {}
+  // The transfer uses this object's members, so it ends before they go.
+  ~wxCurlDownloadThread() override { Abort(); }
 
   // The stream that receives the body; owned by the caller, who must keep it
   // until the end event has arrived.

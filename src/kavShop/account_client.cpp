@@ -24,7 +24,9 @@ std::string formEncode(const wxString &value) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : std::string(value.utf8_str().data())) {
-    if (isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
       out += static_cast<char>(c);
     } else if (c == ' ') {
       out += '+';
