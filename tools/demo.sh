@@ -60,6 +60,7 @@ host thumbnail "$pan_chart" --size 200x150 -o "$demo/pictures/kavel_harbour_thum
   >"$demo/json/thumbnail.json"
 
 python3 "$here/demo/summary.py" "$demo"
+"$here/demo_shop.sh" "$build"
 
 if pgrep -f "$build/bin/plugins/kav_pi/kavserverd" >/dev/null; then
   echo "demo: warning: a header server of this build is still running" >&2
