@@ -3,7 +3,6 @@
 #include "host_session.h"
 #include "json.h"
 #include "plugin_loader.h"
-#include "process_session.h"
 
 namespace kavhost {
 
@@ -24,8 +23,7 @@ int runPluginCommand(HostSession &session, const std::vector<std::string> &args)
     session.error("usage: kavhost plugin");
     return 2;
   }
-  auto &process = static_cast<ProcessSession &>(session);
-  const PluginLoader &loader = process.loader();
+  const PluginLoader &loader = session.loader();
   opencpn_plugin *plugin = loader.plugin();
   JsonObject out;
   out.add("common_name", utf8(plugin->GetCommonName()))

@@ -9,10 +9,14 @@
 
 namespace kavhost {
 
+class PluginLoader;
+
 class HostSession {
  public:
   virtual ~HostSession() = default;
 
+  // What loading the plug-in found: capability bits and chart class names.
+  virtual const PluginLoader &loader() const = 0;
   // The plug-in object, after create_pi and Init.
   virtual opencpn_plugin *plugin() const = 0;
   // A chart object made by class name through the toolkit's class registry,

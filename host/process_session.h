@@ -15,6 +15,7 @@ class ProcessSession : public HostSession {
   explicit ProcessSession(FILE *jsonOut) : m_json(jsonOut) {}
 
   PluginLoader &loader() { return m_loader; }
+  const PluginLoader &loader() const override { return m_loader; }
   opencpn_plugin *plugin() const override { return m_loader.plugin(); }
   PlugInChartBase *createChart(const wxString &className) const override {
     return m_loader.createChart(className);

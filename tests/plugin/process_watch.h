@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 // False once the process has ended and been reaped (no zombie left).
 inline bool processExists(long pid) {
