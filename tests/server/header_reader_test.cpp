@@ -195,6 +195,7 @@ struct LayoutCase {
   bapfix::LineEnd lineEnd;
   bapfix::EofPlacement eof;
   int bits;
+  bool lineEndBeforeEof = true;
 };
 
 TEST_F(HeaderReaderTest, PreambleFollowsTheBlockOfTheEofByte) {
@@ -203,6 +204,8 @@ TEST_F(HeaderReaderTest, PreambleFollowsTheBlockOfTheEofByte) {
       {"LF, 0x1A first in block", bapfix::LineEnd::LF, bapfix::EofPlacement::FirstInBlock, 3},
       {"CR, 0x1A last in block", bapfix::LineEnd::CR, bapfix::EofPlacement::LastInBlock, 7},
       {"CR LF, 0x1A first in block", bapfix::LineEnd::CRLF, bapfix::EofPlacement::FirstInBlock, 5},
+      {"0x1A right after the last line's text", bapfix::LineEnd::CRLF, bapfix::EofPlacement::Natural, 2,
+       false},
   };
   for (const LayoutCase &c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,6 +213,7 @@ TEST_F(HeaderReaderTest, PreambleFollowsTheBlockOfTheEofByte) {
     spec.lineEnd = c.lineEnd;
     spec.eof = c.eof;
     spec.bitsPerPixel = c.bits;
+    spec.lineEndBeforeEof = c.lineEndBeforeEof;
     bapfix::BapFile file;
     auto ctx = read(spec, &file);
     if (c.eof == bapfix::EofPlacement::FirstInBlock) {
