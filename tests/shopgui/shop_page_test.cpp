@@ -246,6 +246,30 @@ TEST_P(RetryTest, TheFourthConsecutiveUnpackFailureStopsTheQueue) {
 
 INSTANTIATE_TEST_SUITE_P(Failures, RetryTest, ::testing::Values(3, 4));
 
+// A transfer cut off after half the archive is fetched again; what arrived
+// before the cut is never unpacked.
+TEST_F(ShopPageTest, AnArchiveCutMidTransferIsFetchedAgain) {
+  PublishedSet set{"SKU1", "Harbour Approaches", "SET1", {{"A1"}}};
+  publish(set);
+  setAccountSets({set});
+  ZipBuilder twoCharts;
+  twoCharts.file("A1.BAP", chartBytes("A1")).file("A1x.BAP", std::string(200000, 'x'));
+  m_service.writeFile("sets/SET1/A1.zip", twoCharts.bytes());
+  m_service.setModes("[{\"mode\": \"cut\", \"path\": \"/sets/SET1/A1.zip\", \"count\": 4}]");
+  const ShopRun failed = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
+                                  installDir().string()});
+  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 4u);
+  EXPECT_EQ(failed.count("messagebox"), 0u) << failed.dump();
+  EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
+  EXPECT_NE(failed.chartSet("SKU1").find("\"status\":7"), std::string::npos) << failed.dump();
+
+  m_service.setModes("[{\"mode\": \"cut\", \"path\": \"/sets/SET1/A1.zip\", \"count\": 1}]");
+  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
+                               installDir().string()});
+  EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+  EXPECT_EQ(readText(installDir() / "SET1" / "A1x.BAP"), std::string(200000, 'x'));
+}
+
 class InterruptedDownloadTest : public ShopWorld {
  protected:
   void SetUp() override {
