@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -15,6 +16,15 @@ namespace {
 constexpr int kBusyWaitMs = 20000;
 constexpr std::size_t kMaxReadChunk = 64000;
 constexpr int kTestReadTries = 5;
+
+// A server that stops answering must not hold the host forever: one read
+// call waits at most this long. The test suite shortens it with
+// KAV_PI_TEST_READ_LIMIT_MS; nothing else sets it.
+int readLimitMs() {
+  const char *testValue = std::getenv("KAV_PI_TEST_READ_LIMIT_MS");
+  int ms = testValue ? std::atoi(testValue) : 0;
+  return ms > 0 ? ms : 10000;
+}
 
 std::string pipeName() { return serverPipeName.empty() ? kav::kDefaultPipeName : serverPipeName; }
 
@@ -40,7 +50,7 @@ xtr1_inStream::~xtr1_inStream() = default;
 
 bool xtr1_inStream::Open() {
   int err = 0;
-  if (m_pipe.open(pipeName(), kBusyWaitMs, &err)) return true;
+  if (m_pipe.open(pipeName(), kBusyWaitMs, &err)) return m_pipe.setReadTimeout(readLimitMs(), &err);
   if (err == ETIMEDOUT)
     printf("Could not open pipe: 20 second wait timed out.");
   else

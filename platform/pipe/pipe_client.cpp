@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,6 +93,13 @@ long PipeClient::read(void *buf, std::size_t n, int *err) {
   std::memcpy(buf, m_buffer.data() + m_begin, take);
   m_begin += take;
   return static_cast<long>(take);
+}
+
+bool PipeClient::setReadTimeout(int ms, int *err) {
+  timeval limit{ms / 1000, (ms % 1000) * 1000};
+  if (m_fd >= 0 && setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0) return true;
+  *err = m_fd >= 0 ? errno : EBADF;
+  return false;
 }
 
 void PipeClient::close() {

@@ -25,6 +25,9 @@ class PipeClient {
   long read(void *buf, std::size_t n, int *err);
   void close();
   bool isOpen() const { return m_fd >= 0; }
+  // Limits how long one read waits for the server (then -1 with EAGAIN);
+  // 0 waits without a limit.
+  bool setReadTimeout(int ms, int *err);
 
  private:
   bool connectOnce(const std::string &path, int *err);

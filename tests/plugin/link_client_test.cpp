@@ -1,6 +1,7 @@
 // The server link against scripted servers on the real pipe: request bytes,
 // reply parsing, and the replies that must make Load fail cleanly.
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -193,6 +194,23 @@ TEST_F(LinkClientTest, IsAvailableIsFalseForAServerThatClosesOrAnswersOtherwise)
 
   server.answer(kav::CMD_TEST, {{"NO"}});
   EXPECT_FALSE(xtr1_inStream().isAvailable());
+}
+
+TEST_F(LinkClientTest, AServerThatStopsAnsweringEndsInAFailureNotAHang) {
+  setenv("KAV_PI_TEST_READ_LIMIT_MS", "50", 1);
+  FakeServer server(kav::kDefaultPipeName);
+  HeaderReplySpec spec;
+  spec.height = 3;
+  spec.offsets = {1, 2, 3, 4};
+  std::vector<std::string> messages = replyMessages(spec);
+  messages.back().resize(8);  // half the table, and the connection stays open
+  server.answer(kav::CMD_READ_HEADER, {messages});
+
+  EXPECT_FALSE(xtr1_inStream().isAvailable());  // no answer to the test at all
+  xtr1_inStream link("/charts/stalled.BAP");
+  EXPECT_FALSE(link.isOK());
+  EXPECT_STREQ(link.errorText(), "Load:  READ error off");
+  unsetenv("KAV_PI_TEST_READ_LIMIT_MS");
 }
 
 TEST_F(LinkClientTest, WithoutAServerNothingIsSentOrKept) {
