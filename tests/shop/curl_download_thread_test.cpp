@@ -33,7 +33,7 @@ class Recorder : public wxEvtHandler {
   bool waitForEnd(int seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!end && std::chrono::steady_clock::now() < deadline) {
-      wxTheApp->ProcessPendingEvents();
+      wxAppConsole::GetInstance()->ProcessPendingEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return end != nullptr;
