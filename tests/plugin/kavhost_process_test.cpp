@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -107,6 +108,9 @@ TEST_F(KavhostProcessTest, TheServerItStartedIsGoneAfterItExits) {
   HostRun run = kavhost({"info", chart});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("\"init\":0"), std::string::npos) << run.out;
+  // The link's messages went to standard error: one JSON line is all there is.
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+  EXPECT_NE(run.err.find("Sending 769 byte message"), std::string::npos);
 
   std::smatch match;
   ASSERT_TRUE(std::regex_search(run.err, match, std::regex("starting serverd utility: .* -p (OCPN_KAV[0-9]{4})")))
