@@ -125,4 +125,22 @@ TEST_F(CurlHttpTest, CutTransferFails) {
   EXPECT_LT(out.GetLength(), 200000u);
 }
 
+TEST_F(CurlHttpTest, CorruptZipModeSpoilsTheBodyButKeepsItsLength) {
+  const std::string bytes = "PK\x03\x04" + std::string(200, 'a');
+  s_service->writeFile("sets/c.zip", bytes);
+  s_service->setModes(R"([{"mode": "corrupt_zip", "path": "/sets/c.zip", "count": 1}])");
+  const auto fetch = [&] {
+    wxMemoryOutputStream out;
+    EXPECT_TRUE(m_http.Get(out, s_service->httpsBase() + "/sets/c.zip"));
+    std::string got(out.GetLength(), '\0');
+    out.CopyTo(got.data(), got.size());
+    return got;
+  };
+  const std::string spoiled = fetch();
+  EXPECT_EQ(bytes.size(), spoiled.size());
+  EXPECT_EQ(bytes.substr(0, 30), spoiled.substr(0, 30));
+  EXPECT_NE(bytes, spoiled);
+  EXPECT_EQ(bytes, fetch());  // the mode is used up
+}
+
 }  // namespace
