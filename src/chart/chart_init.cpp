@@ -1,6 +1,5 @@
 // Init and FinishInit: a chart's header from the server, its palettes, REF
 // points, coverage and extent, then rows, depth unit, datum and georeference.
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 

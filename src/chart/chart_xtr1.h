@@ -61,9 +61,6 @@ class ChartXTR1 : public PlugInChartBase {
   virtual bool WouldRenderChange(const PlugIn_ViewPort &previous,
                                  const PlugIn_ViewPort &proposed);
 
-  // Trace lines on standard output; off unless a developer switches them on.
-  void SetDebugTrace(int on) { m_debug_trace = on; }
-
  protected:
   int FinishInit();
   bool ComputeExtentFromPly();
@@ -85,7 +82,6 @@ class ChartXTR1 : public PlugInChartBase {
   void readProjection(const char *text, const wxString &path);
   void readEditionDate(const char *text);
   void readHeaderLines();
-  void checkGeoreference(double *lonRange, double *latRange);
   double georefErrorFactor(double lonRange, double latRange);
 
   int m_size_x = 0;
@@ -128,7 +124,6 @@ class ChartXTR1 : public PlugInChartBase {
   std::unique_ptr<wxBufferedInputStream> m_buffered_stream;
   std::unique_ptr<ChartRaster> m_raster;
 
-  wxRegion m_region;
   wxCriticalSection m_chart_lock;
 
   // View cache.
@@ -143,6 +138,7 @@ class ChartXTR1 : public PlugInChartBase {
   int m_max_smooth_factor = 8;
   std::unique_ptr<PixelCache> m_pixel_cache;
   PlugIn_ViewPort m_last_viewport;
+  // Trace lines on standard output; off unless a developer switches them on.
   int m_debug_trace = 0;
 
   std::unique_ptr<wxBitmap> m_thumbnail;
