@@ -2,11 +2,11 @@
 // stream, then the HTTP status and, for a POST, the reply body.
 #pragma once
 
-#include <string>
-
 #include <curl/curl.h>
 #include <wx/stream.h>
 #include <wx/string.h>
+
+#include <string>
 
 class wxCurlHTTP {
  public:

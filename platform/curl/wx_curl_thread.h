@@ -2,15 +2,14 @@
 // output stream and posts begin, progress and end events to a handler.
 #pragma once
 
-#include <atomic>
-#include <functional>
-#include <thread>
-
 #include <curl/curl.h>
-
 #include <wx/event.h>
 #include <wx/stream.h>
 #include <wx/string.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 class wxCurlBaseThread {
  public:

@@ -80,8 +80,7 @@ wxString serviceErrorDetail(long code) {
 
 }  // namespace
 
-std::string buildLoginBody(const wxString &user, const wxString &password,
-                           const wxString &apiKey) {
+std::string buildLoginBody(const wxString &user, const wxString &password, const wxString &apiKey) {
   return "email=" + formEncode(user) + "&password=" + formEncode(password) +
          "&api_key=" + formEncode(apiKey) + "&app_id=" + kAppId;
 }
@@ -89,8 +88,9 @@ std::string buildLoginBody(const wxString &user, const wxString &password,
 int getChartList(bool showErrors) {
   const ShopSettings settings = readShopSettings();
   const std::string body = buildLoginBody(g_loginUser, g_loginPass, settings.apiKey);
-  wxLogMessage("%s", "getChartList Login Parms: " +
-                         wxString::FromUTF8(maskedLoginBody(g_loginUser, g_loginPass, settings.apiKey)));
+  wxLogMessage("%s",
+               "getChartList Login Parms: " +
+                   wxString::FromUTF8(maskedLoginBody(g_loginUser, g_loginPass, settings.apiKey)));
 
   wxCurlHTTPNoZIP http;
   http.SetTimeout(kAccountTimeoutSecs);
@@ -107,7 +107,8 @@ int getChartList(bool showErrors) {
     if (status == 0 || status == 200)
       return reportServiceStatus(wxString::Format("%d", kNoReplyStatus), showErrors);
   }
-  if (status == 200) return reportServiceStatus(parseAccountResponse(http.GetResponseBody()), showErrors);
+  if (status == 200)
+    return reportServiceStatus(parseAccountResponse(http.GetResponseBody()), showErrors);
   return static_cast<int>(status);
 }
 
@@ -170,8 +171,8 @@ int reportServiceStatus(const wxString &statusCode, bool showErrors) {
   long code = 0;
   if (!statusCode.ToLong(&code) || code == 200) return 0;
   if (showErrors) {
-    const wxString text =
-        kavTr("Quorel server error: ") + wxString::Format("{%ld}\n\n", code) + serviceErrorDetail(code);
+    const wxString text = kavTr("Quorel server error: ") + wxString::Format("{%ld}\n\n", code) +
+                          serviceErrorDetail(code);
     OCPNMessageBox_PlugIn(nullptr, text, kavTr("kav_pi Message"), wxOK);
   }
   return static_cast<int>(code);

@@ -2,9 +2,9 @@
 // merge them into g_ChartArray.
 #pragma once
 
-#include <string>
-
 #include <wx/string.h>
+
+#include <string>
 
 #include "itemChart.h"
 

@@ -1,10 +1,10 @@
 #include "index_file.h"
 
-#include <vector>
-
 #include <tinyxml2.h>
 #include <wx/file.h>
 #include <wx/filename.h>
+
+#include <vector>
 
 #include "kav_globals.h"
 #include "ocpn_plugin.h"

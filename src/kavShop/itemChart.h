@@ -2,13 +2,13 @@
 // chart-set index (chartMetaInfo), and the list that holds the chart sets.
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include <wx/arrstr.h>
 #include <wx/bitmap.h>
 #include <wx/image.h>
 #include <wx/string.h>
+
+#include <memory>
+#include <vector>
 
 // A chart set's state as the shop page shows it.
 enum ChartStatus {

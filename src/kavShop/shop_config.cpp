@@ -1,10 +1,10 @@
 #include "shop_config.h"
 
-#include <algorithm>
-
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/tokenzr.h>
+
+#include <algorithm>
 
 #include "ocpn_plugin.h"
 #include "safe_names.h"

@@ -2,13 +2,12 @@
 // its 10,000,000-byte limit and an account reply with many chart sets.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <wx/base64.h>
+#include <wx/init.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <wx/base64.h>
-#include <wx/init.h>
 
 #include "account_client.h"
 #include "index_file.h"
@@ -30,8 +29,8 @@ std::string indexOf(int charts) {
 void BM_ReadIndexFile(benchmark::State &state) {
   wxInitializer wx;
   const std::string xml = indexOf(static_cast<int>(state.range(0)));
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("kav-bench-index-" + std::to_string(getpid()) + ".xml");
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("kav-bench-index-" + std::to_string(getpid()) + ".xml");
   std::ofstream(path, std::ios::binary) << xml;
   for (auto _ : state) {
     ArrayOfChartMetaInfo entries = readIndexFile(path.string());
@@ -46,12 +45,14 @@ BENCHMARK(BM_ReadIndexFile)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond
 
 std::string replyOf(int products) {
   const std::string maplib =
-      "<maplibs><maplib code=\"SET\" basedir=\"https://v/sets/SET\" index=\"https://v/i.xml\"/></maplibs>";
+      "<maplibs><maplib code=\"SET\" basedir=\"https://v/sets/SET\" "
+      "index=\"https://v/i.xml\"/></maplibs>";
   const std::string data(wxBase64Encode(maplib.data(), maplib.size()).utf8_str());
   std::string xml = "<response><status status-code=\"200\"/><account>";
   for (int i = 0; i < products; ++i)
     xml += "<product product_sku=\"SKU" + std::to_string(i) + "\" product_name=\"Set " +
-           std::to_string(i) + "\" product_type=\"chartset\" purchase_url=\"\">" + data + "</product>";
+           std::to_string(i) + "\" product_type=\"chartset\" purchase_url=\"\">" + data +
+           "</product>";
   return xml + "</account></response>";
 }
 

@@ -38,9 +38,9 @@ class AccountParseTest : public ::testing::Test {
 };
 
 TEST_F(AccountParseTest, ProductsAreAppendedWithDecodedData) {
-  const wxString status = parseAccountResponse(
-      reply("<status status-code=\"200\"/><account>" + product("S1", "Set one", kSet1Data) +
-            product("S2", "Set two", "") + "</account>"));
+  const wxString status = parseAccountResponse(reply("<status status-code=\"200\"/><account>" +
+                                                     product("S1", "Set one", kSet1Data) +
+                                                     product("S2", "Set two", "") + "</account>"));
   EXPECT_EQ("200", status);
   ASSERT_EQ(2u, g_ChartArray.size());
   const itemChart &first = *g_ChartArray[0];
@@ -177,34 +177,43 @@ std::string withBlanks(const std::string &text) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProductDataTest,
     ::testing::Values(
-        ProductDataCase{"BasedirGetsSlash", maplib("code=\"C\" basedir=\"https://b/x\" index=\"https://b/i.xml\""),
+        ProductDataCase{"BasedirGetsSlash",
+                        maplib("code=\"C\" basedir=\"https://b/x\" index=\"https://b/i.xml\""), "C",
+                        "https://b/x/", "https://b/i.xml"},
+        ProductDataCase{"BasedirWithSlashKept",
+                        maplib("code=\"C\" basedir=\"https://b/x/\" index=\"https://b/i.xml\""),
                         "C", "https://b/x/", "https://b/i.xml"},
-        ProductDataCase{"BasedirWithSlashKept", maplib("code=\"C\" basedir=\"https://b/x/\" index=\"https://b/i.xml\""),
-                        "C", "https://b/x/", "https://b/i.xml"},
-        ProductDataCase{"EmptyCodeAccepted", maplib("basedir=\"https://b/x\" index=\"https://b/i.xml\""),
-                        "", "https://b/x/", "https://b/i.xml"},
-        ProductDataCase{"BlanksAndLineBreaksSkipped",
-                        withBlanks(maplib("code=\"C\" basedir=\"https://b/x\" index=\"https://b/i.xml\"")),
-                        "C", "https://b/x/", "https://b/i.xml"},
+        ProductDataCase{"EmptyCodeAccepted",
+                        maplib("basedir=\"https://b/x\" index=\"https://b/i.xml\""), "",
+                        "https://b/x/", "https://b/i.xml"},
+        ProductDataCase{
+            "BlanksAndLineBreaksSkipped",
+            withBlanks(maplib("code=\"C\" basedir=\"https://b/x\" index=\"https://b/i.xml\"")), "C",
+            "https://b/x/", "https://b/i.xml"},
         ProductDataCase{"WithoutIndexChangesNothing", maplib("code=\"C\" basedir=\"https://b/x/\""),
                         "PREV", "https://prev/", "https://prev/index.xml"},
-        ProductDataCase{"WithoutBasedirChangesNothing", maplib("code=\"C\" index=\"https://b/i.xml\""),
-                        "PREV", "https://prev/", "https://prev/index.xml"},
-        ProductDataCase{"LaterMaplibCounts",
-                        base64("<m><maplib code=\"A\" basedir=\"https://a\" index=\"https://a/i\"/>"
-                               "<maplib code=\"B\" basedir=\"https://b\" index=\"https://b/i\"/></m>"),
-                        "B", "https://b/", "https://b/i"},
+        ProductDataCase{"WithoutBasedirChangesNothing",
+                        maplib("code=\"C\" index=\"https://b/i.xml\""), "PREV", "https://prev/",
+                        "https://prev/index.xml"},
+        ProductDataCase{
+            "LaterMaplibCounts",
+            base64("<m><maplib code=\"A\" basedir=\"https://a\" index=\"https://a/i\"/>"
+                   "<maplib code=\"B\" basedir=\"https://b\" index=\"https://b/i\"/></m>"),
+            "B", "https://b/", "https://b/i"},
         ProductDataCase{"LaterMaplibWithoutIndexWins",
                         base64("<m><maplib code=\"A\" basedir=\"https://a\" index=\"https://a/i\"/>"
                                "<maplib code=\"B\" basedir=\"https://b\"/></m>"),
                         "PREV", "https://prev/", "https://prev/index.xml"},
-        ProductDataCase{"NotBase64", "%%%not base64***", "PREV", "https://prev/", "https://prev/index.xml"},
+        ProductDataCase{"NotBase64", "%%%not base64***", "PREV", "https://prev/",
+                        "https://prev/index.xml"},
         ProductDataCase{"Base64OfNonXml", base64("plain words"), "PREV", "https://prev/",
                         "https://prev/index.xml"},
-        ProductDataCase{"CodeWithSeparatorRefused",
-                        maplib("code=\"../../etc\" basedir=\"https://b/x\" index=\"https://b/i.xml\""),
-                        "PREV", "https://prev/", "https://prev/index.xml"},
-        ProductDataCase{"DotCodeRefused", maplib("code=\".\" basedir=\"https://b/x\" index=\"https://b/i.xml\""),
+        ProductDataCase{
+            "CodeWithSeparatorRefused",
+            maplib("code=\"../../etc\" basedir=\"https://b/x\" index=\"https://b/i.xml\""), "PREV",
+            "https://prev/", "https://prev/index.xml"},
+        ProductDataCase{"DotCodeRefused",
+                        maplib("code=\".\" basedir=\"https://b/x\" index=\"https://b/i.xml\""),
                         "PREV", "https://prev/", "https://prev/index.xml"}),
     [](const auto &info) { return std::string(info.param.title); });
 
@@ -228,8 +237,12 @@ TEST_F(AccountParseTest, ReportServiceStatusResultsAndMessages) {
       {"abc", 0, nullptr},
       {"403", 403, "Quorel server error: {403}  Invalid email name or password."},
       {"400", 400, "Quorel server error: {400}  Invalid parameters."},
-      {"53", 53, "Quorel server error: {53}  internet communications error. Check your internet configuration."},
-      {"57", 57, "Quorel server error: {57}  internet communications error. Check your internet configuration."},
+      {"53", 53,
+       "Quorel server error: {53}  internet communications error. Check your internet "
+       "configuration."},
+      {"57", 57,
+       "Quorel server error: {57}  internet communications error. Check your internet "
+       "configuration."},
       {"58", 58, "Quorel server error: {58}  Check your configuration and try again."},
       {"50", 50, "Quorel server error: {50}  Check your configuration and try again."},
   };

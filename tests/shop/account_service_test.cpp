@@ -1,7 +1,7 @@
 // getChartList against the loopback vendor service over verified HTTPS.
-#include <chrono>
-
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "account_client.h"
 #include "shop_host_env.h"
@@ -30,8 +30,8 @@ class AccountServiceTest : public ::testing::Test {
     config->Write("/PlugIns/kav_pi/AccountServiceURL", wxString(s_service->accountURL()));
     config->Write("/PlugIns/kav_pi/APIKey", wxString(kApiKey));
     config->Write("/PlugIns/kav_pi/CABundle", wxString(s_service->caBundle()));
-    s_service->setAccount(std::string(R"({"email": ")") + kUser + R"(", "password": ")" + kPassword +
-                          R"(", "api_key": ")" + kApiKey + R"(", "products": [
+    s_service->setAccount(std::string(R"({"email": ")") + kUser + R"(", "password": ")" +
+                          kPassword + R"(", "api_key": ")" + kApiKey + R"(", "products": [
         {"sku": "S1", "name": "Harbour", "maplib": {"code": "SET1", "basedir": "{https}/sets/SET1",
          "index": "{https}/sets/SET1/index.xml", "name": "Harbour", "compilation_date": "2024"}},
         {"sku": "S2", "name": "Coast", "maplib": {"code": "SET2", "basedir": "{https}/sets/SET2/",
@@ -72,15 +72,16 @@ TEST_F(AccountServiceTest, PasswordWithReservedCharactersArrivesAsOneField) {
                            R"("], "password": [")" + kPassword + R"("]})";
   EXPECT_NE(std::string::npos, requests[0].find(form)) << requests[0];
   EXPECT_NE(std::string::npos, requests[0].find(R"("accept-encoding": "identity")"));
-  EXPECT_NE(std::string::npos, requests[0].find(R"("method": "POST", "path": "/GetAccount_v2.xml")"));
+  EXPECT_NE(std::string::npos,
+            requests[0].find(R"("method": "POST", "path": "/GetAccount_v2.xml")"));
 }
 
 TEST_F(AccountServiceTest, LogShowsMaskedParametersAndTheReply) {
   ASSERT_EQ(0, refresh());
   const kavtest::LogRecorder &log = ShopHost::instance().log();
   EXPECT_TRUE(log.contains("getChartList Login Parms: email=skipper%40example.org&password=" +
-                           std::string(strlen(kPassword), 'X') + "&api_key=" +
-                           std::string(40, 'X') + "&app_id=30000"));
+                           std::string(strlen(kPassword), 'X') +
+                           "&api_key=" + std::string(40, 'X') + "&app_id=30000"));
   EXPECT_TRUE(log.containsPart("Response: \n<?xml"));
   for (const std::string &line : log.lines) {
     EXPECT_EQ(std::string::npos, line.find("p&ss")) << line;
@@ -100,7 +101,8 @@ TEST_F(AccountServiceTest, WrongPasswordIsReported) {
 }
 
 TEST_F(AccountServiceTest, WrongApiKeyIsInvalidParameters) {
-  ShopHost::instance().config()->Write("/PlugIns/kav_pi/APIKey", "ffffffffffffffffffffffffffffffffffffffff");
+  ShopHost::instance().config()->Write("/PlugIns/kav_pi/APIKey",
+                                       "ffffffffffffffffffffffffffffffffffffffff");
   std::string messages;
   EXPECT_EQ(400, refresh(&messages));
   EXPECT_NE(std::string::npos, messages.find("{400}  Invalid parameters."));

@@ -1,12 +1,12 @@
 // The kit's background download: events reach the handler in order, the
 // body lands in the stream, and an abort ends a stalled transfer.
-#include <chrono>
-#include <thread>
-
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/mstream.h>
+
+#include <chrono>
+#include <thread>
 
 #include "vendor_service_fixture.h"
 #include "wx_curl_events.h"

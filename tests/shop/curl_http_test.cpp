@@ -39,7 +39,8 @@ TEST_F(CurlHttpTest, PostSendsFormBodyAndKeepsReply) {
   EXPECT_NE(std::string::npos, m_http.GetResponseBody().find("status-code=\"200\""));
   const std::string logged = lastRequest();
   EXPECT_NE(std::string::npos, logged.find("\"password\": [\"pw\"]"));
-  EXPECT_NE(std::string::npos, logged.find("\"content-type\": \"application/x-www-form-urlencoded\""));
+  EXPECT_NE(std::string::npos,
+            logged.find("\"content-type\": \"application/x-www-form-urlencoded\""));
 }
 
 TEST_F(CurlHttpTest, EveryRequestCarriesBrowserHeaders) {
@@ -51,7 +52,8 @@ TEST_F(CurlHttpTest, EveryRequestCarriesBrowserHeaders) {
             logged.find("\"user-agent\": \"Mozilla/5.0 (X11; Ubuntu; Linux x86_64; rv:35.0) "
                         "Gecko/20100101 Firefox/35.0\""));
   EXPECT_NE(std::string::npos,
-            logged.find("\"accept\": \"application/xml,text/html,application/xhtml+xml;q=0.9,*/*;q=0.8\""));
+            logged.find(
+                "\"accept\": \"application/xml,text/html,application/xhtml+xml;q=0.9,*/*;q=0.8\""));
   EXPECT_NE(std::string::npos, logged.find("\"connection\": \"keep-alive\""));
 }
 

@@ -39,7 +39,9 @@ std::vector<Entry> entriesOf(const ArrayOfChartMetaInfo &list) {
 bool operator==(const Entry &a, const Entry &b) {
   return a.title == b.title && a.edition == b.edition && a.archive == b.archive;
 }
-void PrintTo(const Entry &e, std::ostream *os) { *os << e.title << "/" << e.edition << "/" << e.archive; }
+void PrintTo(const Entry &e, std::ostream *os) {
+  *os << e.title << "/" << e.edition << "/" << e.archive;
+}
 
 std::vector<std::string> strings(const wxArrayString &list) {
   std::vector<std::string> out;
@@ -77,11 +79,14 @@ TEST_F(IndexFileTest, MissingAndEmptyElements) {
 
 TEST_F(IndexFileTest, LaterDuplicateElementCountsAndUtf8Decoded) {
   const auto entries = readIndexFile(
-      write("<r><chart><title>First</title><title>K\xC3\xB8" "benhavn</title>"
+      write("<r><chart><title>First</title><title>K\xC3\xB8"
+            "benhavn</title>"
             "<raster_edition>1</raster_edition><raster_edition>2</raster_edition></chart></r>")
           .string());
   ASSERT_EQ(1u, entries.size());
-  EXPECT_EQ(wxString::FromUTF8("K\xC3\xB8" "benhavn"), entries[0]->chartTitle);
+  EXPECT_EQ(wxString::FromUTF8("K\xC3\xB8"
+                               "benhavn"),
+            entries[0]->chartTitle);
   EXPECT_EQ("2", entries[0]->rasterEdition);
   EXPECT_FALSE(entries[0]->matched);
 }
@@ -106,8 +111,9 @@ TEST_F(IndexFileTest, SizeLimit) {
 
 TEST_F(IndexFileTest, ArchiveNamesThatLeaveTheirDirectoryAreLeftOut) {
   EXPECT_EQ((std::vector<Entry>{{"Good", "1", "good.zip"}}),
-            read("<r>" + chartElement({"Up", "1", "../up.zip"}) + chartElement({"Good", "1", "good.zip"}) +
-                 chartElement({"Sub", "1", "sub/x.zip"}) + chartElement({"Dot", "1", ".."}) + "</r>"));
+            read("<r>" + chartElement({"Up", "1", "../up.zip"}) +
+                 chartElement({"Good", "1", "good.zip"}) + chartElement({"Sub", "1", "sub/x.zip"}) +
+                 chartElement({"Dot", "1", ".."}) + "</r>"));
   EXPECT_TRUE(ShopHost::instance().log().containsPart("refused archive name '../up.zip'"));
 }
 
@@ -122,8 +128,10 @@ class UpdateCheckTest : public ::testing::Test {
     ASSERT_TRUE(s_service->ok());
     ShopHost::instance().reset();
     s_service->setModes("[]");
-    ShopHost::instance().config()->Write("/PlugIns/kav_pi/CABundle", wxString(s_service->caBundle()));
-    m_install = s_service->scratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ShopHost::instance().config()->Write("/PlugIns/kav_pi/CABundle",
+                                         wxString(s_service->caBundle()));
+    m_install =
+        s_service->scratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     g_chartListRefreshed = true;
   }
 
@@ -165,9 +173,12 @@ TEST_F(UpdateCheckTest, IndexDownloadFailures) {
     const char *title;
     std::function<void(itemChart &)> spoil;
   } cases[] = {
-      {"missing on server", [](itemChart &c) { c.indexURL = wxString(s_service->httpsBase() + "/none/index.xml"); }},
-      {"no file name", [](itemChart &c) { c.indexURL = wxString(s_service->httpsBase() + "/sets/"); }},
-      {"dot-dot name", [](itemChart &c) { c.indexURL = wxString(s_service->httpsBase() + "/sets/.."); }},
+      {"missing on server",
+       [](itemChart &c) { c.indexURL = wxString(s_service->httpsBase() + "/none/index.xml"); }},
+      {"no file name",
+       [](itemChart &c) { c.indexURL = wxString(s_service->httpsBase() + "/sets/"); }},
+      {"dot-dot name",
+       [](itemChart &c) { c.indexURL = wxString(s_service->httpsBase() + "/sets/.."); }},
       {"code with separator", [](itemChart &c) { c.chartSetCode = "../SET1"; }},
   };
   for (const Case &c : cases) {
@@ -183,12 +194,16 @@ TEST_F(UpdateCheckTest, IndexDownloadFailures) {
 }
 
 TEST_F(UpdateCheckTest, FindsNewChangedAndRemovedCharts) {
-  const std::vector<Entry> stored = {
-      {"Same", "2", "same.zip"}, {"Changed", "1", "changed.zip"}, {"Gone", "1", "gone.zip"},
-      {"Renamed", "1", "old-name.zip"}, {"Default", "01", "default.zip"}};
-  const std::vector<Entry> published = {
-      {"Same", "2", "same.zip"}, {"Changed", "2", "changed.zip"}, {"Fresh", "1", "fresh.zip"},
-      {"Renamed", "1", "new-name.zip"}, {"Default", "", "default.zip"}};
+  const std::vector<Entry> stored = {{"Same", "2", "same.zip"},
+                                     {"Changed", "1", "changed.zip"},
+                                     {"Gone", "1", "gone.zip"},
+                                     {"Renamed", "1", "old-name.zip"},
+                                     {"Default", "01", "default.zip"}};
+  const std::vector<Entry> published = {{"Same", "2", "same.zip"},
+                                        {"Changed", "2", "changed.zip"},
+                                        {"Fresh", "1", "fresh.zip"},
+                                        {"Renamed", "1", "new-name.zip"},
+                                        {"Default", "", "default.zip"}};
   itemChartPtr chart = installed("SET1", &stored, published);
   EXPECT_EQ(0, doUpdateCheck());
   EXPECT_TRUE(chart->updateAvailable);

@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <wx/log.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <wx/log.h>
 
 #include "host_config.h"
 #include "host_settings.h"

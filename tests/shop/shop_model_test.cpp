@@ -199,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         PurgeCase{"SameNameNeitherInstalled", {{"A", "Set", ""}, {"B", "Set", ""}}, {"A"}, true},
         PurgeCase{"SameNameFirstInstalled", {{"A", "Set", "/c"}, {"B", "Set", ""}}, {"A"}, true},
         PurgeCase{"SameNameSecondInstalled", {{"A", "Set", ""}, {"B", "Set", "/c"}}, {"B"}, true},
-        PurgeCase{"BothInstalledEarlierKept", {{"A", "Set", "/c"}, {"B", "Set", "/d"}}, {"A"}, true},
+        PurgeCase{
+            "BothInstalledEarlierKept", {{"A", "Set", "/c"}, {"B", "Set", "/d"}}, {"A"}, true},
         PurgeCase{"ThreeDuplicates",
                   {{"A", "Set", ""}, {"A", "Set", ""}, {"A", "Set", ""}, {"C", "Other", ""}},
                   {"A", "C"},

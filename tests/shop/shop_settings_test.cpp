@@ -1,8 +1,9 @@
 // The service settings: the build's defaults until the configuration says otherwise.
+#include "shop_settings.h"
+
 #include <gtest/gtest.h>
 
 #include "shop_host_env.h"
-#include "shop_settings.h"
 
 namespace {
 

@@ -119,8 +119,8 @@ TEST_F(ThumbnailTest, FailedRequestIsDrawnGreyAndItsFileDeleted) {
     if (c.mode) s_service->setMode(c.mode, "/kav/");
     itemChart chart("NOT-PUBLISHED");
     EXPECT_FALSE(chart.downloadThumbnail()) << c.title;
-    EXPECT_TRUE(ShopHost::instance().log().contains("thumbnail file response: " +
-                                                    std::to_string(c.status)))
+    EXPECT_TRUE(
+        ShopHost::instance().log().contains("thumbnail file response: " + std::to_string(c.status)))
         << c.title;
     EXPECT_TRUE(fs::exists(thumbnailFile("NOT-PUBLISHED"))) << c.title;  // holds the error body
 

@@ -103,7 +103,8 @@ class VendorService {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string script = std::string(KAV_SOURCE_DIR) + "/tests/vendor_service/vendor_service.py";
+    const std::string script =
+        std::string(KAV_SOURCE_DIR) + "/tests/vendor_service/vendor_service.py";
     const std::string work = workDir().string(), files = filesDir().string();
     std::vector<std::string> args = {"python3", script, "--workdir", work, "--dir", files};
     std::vector<char *> argv;
