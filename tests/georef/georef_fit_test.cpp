@@ -122,7 +122,7 @@ TEST(GeorefFit, NoisyPointsReachTheLeastSquaresMinimumAndConverge) {
 
 TEST(GeorefFit, TooFewPointsKeepStartingValues) {
   for (size_t n : {0, 1, 2}) {
-    std::vector<Ref> refs(cornerRefs().begin(), cornerRefs().begin() + 2);
+    std::vector<Ref> refs = cornerRefs();
     refs.resize(n);
     GeorefSolution s = solutionFor(refs, 50.5, 2);
     EXPECT_EQ(fitGeorefPolynomials(&s), 1) << n;

@@ -115,8 +115,12 @@ TEST_F(ServerLoadTest, SixtyFourClientsGetCompleteRepliesAndLeaveNothingBehind) 
     rss.push_back(test::residentKb(pid));
     std::printf("round %d: %d requests, VmRSS %ld kB\n", round, requests, rss.back());
   }
-  // The first round grows the allocator's per-thread arenas; later rounds reuse them.
+  // The first round grows the allocator's per-thread arenas; later rounds
+  // reuse them. AddressSanitizer's quarantine holds freed memory by design,
+  // so memory is measured in the plain build only.
+#ifndef __SANITIZE_ADDRESS__
   EXPECT_LE(rss.back(), rss[1] + 2048);
+#endif
 }
 
 }  // namespace
