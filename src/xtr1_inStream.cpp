@@ -50,7 +50,9 @@ xtr1_inStream::~xtr1_inStream() = default;
 
 bool xtr1_inStream::Open() {
   int err = 0;
-  if (m_pipe.open(pipeName(), kBusyWaitMs, &err)) return m_pipe.setReadTimeout(readLimitMs(), &err);
+  if (m_pipe.open(pipeName(), kBusyWaitMs, &err) && m_pipe.setReadTimeout(readLimitMs(), &err))
+    return true;
+  m_pipe.close();
   if (err == ETIMEDOUT)
     printf("Could not open pipe: 20 second wait timed out.");
   else

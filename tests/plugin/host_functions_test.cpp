@@ -40,6 +40,8 @@ class HostFunctionsTest : public ::testing::Test {
     ASSERT_TRUE(kavhost::startToolkit(true));
   }
 
+  void TearDown() override { kavhost::stopToolkit(); }
+
   _OCPN_DLStatus download(const std::string &url, const fs::path &to) {
     return OCPN_downloadFile(wxString::FromUTF8(url), wxString::FromUTF8(to.string()), "title",
                              "message", wxNullBitmap, nullptr, 0, 10);

@@ -34,6 +34,11 @@ class PluginShellTest : public ::testing::Test {
     ASSERT_TRUE(kavhost::startToolkit(true));
   }
 
+  void TearDown() override {
+    m_loader.unload();
+    kavhost::stopToolkit();
+  }
+
   void load() {
     std::string error;
     ASSERT_TRUE(m_loader.load(KAV_PLUGIN_DIR "/libkav_pi.so", &error)) << error;

@@ -51,6 +51,7 @@ class SupervisorTest : public ::testing::Test {
       shutdown_server();
       killIfRunning(g_serverProcessId);
     }
+    kavhost::stopToolkit();
   }
 
   // A program file in the test's own folder.
