@@ -4,7 +4,7 @@ BUILDTYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup configure build test demo bench clean pot sanitize fuzz
+.PHONY: all setup configure build test demo bench clean pot sanitize fuzz tsan
 
 all: build
 
@@ -34,6 +34,9 @@ sanitize: setup
 
 fuzz: setup
 	@tools/run-fuzzers.sh build-fuzz $(JOBS)
+
+tsan: setup
+	@tools/run-tsan.sh build-tsan $(JOBS)
 
 clean:
 	@rm -rf $(BUILD)

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include <wx/filename.h>
@@ -62,7 +63,9 @@ bool reportMissing(const wxString &path) {
 // The server's command line is an argument vector: the program path goes to
 // exec as it is, so spaces or quotes in it never split it.
 bool startServer(const wxString &path) {
-  serverPipeName = serverPipeNameFor(getpid()).ToStdString();
+  // Links of other charts read the name without the lock: it is written once.
+  const std::string name = serverPipeNameFor(getpid()).ToStdString();
+  if (serverPipeName != name) serverPipeName = name;
   std::vector<std::string> argv = {std::string(path.fn_str()), "-p", serverPipeName};
   wxString commandLine = g_serverPath + " -p " + wxString(serverPipeName);
   if (g_serverVerbose) {
@@ -107,6 +110,9 @@ wxString unquotedServerPath(const wxString &quoted) {
 }
 
 bool validate_server() {
+  // Charts opened together on several threads start one server between them.
+  static std::mutex s_validating;
+  std::lock_guard<std::mutex> lock(s_validating);
   trace("\n-------validate_server\n");
   if (serverAnswers()) return true;
 

@@ -18,7 +18,7 @@ status=0
 for t in "${tests[@]}"; do
   # setarch -R: the sanitizer's shadow memory needs the address layout
   # without full randomisation on recent kernels.
-  setarch "$(uname -m)" -R "$build/tests/$t" --gtest_brief=1 > "$build/$t.tsan.log" 2>&1 || {
+  setarch "$(uname -m)" -R "$build/tests/$t" > "$build/$t.tsan.log" 2>&1 || {
     status=1
     grep -A40 "WARNING: ThreadSanitizer\|FAILED" "$build/$t.tsan.log" | head -120
   }
