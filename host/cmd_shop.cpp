@@ -1,14 +1,13 @@
 // kavhost shop: the host's options dialog with the plug-ins' pages, for a
 // person, or driven step by step without one (see ShopRunOptions).
 #include <dlfcn.h>
-
-#include <fstream>
-#include <memory>
-
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/stdpaths.h>
 #include <wx/tokenzr.h>
+
+#include <fstream>
+#include <memory>
 
 #include "host_session.h"
 #include "host_settings.h"
@@ -74,7 +73,8 @@ bool parseShopArgs(HostSession &session, const std::vector<std::string> &args,
     driven = true;
   }
   if (options.install && options.update) {
-    session.error(std::string("kavhost shop: --install and --update exclude each other\n") + kUsage);
+    session.error(std::string("kavhost shop: --install and --update exclude each other\n") +
+                  kUsage);
     return false;
   }
   return true;

@@ -1,9 +1,9 @@
 #include "host_look.h"
 
+#include <wx/settings.h>
+
 #include <map>
 #include <memory>
-
-#include <wx/settings.h>
 
 namespace kavhost {
 

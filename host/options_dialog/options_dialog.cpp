@@ -14,8 +14,8 @@ struct Section {
 };
 
 constexpr Section kSections[] = {
-    {PI_OPTIONS_PARENT_DISPLAY, "Display"}, {PI_OPTIONS_PARENT_CONNECTIONS, "Connections"},
-    {PI_OPTIONS_PARENT_CHARTS, "Charts"},   {PI_OPTIONS_PARENT_SHIPS, "Ships"},
+    {PI_OPTIONS_PARENT_DISPLAY, "Display"},   {PI_OPTIONS_PARENT_CONNECTIONS, "Connections"},
+    {PI_OPTIONS_PARENT_CHARTS, "Charts"},     {PI_OPTIONS_PARENT_SHIPS, "Ships"},
     {PI_OPTIONS_PARENT_UI, "User Interface"}, {PI_OPTIONS_PARENT_PLUGINS, "Plugins"},
 };
 

@@ -2,11 +2,11 @@
 // their own pages through AddOptionsPage.
 #pragma once
 
-#include <map>
-
 #include <wx/dialog.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
+
+#include <map>
 
 #include "ocpn_plugin.h"
 

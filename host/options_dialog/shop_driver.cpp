@@ -1,8 +1,8 @@
 #include "shop_driver.h"
 
 #include <wx/button.h>
-#include <wx/dcscreen.h>
 #include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/dir.h>
 #include <wx/dirdlg.h>
 #include <wx/filename.h>
@@ -86,7 +86,11 @@ int ShopDialogAnswers::answerLogin(wxDialog *dialog) {
     }
   }
   if (!password || !user) return wxID_NONE;
-  m_emit(JsonObject().add("type", "dialog").add("kind", "login").add("title", utf8(dialog->GetTitle())).str());
+  m_emit(JsonObject()
+             .add("type", "dialog")
+             .add("kind", "login")
+             .add("title", utf8(dialog->GetTitle()))
+             .str());
   const wxString userText = m_options.user;
   const wxString passwordText = m_options.password;
   dialog->CallAfter([dialog, user, password, userText, passwordText] {
@@ -108,7 +112,10 @@ void StatusWatcher::check() {
 
 ShopDriver::ShopDriver(OptionsDialog &dialog, const ShopRunOptions &options, JsonSink emit,
                        StatusWatcher &watcher)
-    : m_dialog(dialog), m_options(options), m_emit(std::move(emit)), m_watcher(watcher),
+    : m_dialog(dialog),
+      m_options(options),
+      m_emit(std::move(emit)),
+      m_watcher(watcher),
       m_timer(this) {
   Bind(wxEVT_TIMER, &ShopDriver::OnTick, this);
 }
@@ -137,7 +144,11 @@ void ShopDriver::finish() {
   if (!m_options.screenshot.empty()) {
     m_dialog.Update();
     const bool saved = saveWindowScreenshot(&m_dialog, m_options.screenshot);
-    m_emit(JsonObject().add("type", "screenshot").add("path", utf8(m_options.screenshot)).add("saved", saved).str());
+    m_emit(JsonObject()
+               .add("type", "screenshot")
+               .add("path", utf8(m_options.screenshot))
+               .add("saved", saved)
+               .str());
   }
   if (m_dialog.IsModal()) m_dialog.EndModal(wxID_OK);
 }
@@ -228,7 +239,8 @@ void ShopDriver::runStep() {
         finish();
         return;
       }
-      if (!m_cancelPressed && m_options.cancelAfterBytes >= 0 && bytes >= m_options.cancelAfterBytes) {
+      if (!m_cancelPressed && m_options.cancelAfterBytes >= 0 &&
+          bytes >= m_options.cancelAfterBytes) {
         m_cancelPressed = true;
         press("cancelButton");
         return;

@@ -3,12 +3,12 @@
 // through their own handlers, and reports what the page shows as JSON lines.
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include <wx/event.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
+
+#include <functional>
+#include <string>
 
 #include "options_dialog.h"
 
@@ -21,11 +21,11 @@ struct ShopRunOptions {
   wxString selectSKU;
   bool install = false;
   bool update = false;
-  wxString chooseDir;           // the folder chooser's answer; empty: declined
+  wxString chooseDir;               // the folder chooser's answer; empty: declined
   long long cancelAfterBytes = -1;  // press "Cancel Operation" at this archive size
   long long closeAfterBytes = -1;   // close the options dialog at this archive size
-  wxString screenshot;          // PNG of the dialog at the end
-  wxString downloadDir;         // where the plug-in writes its archives
+  wxString screenshot;              // PNG of the dialog at the end
+  wxString downloadDir;             // where the plug-in writes its archives
 };
 
 using JsonSink = std::function<void(const std::string &)>;

@@ -3,13 +3,12 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-
-#include <filesystem>
-#include <memory>
-
 #include <wx/init.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
+
+#include <filesystem>
+#include <memory>
 
 #include "zip_extract.h"
 
@@ -54,7 +53,8 @@ void BM_ExtractZipFiles(benchmark::State &state) {
   writeArchive(archive, megabytes, compressed);
   const long rssBefore = peakRssKiB();
   for (auto _ : state) {
-    if (!ExtractZipFiles(archive.string(), (root / "SET").string())) state.SkipWithError("unpack failed");
+    if (!ExtractZipFiles(archive.string(), (root / "SET").string()))
+      state.SkipWithError("unpack failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(megabytes) << 20);
   state.counters["peak_rss_growth_KiB"] = static_cast<double>(peakRssKiB() - rssBefore);

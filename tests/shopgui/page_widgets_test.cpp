@@ -3,11 +3,10 @@
 // breaking on a real device context, and the progress line.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-
-#include <filesystem>
-
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+
+#include <filesystem>
 
 #include "chart_set_panel.h"
 #include "download_events.h"
@@ -53,7 +52,8 @@ class ToolkitEnvironment : public ::testing::Environment {
 bool ToolkitEnvironment::s_ready = false;
 const auto *g_environment = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
-itemChartPtr chartSet(const std::string &sku, const std::string &name, const std::string &installedAt = "") {
+itemChartPtr chartSet(const std::string &sku, const std::string &name,
+                      const std::string &installedAt = "") {
   auto chart = std::make_shared<itemChart>(sku);
   chart->productName = name;
   chart->installLocation = installedAt;
@@ -65,7 +65,8 @@ class ShopPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ToolkitEnvironment::s_ready) GTEST_SKIP() << "no display";
-    g_ChartArray = {chartSet("SKU1", "Harbour Approaches"), chartSet("SKU2", "Coastal Passage", "/charts"),
+    g_ChartArray = {chartSet("SKU1", "Harbour Approaches"),
+                    chartSet("SKU2", "Coastal Passage", "/charts"),
                     chartSet("SKU3", "Offshore Banks")};
     g_chartListRefreshed = true;
     m_frame = new wxFrame(nullptr, wxID_ANY, "shop", wxDefaultPosition, wxSize(800, 700));
@@ -134,15 +135,15 @@ TEST_F(ShopPanelTest, ARemovedChartSetStaysValidUntilThePanelsAreRebuilt) {
 TEST(FontFitting, FollowsTheSizeRulesForShortAndLongNames) {
   const double P = 10;
   // Fewer than three lines from 1.28 P on: capped at 1.25 P.
-  EXPECT_DOUBLE_EQ(fitNameFontSize(P, [&](double size) -> size_t { return size > 1.3 * P ? 3 : 2; }),
-                   1.25 * P);
+  EXPECT_DOUBLE_EQ(
+      fitNameFontSize(P, [&](double size) -> size_t { return size > 1.3 * P ? 3 : 2; }), 1.25 * P);
   // Three lines down to 0.8192 P: one more step falls below 0.8 P.
   EXPECT_NEAR(fitNameFontSize(P, [](double) -> size_t { return 3; }), 1.1 * 0.65536 * P, 1e-9);
   // Fits at once at 2 P: still capped.
   EXPECT_DOUBLE_EQ(fitNameFontSize(P, [](double) -> size_t { return 1; }), 1.25 * P);
   // Fits at 1.024 P, below the cap.
-  EXPECT_NEAR(fitNameFontSize(P, [&](double size) -> size_t { return size > 1.1 * P ? 3 : 2; }), 1.024 * P,
-              1e-9);
+  EXPECT_NEAR(fitNameFontSize(P, [&](double size) -> size_t { return size > 1.1 * P ? 3 : 2; }),
+              1.024 * P, 1e-9);
 }
 
 TEST(LineBreaking, BreaksAtBlanksAndGivesAnOverlongWordItsOwnLine) {
@@ -158,7 +159,8 @@ TEST(LineBreaking, BreaksAtBlanksAndGivesAnOverlongWordItsOwnLine) {
       {"Outer Harbour", {"Outer Harbour "}},
       {"  Outer   Harbour  ", {"Outer Harbour "}},
       {"Outer Harbour Approaches", {"Outer Harbour ", "Approaches "}},
-      {"Outer Circumnavigationalapproaches Harbour", {"Outer ", "Circumnavigationalapproaches ", "Harbour "}},
+      {"Outer Circumnavigationalapproaches Harbour",
+       {"Outer ", "Circumnavigationalapproaches ", "Harbour "}},
       {"Circumnavigationalapproaches", {"Circumnavigationalapproaches "}},
   };
   for (const auto &c : cases) {

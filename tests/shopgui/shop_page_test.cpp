@@ -6,9 +6,7 @@
 namespace kavtest {
 namespace {
 
-PublishedSet harbourSet() {
-  return {"SKU1", "Harbour Approaches", "SET1", {{"A1"}, {"A2"}}};
-}
+PublishedSet harbourSet() { return {"SKU1", "Harbour Approaches", "SET1", {{"A1"}, {"A2"}}}; }
 
 size_t requestsFor(const VendorService &service, const std::string &path) {
   size_t n = 0;
@@ -59,8 +57,9 @@ TEST_F(ShopPageTest, RefreshOffersInstallReinstallAndUpdate) {
   fs::create_directories(set2);
   fs::create_directories(set3);
   fs::copy_file(m_service.filesDir() / "sets/SET2/index.xml", set2 / "index.xml");
-  std::ofstream(set3 / "index.xml") << "<charts><chart><title>C1</title><raster_edition>1</raster_edition>"
-                                       "<x_quorel_bzb_name>C1.zip</x_quorel_bzb_name></chart></charts>";
+  std::ofstream(set3 / "index.xml")
+      << "<charts><chart><title>C1</title><raster_edition>1</raster_edition>"
+         "<x_quorel_bzb_name>C1.zip</x_quorel_bzb_name></chart></charts>";
   writeConfig(chartsGroup({"SKU2=Coastal Passage;" + set2.string() + ";",
                            "SKU3=Offshore Banks;" + set3.string() + ";"}));
 
@@ -76,7 +75,8 @@ TEST_F(ShopPageTest, RefreshOffersInstallReinstallAndUpdate) {
     const ShopRun run = runShop({"--refresh", "--select", c.sku});
     EXPECT_EQ(run.exitCode, 0) << run.dump();
     EXPECT_TRUE(run.hasStatus("Status: Ready")) << run.dump();
-    EXPECT_TRUE(run.has(std::string("{\"type\":\"action\",\"label\":\"") + c.label + "\"}")) << run.dump();
+    EXPECT_TRUE(run.has(std::string("{\"type\":\"action\",\"label\":\"") + c.label + "\"}"))
+        << run.dump();
     EXPECT_NE(run.chartSet(c.sku).find("\"status\":" + std::to_string(c.status)), std::string::npos)
         << run.dump();
   }
@@ -85,29 +85,36 @@ TEST_F(ShopPageTest, RefreshOffersInstallReinstallAndUpdate) {
 TEST_F(ShopPageTest, InstallPutsTheChartSetIntoTheChosenFolder) {
   publish(harbourSet());
   setAccountSets({harbourSet()});
-  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
-                               installDir().string()});
+  const ShopRun run = runShop(
+      {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
   ASSERT_EQ(run.exitCode, 0) << run.dump();
   EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
-  EXPECT_TRUE(run.has("{\"type\":\"dialog\",\"kind\":\"folder\",\"title\":\"Choose chart install location.\","
-                      "\"answer\":\"" + installDir().string() + "\"}"))
+  EXPECT_TRUE(run.has(
+      "{\"type\":\"dialog\",\"kind\":\"folder\",\"title\":\"Choose chart install location.\","
+      "\"answer\":\"" +
+      installDir().string() + "\"}"))
       << run.dump();
   const fs::path chartDir = installDir() / "SET1";
   EXPECT_TRUE(fs::exists(chartDir / "A1.BAP"));
   EXPECT_TRUE(fs::exists(chartDir / "A2.BAP"));
   EXPECT_EQ(readText(chartDir / "chartInfo.txt"), "productSKU=SKU1\n");
-  EXPECT_EQ(readText(chartDir / "index.xml"), readText(m_service.filesDir() / "sets/SET1/index.xml"));
-  EXPECT_NE(run.chartSet("SKU1").find("\"status\":2,\"statusText\":\"Installed, Up-to-date.\",\"installLocation\":\"" +
-                                      installDir().string() + "\",\"chartDir\":\"" + chartDir.string() + "\""),
+  EXPECT_EQ(readText(chartDir / "index.xml"),
+            readText(m_service.filesDir() / "sets/SET1/index.xml"));
+  EXPECT_NE(run.chartSet("SKU1").find(
+                "\"status\":2,\"statusText\":\"Installed, Up-to-date.\",\"installLocation\":\"" +
+                installDir().string() + "\",\"chartDir\":\"" + chartDir.string() + "\""),
             std::string::npos)
       << run.dump();
-  EXPECT_NE(readConfig().find("SKU1=Harbour Approaches;" + chartDir.string() + ";"), std::string::npos);
+  EXPECT_NE(readConfig().find("SKU1=Harbour Approaches;" + chartDir.string() + ";"),
+            std::string::npos);
   EXPECT_EQ(readConfig().find(kTestPassword), std::string::npos);
   EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 1u);
   EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A2.zip"), 1u);
   // The host was given the chart directory and rescanned it.
-  EXPECT_NE(readConfig().find("ChartDir1=" + chartDir.string() + "\n"), std::string::npos) << readConfig();
-  EXPECT_NE(run.log.find("chart database: " + (chartDir / "A1.BAP").string() + ": Init 0"), std::string::npos);
+  EXPECT_NE(readConfig().find("ChartDir1=" + chartDir.string() + "\n"), std::string::npos)
+      << readConfig();
+  EXPECT_NE(run.log.find("chart database: " + (chartDir / "A1.BAP").string() + ": Init 0"),
+            std::string::npos);
   const ShopRun scan = runKavhost("scan", {chartDir.string()});
   EXPECT_NE(scan.dump().find("{\"path\":\"" + (chartDir / "A2.BAP").string() + "\",\"init\":0"),
             std::string::npos)
@@ -115,7 +122,8 @@ TEST_F(ShopPageTest, InstallPutsTheChartSetIntoTheChosenFolder) {
   // The progress line names the archive and its place in the queue.
   bool progressShown = false;
   for (const std::string &line : run.lines) {
-    progressShown = progressShown || line.find("Downloading chart: A1 (1/2) (") != std::string::npos;
+    progressShown =
+        progressShown || line.find("Downloading chart: A1 (1/2) (") != std::string::npos;
   }
   EXPECT_TRUE(progressShown) << run.dump();
 }
@@ -125,8 +133,8 @@ TEST_F(ShopPageTest, AChartDirectoryAHostDirectoryPrefixesAsTextIsNotAddedAgain)
   setAccountSets({harbourSet()});
   const std::string prefix = (installDir() / "SE").string();
   writeConfig("[ChartDirectories]\nChartDir1=" + prefix + "\n");
-  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
-                               installDir().string()});
+  const ShopRun run = runShop(
+      {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
   EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
   EXPECT_NE(readConfig().find("ChartDir1=" + prefix + "\n"), std::string::npos) << readConfig();
   EXPECT_EQ(readConfig().find("ChartDir2"), std::string::npos) << readConfig();
@@ -136,7 +144,8 @@ TEST_F(ShopPageTest, OkWithAnEmptyPasswordIsAnInvalidLogin) {
   std::ofstream(passwordFile()) << "\n";
   const ShopRun run = runShop({"--refresh"});
   EXPECT_EQ(run.exitCode, 0) << run.dump();
-  EXPECT_TRUE(run.has("{\"type\":\"dialog\",\"kind\":\"login\",\"title\":\"OpenCPN Login\"}")) << run.dump();
+  EXPECT_TRUE(run.has("{\"type\":\"dialog\",\"kind\":\"login\",\"title\":\"OpenCPN Login\"}"))
+      << run.dump();
   EXPECT_TRUE(run.hasStatus("Invalid Login.")) << run.dump();
   EXPECT_EQ(requestsFor(m_service, "/GetAccount_v2.xml"), 0u);
 }
@@ -147,16 +156,18 @@ TEST_F(ShopPageTest, BlanksAroundTheEmailAddressAreNotSent) {
   EXPECT_TRUE(run.hasStatus("Status: Ready")) << run.dump();
   const std::vector<std::string> requests = m_service.requests();
   ASSERT_FALSE(requests.empty());
-  EXPECT_NE(requests[0].find(std::string("\"email\": [\"") + kTestUser + "\"]"), std::string::npos) << requests[0];
-  EXPECT_NE(requests[0].find(std::string("\"password\": [\"") + kTestPassword + "\"]"), std::string::npos);
+  EXPECT_NE(requests[0].find(std::string("\"email\": [\"") + kTestUser + "\"]"), std::string::npos)
+      << requests[0];
+  EXPECT_NE(requests[0].find(std::string("\"password\": [\"") + kTestPassword + "\"]"),
+            std::string::npos);
 }
 
 TEST_F(ShopPageTest, AnIndexWithoutChartsEndsTheInstall) {
   PublishedSet empty{"SKU1", "Harbour Approaches", "SET1", {}};
   publish(empty);
   setAccountSets({empty});
-  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
-                               installDir().string()});
+  const ShopRun run = runShop(
+      {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
   EXPECT_TRUE(run.hasStatus("Status: Error parsing index.xml.")) << run.dump();
   EXPECT_EQ(run.count("messagebox"), 0u);
   EXPECT_NE(run.chartSet("SKU1").find("\"status\":7"), std::string::npos) << run.dump();
@@ -170,16 +181,21 @@ TEST_F(ShopPageTest, AReinstallWhoseChartsAllExistDownloadsNothing) {
   for (const char *chart : {"A1.BAP", "A2.BAP"}) std::ofstream(chartDir / chart) << "installed";
   fs::copy_file(m_service.filesDir() / "sets/SET1/index.xml", chartDir / "index.xml");
   writeConfig(chartsGroup({"SKU1=Harbour Approaches;" + chartDir.string() + ";"}));
-  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
-                               installDir().string()});
-  EXPECT_TRUE(run.has("{\"type\":\"action\",\"label\":\"Reinstall Selected Chartset\"}")) << run.dump();
+  const ShopRun run = runShop(
+      {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
+  EXPECT_TRUE(run.has("{\"type\":\"action\",\"label\":\"Reinstall Selected Chartset\"}"))
+      << run.dump();
   EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
-  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip") + requestsFor(m_service, "/sets/SET1/A2.zip"), 0u);
+  EXPECT_EQ(
+      requestsFor(m_service, "/sets/SET1/A1.zip") + requestsFor(m_service, "/sets/SET1/A2.zip"),
+      0u);
   EXPECT_EQ(readText(chartDir / "A1.BAP"), "installed");
 }
 
 TEST_F(ShopPageTest, OnlyParenthesesAndQuotesAreDecodedWhenSkippingInstalledCharts) {
-  PublishedSet set{"SKU1", "Harbour Approaches", "SET1",
+  PublishedSet set{"SKU1",
+                   "Harbour Approaches",
+                   "SET1",
                    {{"B(1)", "1", "B%281%29.zip"}, {"D E", "1", "D%20E.zip"}}};
   publish(set);
   setAccountSets({set});
@@ -187,8 +203,8 @@ TEST_F(ShopPageTest, OnlyParenthesesAndQuotesAreDecodedWhenSkippingInstalledChar
   fs::create_directories(chartDir);
   std::ofstream(chartDir / "B(1).BAP") << "installed";
   std::ofstream(chartDir / "D E.BAP") << "installed";
-  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
-                               installDir().string()});
+  const ShopRun run = runShop(
+      {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
   EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
   EXPECT_EQ(requestsFor(m_service, "/sets/SET1/B%281%29.zip"), 0u);
   EXPECT_EQ(requestsFor(m_service, "/sets/SET1/D%20E.zip"), 1u);
@@ -201,15 +217,18 @@ TEST_F(ShopPageTest, AnUpdateRemovesDroppedChartsAndFetchesChangedOnes) {
   const fs::path chartDir = installDir() / "SET1";
   fs::create_directories(chartDir);
   std::ofstream(chartDir / "index.xml")
-      << "<charts><chart><title>A1</title><raster_edition>1</raster_edition><x_quorel_bzb_name>A1.zip"
+      << "<charts><chart><title>A1</title><raster_edition>1</"
+         "raster_edition><x_quorel_bzb_name>A1.zip"
          "</x_quorel_bzb_name></chart><chart><title>OLD</title><raster_edition>1</raster_edition>"
          "<x_quorel_bzb_name>OLD.zip</x_quorel_bzb_name></chart></charts>";
-  for (const char *file : {"A1.BAP", "OLD.BAP", "OLD.BSB"}) std::ofstream(chartDir / file) << "edition 1";
+  for (const char *file : {"A1.BAP", "OLD.BAP", "OLD.BSB"})
+    std::ofstream(chartDir / file) << "edition 1";
   writeConfig(chartsGroup({"SKU1=Harbour Approaches;" + chartDir.string() + ";"}));
   // Every archive download fails, so whatever is gone was removed before them.
   m_service.setMode("404", "/sets/SET1/A");
   const ShopRun failed = runShop({"--refresh", "--select", "SKU1", "--update"});
-  EXPECT_TRUE(failed.has("{\"type\":\"action\",\"label\":\"Update Selected Chartset\"}")) << failed.dump();
+  EXPECT_TRUE(failed.has("{\"type\":\"action\",\"label\":\"Update Selected Chartset\"}"))
+      << failed.dump();
   EXPECT_FALSE(fs::exists(chartDir / "OLD.BAP"));
   EXPECT_FALSE(fs::exists(chartDir / "OLD.BSB"));
   EXPECT_EQ(readText(chartDir / "A1.BAP"), "edition 1");
@@ -231,8 +250,8 @@ TEST_P(RetryTest, TheFourthConsecutiveUnpackFailureStopsTheQueue) {
   setAccountSets({harbourSet()});
   m_service.setModes("[{\"mode\": \"corrupt_zip\", \"path\": \"/sets/SET1/A1.zip\", \"count\": " +
                      std::to_string(failures) + "}]");
-  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
-                               installDir().string()});
+  const ShopRun run = runShop(
+      {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
   if (failures < 4) {
     EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
     EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), static_cast<size_t>(failures) + 1);
@@ -240,7 +259,8 @@ TEST_P(RetryTest, TheFourthConsecutiveUnpackFailureStopsTheQueue) {
     return;
   }
   const std::string archive = (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string();
-  EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" + archive + "]")) << run.dump();
+  EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" + archive + "]"))
+      << run.dump();
   EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 4u);
   EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A2.zip"), 0u);
   EXPECT_EQ(run.count("messagebox"), 0u);
@@ -260,16 +280,16 @@ TEST_F(ShopPageTest, AnArchiveCutMidTransferIsFetchedAgain) {
   twoCharts.file("A1.BAP", chartBytes("A1")).file("A1x.BAP", std::string(200000, 'x'));
   m_service.writeFile("sets/SET1/A1.zip", twoCharts.bytes());
   m_service.setModes("[{\"mode\": \"cut\", \"path\": \"/sets/SET1/A1.zip\", \"count\": 4}]");
-  const ShopRun failed = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
-                                  installDir().string()});
+  const ShopRun failed = runShop(
+      {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
   EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 4u);
   EXPECT_EQ(failed.count("messagebox"), 0u) << failed.dump();
   EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
   EXPECT_NE(failed.chartSet("SKU1").find("\"status\":7"), std::string::npos) << failed.dump();
 
   m_service.setModes("[{\"mode\": \"cut\", \"path\": \"/sets/SET1/A1.zip\", \"count\": 1}]");
-  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
-                               installDir().string()});
+  const ShopRun run = runShop(
+      {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
   EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
   EXPECT_EQ(readText(installDir() / "SET1" / "A1x.BAP"), std::string(200000, 'x'));
 }
@@ -285,7 +305,9 @@ class InterruptedDownloadTest : public ShopWorld {
     ZipBuilder big;
     big.file("A1.BAP", std::string(2 << 20, 'x'));
     m_service.writeFile("sets/SET1/A1.zip", big.bytes());
-    m_service.setModes("[{\"mode\": \"trickle\", \"path\": \"/sets/SET1/A1.zip\", \"chunk\": 32768, \"delay\": 0.05}]");
+    m_service.setModes(
+        "[{\"mode\": \"trickle\", \"path\": \"/sets/SET1/A1.zip\", \"chunk\": 32768, \"delay\": "
+        "0.05}]");
   }
 };
 
@@ -315,10 +337,12 @@ TEST_F(ShopPageTest, AnArchiveReachingOutsideTheChartDirectoryInstallsNothing) {
   publish(harbourSet());
   setAccountSets({harbourSet()});
   ZipBuilder hostile;
-  hostile.file("A1.BAP", chartBytes("A1")).file("../../escaped.BAP", "evil").file("/tmp/kav-escaped.BAP", "evil");
+  hostile.file("A1.BAP", chartBytes("A1"))
+      .file("../../escaped.BAP", "evil")
+      .file("/tmp/kav-escaped.BAP", "evil");
   m_service.writeFile("sets/SET1/A1.zip", hostile.bytes());
-  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
-                               installDir().string()});
+  const ShopRun run = runShop(
+      {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
   EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" +
                             (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string() + "]"))
       << run.dump();
@@ -345,13 +369,15 @@ TEST_F(ShopPageTest, AFailedFirstThumbnailStopsFurtherThumbnailDownloads) {
 TEST_F(ShopPageTest, ScreenshotOfThePageAfterARefresh) {
   std::vector<PublishedSet> sets = {
       harbourSet(),
-      PublishedSet("SKU2", "Coastal Passage and the Outer Approaches to the Northern Harbour", "SET2", {{"B1"}}),
+      PublishedSet("SKU2", "Coastal Passage and the Outer Approaches to the Northern Harbour",
+                   "SET2", {{"B1"}}),
       PublishedSet("SKU3", "Offshore Banks", "SET3", {{"C1"}})};
   for (const PublishedSet &set : sets) publish(set);
   setAccountSets(sets);
   const fs::path picture = fs::path(KAV_TEST_BIN_DIR_OUTPUT) / "shop_page_after_refresh.png";
   const ShopRun run = runShop({"--refresh", "--select", "SKU2", "--screenshot", picture.string()});
-  EXPECT_TRUE(run.has("{\"type\":\"screenshot\",\"path\":\"" + picture.string() + "\",\"saved\":true}"))
+  EXPECT_TRUE(
+      run.has("{\"type\":\"screenshot\",\"path\":\"" + picture.string() + "\",\"saved\":true}"))
       << run.dump();
   EXPECT_GT(fs::file_size(picture), 1000u);
 }

@@ -28,9 +28,12 @@ constexpr char kTestPassword[] = "p&ss=w rd";
 constexpr char kTestApiKey[] = "0123456789abcdef0123456789abcdef01234567";
 
 struct PublishedChart {
-  PublishedChart(std::string chartName, std::string chartEdition = "1", std::string archiveFile = "")
-      : name(std::move(chartName)), edition(std::move(chartEdition)), archive(std::move(archiveFile)) {}
-  std::string name;     // the chart file's stem, e.g. "A1"
+  PublishedChart(std::string chartName, std::string chartEdition = "1",
+                 std::string archiveFile = "")
+      : name(std::move(chartName)),
+        edition(std::move(chartEdition)),
+        archive(std::move(archiveFile)) {}
+  std::string name;  // the chart file's stem, e.g. "A1"
   std::string edition;
   std::string archive;  // the archive's name; empty: name + ".zip"
   std::string archiveName() const { return archive.empty() ? name + ".zip" : archive; }
@@ -39,7 +42,9 @@ struct PublishedChart {
 struct PublishedSet {
   PublishedSet(std::string setSku, std::string setName, std::string setCode,
                std::vector<PublishedChart> setCharts)
-      : sku(std::move(setSku)), name(std::move(setName)), code(std::move(setCode)),
+      : sku(std::move(setSku)),
+        name(std::move(setName)),
+        code(std::move(setCode)),
         charts(std::move(setCharts)) {}
   std::string sku;
   std::string name;
@@ -63,7 +68,8 @@ inline std::string percentDecoded(const std::string &text) {
 }
 
 // A small valid PNG of one colour.
-inline std::string tinyPng(int width, int height, unsigned char r, unsigned char g, unsigned char b) {
+inline std::string tinyPng(int width, int height, unsigned char r, unsigned char g,
+                           unsigned char b) {
   auto be32 = [](std::string &s, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xFF);
   };
@@ -81,7 +87,8 @@ inline std::string tinyPng(int width, int height, unsigned char r, unsigned char
   std::string raw;
   for (int y = 0; y < height; ++y) {
     raw += '\0';
-    for (int x = 0; x < width; ++x) raw += {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
+    for (int x = 0; x < width; ++x)
+      raw += {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
   }
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::string packed(packedSize, '\0');
@@ -163,7 +170,9 @@ class ShopWorld : public ::testing::Test {
   fs::path installDir() const { return m_root / "install"; }
   fs::path configFile() const { return m_root / "kavhost.conf"; }
   fs::path passwordFile() const { return m_root / "password.txt"; }
-  std::string setURL(const std::string &code) const { return m_service.httpsBase() + "/sets/" + code + "/"; }
+  std::string setURL(const std::string &code) const {
+    return m_service.httpsBase() + "/sets/" + code + "/";
+  }
 
   // Index, archives and thumbnail of a chart set on the service.
   void publish(const PublishedSet &set, const std::string &extraIndexXml = "") {
@@ -174,11 +183,13 @@ class ShopWorld : public ::testing::Test {
                "</x_quorel_bzb_name></chart>\n";
       ZipBuilder zip;
       zip.file(chart.name + ".BAP", chartBytes(chart.name));
-      m_service.writeFile("sets/" + set.code + "/" + percentDecoded(chart.archiveName()), zip.bytes());
+      m_service.writeFile("sets/" + set.code + "/" + percentDecoded(chart.archiveName()),
+                          zip.bytes());
     }
     index += extraIndexXml + "</charts>\n";
     m_service.writeFile("sets/" + set.code + "/index.xml", index);
-    if (set.thumbnail) m_service.writeFile("kav/" + set.sku + ".png", tinyPng(64, 48, 40, 120, 200));
+    if (set.thumbnail)
+      m_service.writeFile("kav/" + set.sku + ".png", tinyPng(64, 48, 40, 120, 200));
   }
 
   // The account holds these chart sets.
@@ -186,13 +197,13 @@ class ShopWorld : public ::testing::Test {
     std::string products;
     for (const PublishedSet &set : sets) {
       if (!products.empty()) products += ",";
-      products += "{\"sku\":\"" + set.sku + "\",\"name\":\"" + set.name + "\",\"maplib\":{\"code\":\"" +
-                  set.code + "\",\"basedir\":\"{https}/sets/" + set.code + "/\",\"index\":\"{https}/sets/" +
-                  set.code + "/index.xml\"}}";
+      products += "{\"sku\":\"" + set.sku + "\",\"name\":\"" + set.name +
+                  "\",\"maplib\":{\"code\":\"" + set.code + "\",\"basedir\":\"{https}/sets/" +
+                  set.code + "/\",\"index\":\"{https}/sets/" + set.code + "/index.xml\"}}";
     }
-    m_service.setAccount(std::string("{\"email\":\"") + kTestUser + "\",\"password\":\"" + kTestPassword +
-                         "\",\"api_key\":\"" + kTestApiKey + "\",\"app_id\":\"30000\",\"products\":[" +
-                         products + "]}");
+    m_service.setAccount(std::string("{\"email\":\"") + kTestUser + "\",\"password\":\"" +
+                         kTestPassword + "\",\"api_key\":\"" + kTestApiKey +
+                         "\",\"app_id\":\"30000\",\"products\":[" + products + "]}");
   }
 
   // The host's configuration: the service settings plus the given lines
@@ -200,8 +211,9 @@ class ShopWorld : public ::testing::Test {
   void writeConfig(const std::string &extra = "") {
     std::ofstream(configFile()) << "[PlugIns/kav_pi]\nAccountServiceURL=" << m_service.accountURL()
                                 << "\nThumbnailServerURL=" << m_service.thumbnailBase()
-                                << "\nAPIKey=" << kTestApiKey << "\nCABundle=" << m_service.caBundle()
-                                << "\n" << extra;
+                                << "\nAPIKey=" << kTestApiKey
+                                << "\nCABundle=" << m_service.caBundle() << "\n"
+                                << extra;
   }
 
   std::string readConfig() const {
@@ -214,12 +226,12 @@ class ShopWorld : public ::testing::Test {
   // Runs kavhost with this world's folders; `args` follow the command.
   ShopRun runKavhost(const std::string &command, std::vector<std::string> args) const {
     if (!fs::exists(configFile())) const_cast<ShopWorld *>(this)->writeConfig();
-    std::vector<std::string> argv = {m_program, "--config",
-                                     configFile().string(), "--data-dir", dataDir().string(), command};
+    std::vector<std::string> argv = {m_program,    "--config",         configFile().string(),
+                                     "--data-dir", dataDir().string(), command};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::string commandLine = "cd '" + m_root.string() + "' && env XDG_RUNTIME_DIR='" + runDir().string() +
-                              "' DISPLAY='" + m_display.name() + "' LANGUAGE=" + m_languages + " LANG=" + m_lang +
-                              " LC_ALL=" + m_lang;
+    std::string commandLine = "cd '" + m_root.string() + "' && env XDG_RUNTIME_DIR='" +
+                              runDir().string() + "' DISPLAY='" + m_display.name() +
+                              "' LANGUAGE=" + m_languages + " LANG=" + m_lang + " LC_ALL=" + m_lang;
     for (const std::string &a : argv) commandLine += " '" + a + "'";
     const fs::path out = m_root / "stdout.txt", err = m_root / "stderr.txt";
     commandLine += " > '" + out.string() + "' 2> '" + err.string() + "'";
@@ -236,7 +248,8 @@ class ShopWorld : public ::testing::Test {
   }
 
   ShopRun runShop(std::vector<std::string> args) const {
-    std::vector<std::string> all = {"--user", kTestUser, "--password-file", passwordFile().string()};
+    std::vector<std::string> all = {"--user", kTestUser, "--password-file",
+                                    passwordFile().string()};
     all.insert(all.end(), args.begin(), args.end());
     return runKavhost("shop", all);
   }

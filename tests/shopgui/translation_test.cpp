@@ -48,7 +48,8 @@ TEST_F(TranslationTest, WithoutTheCatalogueTheTextsStandAsWritten) {
       << plugin.dump();
   const ShopRun shop = runShop({});
   EXPECT_TRUE(shop.hasStatus("Status: Chart List Refresh required.")) << shop.dump();
-  EXPECT_NE(shop.chartSet("SKU1").find("\"statusText\":\"Please update Chart List.\""), std::string::npos)
+  EXPECT_NE(shop.chartSet("SKU1").find("\"statusText\":\"Please update Chart List.\""),
+            std::string::npos)
       << shop.dump();
 }
 

@@ -35,22 +35,38 @@ class ZipBuilder {
   std::string bytes() const {
     std::string out, central;
     for (const Entry &e : m_entries) {
-      uint32_t crc = static_cast<uint32_t>(
-          crc32(0, reinterpret_cast<const Bytef *>(e.data.data()), static_cast<uInt>(e.data.size())));
+      uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(e.data.data()),
+                                                 static_cast<uInt>(e.data.size())));
       if (e.badCrc) crc ^= 0xFFFFFFFF;
       const uint32_t offset = static_cast<uint32_t>(out.size());
       put32(out, 0x04034b50);
-      put16(out, 20); put16(out, 0); put16(out, 0); put16(out, 0); put16(out, 0);
-      put32(out, crc); put32(out, size(e)); put32(out, size(e));
-      put16(out, static_cast<uint16_t>(e.name.size())); put16(out, 0);
+      put16(out, 20);
+      put16(out, 0);
+      put16(out, 0);
+      put16(out, 0);
+      put16(out, 0);
+      put32(out, crc);
+      put32(out, size(e));
+      put32(out, size(e));
+      put16(out, static_cast<uint16_t>(e.name.size()));
+      put16(out, 0);
       out += e.name + e.data;
 
       put32(central, 0x02014b50);
-      put16(central, 0x0314); put16(central, 20); put16(central, 0); put16(central, 0);
-      put16(central, 0); put16(central, 0);
-      put32(central, crc); put32(central, size(e)); put32(central, size(e));
+      put16(central, 0x0314);
+      put16(central, 20);
+      put16(central, 0);
+      put16(central, 0);
+      put16(central, 0);
+      put16(central, 0);
+      put32(central, crc);
+      put32(central, size(e));
+      put32(central, size(e));
       put16(central, static_cast<uint16_t>(e.name.size()));
-      put16(central, 0); put16(central, 0); put16(central, 0); put16(central, 0);
+      put16(central, 0);
+      put16(central, 0);
+      put16(central, 0);
+      put16(central, 0);
       const uint32_t dosDir = (e.unixMode & 0170000) == 040000 ? 0x10 : 0;
       put32(central, (e.unixMode << 16) | dosDir);
       put32(central, offset);
@@ -59,10 +75,12 @@ class ZipBuilder {
     const uint32_t centralOffset = static_cast<uint32_t>(out.size());
     out += central;
     put32(out, 0x06054b50);
-    put16(out, 0); put16(out, 0);
+    put16(out, 0);
+    put16(out, 0);
     put16(out, static_cast<uint16_t>(m_entries.size()));
     put16(out, static_cast<uint16_t>(m_entries.size()));
-    put32(out, static_cast<uint32_t>(central.size())); put32(out, centralOffset);
+    put32(out, static_cast<uint32_t>(central.size()));
+    put32(out, centralOffset);
     put16(out, 0);
     return out;
   }

@@ -1,17 +1,17 @@
 // Unpacking chart-set archives: what lands in the target directory, and that
 // a hostile or damaged archive writes nothing outside it and no half file.
+#include "zip_extract.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <wx/init.h>
+#include <wx/log.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include <wx/init.h>
-#include <wx/log.h>
-
 #include "zip_builder.h"
-#include "zip_extract.h"
 
 namespace fs = std::filesystem;
 
@@ -67,7 +67,8 @@ TEST_F(ExtractZipFilesTest, WritesFilesAndDirectoriesBelowTheTarget) {
   ASSERT_TRUE(extract(zip));
   EXPECT_EQ(readFile(m_target / "A1.BAP"), "chart one");
   EXPECT_EQ(readFile(m_target / "extra" / "notes.txt"), "notes");
-  EXPECT_EQ(filesWritten(), (std::vector<std::string>{"install/SET1/A1.BAP", "install/SET1/extra/notes.txt"}));
+  EXPECT_EQ(filesWritten(),
+            (std::vector<std::string>{"install/SET1/A1.BAP", "install/SET1/extra/notes.txt"}));
 }
 
 TEST_F(ExtractZipFilesTest, ArchiveWithoutFilesFails) {
@@ -90,8 +91,7 @@ struct HostileCase {
   const char *loggedName;
 };
 
-class HostileArchiveTest : public ExtractZipFilesTest,
-                           public ::testing::WithParamInterface<int> {};
+class HostileArchiveTest : public ExtractZipFilesTest, public ::testing::WithParamInterface<int> {};
 
 std::vector<HostileCase> hostileCases() {
   return {
@@ -100,7 +100,8 @@ std::vector<HostileCase> hostileCases() {
       {"nestedParent",
        kavtest::ZipBuilder().file("ok.BAP", "x").file("sub/../../../outside.BAP", "evil"),
        "sub/../../../outside.BAP"},
-      {"absolute", kavtest::ZipBuilder().file("ok.BAP", "x").file("/tmp/kav-abs-outside.BAP", "evil"),
+      {"absolute",
+       kavtest::ZipBuilder().file("ok.BAP", "x").file("/tmp/kav-abs-outside.BAP", "evil"),
        "/tmp/kav-abs-outside.BAP"},
       {"symlink", kavtest::ZipBuilder().file("ok.BAP", "x").symlink("link.BAP", "/etc/passwd"),
        "link.BAP"},
@@ -113,8 +114,9 @@ TEST_P(HostileArchiveTest, IsRefusedAndWritesNothing) {
   EXPECT_FALSE(extract(c.zip));
   EXPECT_TRUE(filesWritten().empty());
   EXPECT_FALSE(fs::exists("/tmp/kav-abs-outside.BAP"));
-  EXPECT_NE(m_log.str().find("Can not create file '" + m_target.string() + "/" + c.loggedName + "'."),
-            std::string::npos)
+  EXPECT_NE(
+      m_log.str().find("Can not create file '" + m_target.string() + "/" + c.loggedName + "'."),
+      std::string::npos)
       << m_log.str();
 }
 

@@ -1,9 +1,9 @@
 #include "chart_set_panel.h"
 
-#include <algorithm>
-
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
+
+#include <algorithm>
 
 #include "ocpn_plugin.h"
 #include "shop_panel.h"
@@ -55,8 +55,7 @@ double fitNameFontSize(double basePoints, const std::function<size_t(double)> &l
 }
 
 chartSetPanel::chartSetPanel(wxWindow *parent, shopPanel *page, const itemChartPtr &chart)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
-              chart->productSKU),
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, chart->productSKU),
       m_chart(chart),
       m_page(page),
       m_panelColour(hostColour("DILG0")),

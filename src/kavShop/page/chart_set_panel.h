@@ -2,9 +2,9 @@
 // name and status that selects the chart set when clicked.
 #pragma once
 
-#include <functional>
-
 #include <wx/panel.h>
+
+#include <functional>
 
 #include "itemChart.h"
 

@@ -1,8 +1,8 @@
 #include "download_events.h"
 
-#include <ctime>
-
 #include <wx/filefn.h>
+
+#include <ctime>
 
 #include "kav_globals.h"
 #include "shop_globals.h"

@@ -2,10 +2,10 @@
 // that turns the kit's transfer events into progress on the shop page.
 #pragma once
 
-#include <memory>
-
 #include <wx/event.h>
 #include <wx/wfstream.h>
+
+#include <memory>
 
 #include "wx_curl_events.h"
 #include "wx_curl_thread.h"

@@ -42,7 +42,8 @@ bool writeChartInfo(const itemChart &chart) {
   info.AddLine("productSKU=" + chart.productSKU);
   const bool written = info.Write(wxTextFileType_None, wxConvUTF8);
   info.Close();
-  const bool copied = written && wxCopyFile(tempInfo, chart.chartDir + sep() + "chartInfo.txt", true);
+  const bool copied =
+      written && wxCopyFile(tempInfo, chart.chartDir + sep() + "chartInfo.txt", true);
   wxRemoveFile(tempInfo);
   return copied;
 }

@@ -54,17 +54,15 @@ void shopPanel::createControls() {
   auto *top = new wxBoxSizer(wxVERTICAL);
   SetSizer(top);
 
-  const wxString header =
-      kavTr("KAV Plugin") + kavTr(" [ Version: ") + g_versionText + kavTr(" ]");
+  const wxString header = kavTr("KAV Plugin") + kavTr(" [ Version: ") + g_versionText + kavTr(" ]");
   top->Add(new wxStaticText(this, wxID_ANY, header), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 
   auto *charts = new wxStaticBoxSizer(wxVERTICAL, this, kavTr("My Charts"));
   charts->SetMinSize(-1, 16 * charHeight);
   top->Add(charts, 1, wxEXPAND | wxALL, 5);
   wxWindow *chartsBox = charts->GetStaticBox();
-  refreshButton = new wxButton(chartsBox, wxID_ANY, kavTr("Refresh Chart List"),
-                               wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                               "refreshButton");
+  refreshButton = new wxButton(chartsBox, wxID_ANY, kavTr("Refresh Chart List"), wxDefaultPosition,
+                               wxDefaultSize, 0, wxDefaultValidator, "refreshButton");
   charts->Add(refreshButton, 0, wxALIGN_RIGHT | wxALL, 5);
   chartScroller = new wxScrolledWindow(chartsBox, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                        wxVSCROLL | wxBORDER_RAISED, "chartScroller");
@@ -79,9 +77,9 @@ void shopPanel::createControls() {
   wxWindow *actionsBox = actions->GetStaticBox();
   auto *buttons = new wxFlexGridSizer(1, 2, 0, 0);
   actions->Add(buttons, 0, wxALL, 2);
-  installButton = new wxButton(actionsBox, ID_INSTALL_BUTTON, kavTr("Install Selected Chart"),
-                               wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                               "installButton");
+  installButton =
+      new wxButton(actionsBox, ID_INSTALL_BUTTON, kavTr("Install Selected Chart"),
+                   wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "installButton");
   buttons->Add(installButton, 0, wxALL, 2);
   cancelButton = new wxButton(actionsBox, wxID_ANY, kavTr("Cancel Operation"), wxDefaultPosition,
                               wxDefaultSize, 0, wxDefaultValidator, "cancelButton");
@@ -89,9 +87,9 @@ void shopPanel::createControls() {
   statusText = new wxStaticText(actionsBox, wxID_ANY, kavTr("Status: Chart List Refresh required."),
                                 wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE, "statusText");
   actions->Add(statusText, 0, wxEXPAND | wxALL, 2);
-  busyIndicator = new InProgressIndicator(actionsBox, wxID_ANY, 100, wxDefaultPosition,
-                                          wxSize(12 * charHeight, charHeight), wxGA_HORIZONTAL,
-                                          "inprogress");
+  busyIndicator =
+      new InProgressIndicator(actionsBox, wxID_ANY, 100, wxDefaultPosition,
+                              wxSize(12 * charHeight, charHeight), wxGA_HORIZONTAL, "inprogress");
   actions->Add(busyIndicator, 0, wxALL, 2);
 
   refreshButton->Bind(wxEVT_BUTTON, &shopPanel::onRefreshButton, this);
@@ -232,10 +230,17 @@ void shopPanel::updateActionControls() {
   if (selectedPanel) {
     wxString label;
     switch (selectedPanel->chartSet()->getChartStatus()) {
-      case STAT_READY_DOWNLOAD: label = kavTr("Install Selected Chartset"); break;
-      case STAT_CURRENT: label = kavTr("Reinstall Selected Chartset"); break;
-      case STAT_STALE: label = kavTr("Update Selected Chartset"); break;
-      default: break;
+      case STAT_READY_DOWNLOAD:
+        label = kavTr("Install Selected Chartset");
+        break;
+      case STAT_CURRENT:
+        label = kavTr("Reinstall Selected Chartset");
+        break;
+      case STAT_STALE:
+        label = kavTr("Update Selected Chartset");
+        break;
+      default:
+        break;
     }
     if (!label.empty()) {
       installButton->SetLabel(label);

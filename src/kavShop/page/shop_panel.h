@@ -2,13 +2,13 @@
 // sets, the refresh, install and cancel buttons, and the progress line.
 #pragma once
 
-#include <vector>
-
 #include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+
+#include <vector>
 
 #include "chart_set_panel.h"
 #include "in_progress_indicator.h"

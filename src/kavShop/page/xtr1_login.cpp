@@ -43,7 +43,8 @@ void xtr1Login::createControls() {
   const wxSize fieldSize(10 * charHeight, -1);
   grid->Add(new wxStaticText(boxWindow, ID_LOGIN_LABEL, kavTr("email address:")), 0,
             wxALIGN_CENTER_VERTICAL | wxALL, 5);
-  emailCtrl = new wxTextCtrl(boxWindow, ID_LOGIN_FIELD, wxEmptyString, wxDefaultPosition, fieldSize);
+  emailCtrl =
+      new wxTextCtrl(boxWindow, ID_LOGIN_FIELD, wxEmptyString, wxDefaultPosition, fieldSize);
   grid->Add(emailCtrl, 0, wxALL, 5);
   grid->Add(new wxStaticText(boxWindow, ID_LOGIN_LABEL, kavTr("Password:")), 0,
             wxALIGN_CENTER_VERTICAL | wxALL, 5);

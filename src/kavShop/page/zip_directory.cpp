@@ -1,9 +1,9 @@
 #include "zip_directory.h"
 
+#include <wx/ffile.h>
+
 #include <algorithm>
 #include <cstdint>
-
-#include <wx/ffile.h>
 
 namespace {
 
@@ -30,8 +30,8 @@ bool readAt(wxFFile &file, wxFileOffset offset, std::vector<unsigned char> &buff
 
 // The end record: where the directory starts and how long it is.
 bool findDirectory(wxFFile &file, wxFileOffset fileSize, uint32_t &offset, uint32_t &size) {
-  const size_t tail = static_cast<size_t>(
-      std::min<wxFileOffset>(fileSize, kEndRecordSize + kMaxCommentSize));
+  const size_t tail =
+      static_cast<size_t>(std::min<wxFileOffset>(fileSize, kEndRecordSize + kMaxCommentSize));
   if (tail < kEndRecordSize) return false;
   std::vector<unsigned char> buffer(tail);
   if (!readAt(file, fileSize - static_cast<wxFileOffset>(tail), buffer)) return false;
@@ -44,7 +44,8 @@ bool findDirectory(wxFFile &file, wxFileOffset fileSize, uint32_t &offset, uint3
   return false;
 }
 
-bool parseDirectory(const std::vector<unsigned char> &dir, std::vector<ZipDirectoryEntry> &entries) {
+bool parseDirectory(const std::vector<unsigned char> &dir,
+                    std::vector<ZipDirectoryEntry> &entries) {
   size_t pos = 0;
   while (pos + kCentralHeaderSize <= dir.size()) {
     const unsigned char *h = &dir[pos];

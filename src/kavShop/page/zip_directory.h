@@ -2,10 +2,10 @@
 // types as the archive stores them, before any toolkit rewrites them.
 #pragma once
 
+#include <wx/string.h>
+
 #include <string>
 #include <vector>
-
-#include <wx/string.h>
 
 struct ZipDirectoryEntry {
   std::string rawName;  // the stored name bytes

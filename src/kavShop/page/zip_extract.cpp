@@ -1,14 +1,14 @@
 #include "zip_extract.h"
 
-#include <memory>
-#include <vector>
-
 #include <wx/app.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
+
+#include <memory>
+#include <vector>
 
 #include "kav_globals.h"
 #include "shop_page_link.h"
@@ -17,9 +17,7 @@
 namespace {
 
 // Names come from the archive: they are arguments, never part of the format.
-void logUnzipError(const char *what, const wxString &name) {
-  wxLogError("%s '%s'.", what, name);
-}
+void logUnzipError(const char *what, const wxString &name) { wxLogError("%s '%s'.", what, name); }
 
 wxString entryPath(const wxString &targetDir, const wxString &name) {
   return targetDir + wxFileName::GetPathSeparator() + name;
