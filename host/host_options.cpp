@@ -15,7 +15,8 @@ wxString *valueOption(HostOptions *options, const std::string &arg) {
 }  // namespace
 
 bool parseHostOptions(int argc, char **argv, HostOptions *options, std::string *error) {
-  for (int i = 1; i < argc; ++i) {
+  int i = 1;
+  for (; i < argc && options->command.empty(); ++i) {
     const std::string arg = argv[i];
     if (arg == "--headless") {
       options->headless = true;
@@ -25,16 +26,14 @@ bool parseHostOptions(int argc, char **argv, HostOptions *options, std::string *
         return false;
       }
       *target = wxString::FromUTF8(argv[++i]);
-    } else if (options->command.empty()) {
-      if (arg.rfind("--", 0) == 0) {
-        *error = "kavhost: unknown option " + arg;
-        return false;
-      }
-      options->command = arg;
+    } else if (arg.rfind("--", 0) == 0) {
+      *error = "kavhost: unknown option " + arg;
+      return false;
     } else {
-      options->args.push_back(arg);
+      options->command = arg;
     }
   }
+  options->args.assign(argv + i, argv + argc);
   if (options->command.empty()) {
     *error = "usage: kavhost [--plugin PATH] [--config FILE] [--data-dir DIR] [--headless] "
              "[--choose-dir DIR] plugin|info|topix|tolatlon|bits|render|thumbnail|scan|view|shop ...";

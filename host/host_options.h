@@ -20,7 +20,8 @@ struct HostOptions {
 };
 
 // False with *error set on an unknown option or a missing value. Host
-// options may stand before or after the command name.
+// options stand before the command name; everything after it is the
+// command's own.
 bool parseHostOptions(int argc, char **argv, HostOptions *options, std::string *error);
 
 }  // namespace kavhost
