@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer, then runs each for FUZZ_SECONDS (default 60)
 # from its seed corpus and regression inputs. New inputs collect in
 # BUILD/fuzz-corpus/<target>/, crashes in BUILD/fuzz-findings/<target>/ (keep
-# each, once fixed, in tests/fuzz/regressions/<target>/).
+# each, once fixed, in tests/fuzz/regressions/<target>/). FUZZ_TARGETS, a
+# list of target names, runs only those.
 set -euo pipefail
 build="${1:-build-fuzz}"
 jobs="${2:-$(nproc)}"
@@ -14,6 +15,9 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
   -DKAV_FUZZ=ON -DKAV_SANITIZE=ON -DKAV_BENCHMARKS=OFF \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link > /dev/null
 targets=$(cmake --build "$build" --target help | sed -n 's/^\.\.\. \(fuzz_[a-z_]*\).*/\1/p')
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  targets=$(printf 'fuzz_%s\n' $FUZZ_TARGETS)
+fi
 [ -n "$targets" ] || { echo "fuzz: no fuzz targets configured"; exit 1; }
 # shellcheck disable=SC2086
 cmake --build "$build" -j "$jobs" --target $targets

@@ -37,7 +37,7 @@ long headerHeight(const std::vector<uint8_t> &kap, size_t eof) {
 }  // namespace
 
 bool convertKap(const std::vector<uint8_t> &kap, std::vector<uint8_t> &bap, std::string &error) {
-  const void *mark = std::memchr(kap.data(), 0x1A, kap.size());
+  const void *mark = kap.empty() ? nullptr : std::memchr(kap.data(), 0x1A, kap.size());
   if (!mark) {
     error = "no 0x1A after the header text";
     return false;
