@@ -66,10 +66,14 @@ for factor in 0.5 1 2 4 8 16; do
     pix+="$(awk -v k="$k" -v s="$step" 'BEGIN { printf "%.2f %.2f", 3000.25 + k*s, 2500.25 + k*s/2 }')"$'\n'
   done
   printf '%s' "$pix" | host tolatlon "$work/large.BAP" >"$work/centres.txt"
-  awk -v p="$ppm" -v f="$factor" '{ printf "%s %s %.12g\n", $1, $2, p / f }' "$work/centres.txt" >"$work/pan.txt"
-  awk -v p="$ppm" -v f="$factor" '{ printf "%s %s %.12g\n", $1, $2, p / f * (1 + 1e-6 * (NR % 2)) }' "$work/centres.txt" >"$work/whole.txt"
-  pan_ms="$(host render "$work/large.BAP" --size 1920x1080 --frames "$work/pan.txt" | field ms | tail -n +2 | awk '{ s += $1 } END { printf "%.2f", s / NR }')"
-  whole_ms="$(host render "$work/large.BAP" --size 1920x1080 --frames "$work/whole.txt" | field ms | tail -n +2 | awk '{ s += $1 } END { printf "%.2f", s / NR }')"
+  # Both start with a view at twice the factor over the middle of the path,
+  # which brings every row the frames use into the row cache; the first two
+  # frames are left out of the means.
+  warm="$(sed -n 16p "$work/centres.txt" | awk -v p="$ppm" -v f="$factor" '{ printf "%s %s %.12g", $1, $2, p / (2 * f) }')"
+  { echo "$warm"; awk -v p="$ppm" -v f="$factor" '{ printf "%s %s %.12g\n", $1, $2, p / f }' "$work/centres.txt"; } >"$work/pan.txt"
+  { echo "$warm"; awk -v p="$ppm" -v f="$factor" '{ printf "%s %s %.12g\n", $1, $2, p / f * (1 + 1e-6 * (NR % 2)) }' "$work/centres.txt"; } >"$work/whole.txt"
+  pan_ms="$(host render "$work/large.BAP" --size 1920x1080 --frames "$work/pan.txt" | field ms | tail -n +3 | awk '{ s += $1 } END { printf "%.2f", s / NR }')"
+  whole_ms="$(host render "$work/large.BAP" --size 1920x1080 --frames "$work/whole.txt" | field ms | tail -n +3 | awk '{ s += $1 } END { printf "%.2f", s / NR }')"
   awk -v f="$factor" -v p="$pan_ms" -v w="$whole_ms" \
     'BEGIN { printf "factor %-4s whole %8.2f ms   pan %8.2f ms   pan/whole %.3f\n", f, w, p, p / w }'
 done
