@@ -142,6 +142,8 @@ class DECL_EXP opencpn_plugin {
 class DECL_EXP opencpn_plugin_16 : public opencpn_plugin {
  public:
   explicit opencpn_plugin_16(void *pmgr) : opencpn_plugin(pmgr) {}
+  // Both overlay slots stay callable on the later versions.
+  using opencpn_plugin::RenderOverlay;
   virtual bool RenderOverlay(wxDC &, PlugIn_ViewPort *) { return false; }
   virtual void SetPluginMessage(wxString &, wxString &) {}
 };
