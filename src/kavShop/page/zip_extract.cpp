@@ -57,14 +57,15 @@ bool writeEntry(wxZipInputStream &zip, const wxZipEntry &entry, const wxString &
       return false;
     }
     out.Write(zip);
-    if (zip.GetLastError() != wxSTREAM_EOF) {
-      logUnzipError("Can not read zip entry", entry.GetName());
-      out.Close();
-      wxRemoveFile(partPath);
-      return false;
-    }
-    if (!out.Close()) {
-      logUnzipError("Can not write file", path);
+    // The copy stops at the first failing write (a full disk) or read.
+    const bool readAll = zip.GetLastError() == wxSTREAM_EOF;
+    const bool writtenAll = out.IsOk() && out.Close();
+    if (!writtenAll || !readAll) {
+      if (!writtenAll) {
+        logUnzipError("Can not write file", path);
+      } else {
+        logUnzipError("Can not read zip entry", entry.GetName());
+      }
       wxRemoveFile(partPath);
       return false;
     }
