@@ -63,6 +63,26 @@ TEST_F(PluginShellTest, ChartClassesAppearWithInitAndGoWithDeInit) {
   EXPECT_TRUE(m_loader.plugin()->GetDynamicChartClassNameArray().empty());
 }
 
+TEST_F(PluginShellTest, TheLoaderRefusesWhatIsNotAnApi19Plugin) {
+  const struct {
+    const char *path;
+    const char *error;
+  } refused[] = {
+      {OLD_API_PLUGIN, "the plug-in does not implement API 1.9"},
+      {NO_ENTRY_PLUGIN, "the plug-in has no create_pi or destroy_pi"},
+  };
+  for (const auto &library : refused) {
+    SCOPED_TRACE(library.path);
+    std::string error;
+    EXPECT_FALSE(m_loader.load(library.path, &error));
+    EXPECT_EQ(error, library.error);
+    EXPECT_EQ(m_loader.plugin(), nullptr);
+  }
+  std::string error;
+  EXPECT_FALSE(m_loader.load(m_runtime.path() + "/missing.so", &error));
+  EXPECT_NE(error.find("cannot load the plug-in"), std::string::npos);
+}
+
 TEST_F(PluginShellTest, IdentityVersionsAndCapabilities) {
   ASSERT_NO_FATAL_FAILURE(load());
   opencpn_plugin *plugin = m_loader.plugin();
