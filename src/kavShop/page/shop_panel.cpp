@@ -27,6 +27,11 @@ shopPanel::shopPanel(wxWindow *parent, wxWindowID id, const wxPoint &pos, const 
                      long style)
     : wxPanel(parent, id, pos, size, style) {
   loadShopConfig();
+  // A transfer still running for an earlier page posts to that page's
+  // handler, which goes now.
+  if (g_downloadThread) g_downloadThread->Abort();
+  g_downloadThread.reset();
+  g_downloadOutput.reset();
   delete g_downloadHandler;
   g_downloadHandler = new DownloadEvtHandler(this);
   g_shopPanel = this;
