@@ -197,3 +197,28 @@ TEST_F(RenderTest, RenderingBesideGetChartBits) {
     m_chart->RenderRegionView(view(200.25 + 2 * k, 200.25, 100, 80, 2), region);
   reader.join();
 }
+
+TEST_F(RenderTest, SeveralRectanglesAtAnOddScaleAreDrawnOneByOne) {
+  const PlugIn_ViewPort vp = view(300.25, 200.25, 200, 150, 2.5);
+  wxRegion region;
+  for (int k = 0; k < 5; k++) region.Union(wxRect(k * 40, k * 30, 20, 20));
+  // A rectangle the host reaches beyond the view is drawn only inside it.
+  region.Union(wxRect(190, 140, 100, 100));
+  m_chart->m_debug_trace = 1;
+  testing::internal::CaptureStdout();
+  const std::vector<unsigned char> pixels = bitmapBytes(m_chart->RenderRegionView(vp, region));
+  const std::string trace = testing::internal::GetCapturedStdout();
+  EXPECT_NE(std::string::npos, trace.find("   RenderRegion by rect iterator   n_rect: 6\n")) << trace;
+  EXPECT_FALSE(m_chart->m_cache_valid);
+  ASSERT_EQ(size_t(200 * 150 * 3), pixels.size());
+  // Nearest chart pixels inside the rectangles, at the 2.5 steps of the scale.
+  const wxRect s = sourceOf(vp);
+  const int64_t xStep = (int64_t(s.width) << 16) / 200, yStep = (int64_t(s.height) << 16) / 150;
+  for (int i = 60; i < 80; i++)
+    for (int j = 80; j < 100; j++) {
+      const int cx = int((int64_t(s.x) * 65536 + j * xStep) >> 16);
+      const int cy = int((i * yStep) >> 16) + s.y;
+      for (int c = 0; c < 3; c++)
+        ASSERT_EQ(day(cx, cy, c), pixels[(size_t(i) * 200 + j) * 3 + c]) << i << "," << j;
+    }
+}
