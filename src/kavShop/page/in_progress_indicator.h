@@ -12,7 +12,6 @@ class InProgressIndicator : public wxGauge {
   void Start();
   // Stops pulsing and empties the gauge.
   void Stop();
-  bool isRunning() const { return m_running; }
 
  private:
   void OnTimer(wxTimerEvent &event);
