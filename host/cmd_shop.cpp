@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
-#include <wx/stdpaths.h>
 #include <wx/tokenzr.h>
 
 #include <fstream>
