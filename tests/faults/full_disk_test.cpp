@@ -1,0 +1,91 @@
+// A chart set unpacked onto a disk that fills up: a 256 KiB tmpfs as the
+// install location, an archive whose chart is larger. The install fails with
+// its log line after four attempts, the chart set is not marked installed,
+// no piece of the chart stays behind and nothing outside the target changes.
+#include <sys/mount.h>
+
+#include "installed_set.h"
+
+namespace faults {
+namespace {
+
+constexpr size_t kDiskBytes = 256 * 1024;
+
+class FullDiskTest : public kavtest::ShopWorld {
+ protected:
+  void SetUp() override {
+    ShopWorld::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string options = "size=" + std::to_string(kDiskBytes);
+    if (mount("tmpfs", installDir().c_str(), "tmpfs", 0, options.c_str()) != 0)
+      GTEST_SKIP() << "cannot mount a tmpfs on " << installDir() << ": " << strerror(errno);
+    m_mounted = true;
+  }
+  void TearDown() override {
+    if (m_mounted && umount(installDir().c_str()) != 0)
+      ADD_FAILURE() << "cannot unmount " << installDir() << ": " << strerror(errno);
+    ShopWorld::TearDown();
+  }
+
+  // Every file of the world but the install location, the plug-in's
+  // temporary area, the host's log, the runtime folder and the records of
+  // the last run.
+  std::map<std::string, std::string> outsideTheTarget() const {
+    std::map<std::string, std::string> files = filesBelow(m_root);
+    for (auto it = files.begin(); it != files.end();) {
+      const std::string &p = it->first;
+      const bool ours = p.rfind("install/", 0) == 0 || p.rfind("data/kav_pi/tmp/", 0) == 0 ||
+                        p.rfind("run/", 0) == 0 || p == "data/kavhost.log" ||
+                        p == "stdout.txt" || p == "stderr.txt";
+      it = ours ? files.erase(it) : std::next(it);
+    }
+    return files;
+  }
+
+  bool m_mounted = false;
+};
+
+// Bytes that no compression would shrink, so the chart really needs its size.
+std::string noise(size_t n) {
+  std::string bytes(n, '\0');
+  uint32_t x = 2463534242u;
+  for (char &c : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return bytes;
+}
+
+TEST_F(FullDiskTest, UnpackingOntoAFullDiskFailsAndMarksNothingInstalled) {
+  const kavtest::PublishedSet set{"SKU1", "Harbour Approaches", "SET1", {{"A1"}}};
+  publish(set);
+  setAccountSets({set});
+  kavtest::ZipBuilder big;
+  big.file("A1.BAP", noise(2 * kDiskBytes));
+  m_service.writeFile("sets/SET1/A1.zip", big.bytes());
+  // A first refresh lays down the configuration and data folders.
+  const kavtest::ShopRun refresh = runShop({"--refresh"});
+  ASSERT_TRUE(refresh.hasStatus("Status: Ready")) << refresh.dump();
+  const std::string configBefore = readConfig();
+  const std::map<std::string, std::string> before = outsideTheTarget();
+
+  const kavtest::ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install",
+                                        "--choose-dir", installDir().string()});
+  const std::string archive = (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string();
+  EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" + archive + "]")) << run.dump();
+  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 4u);
+  const std::string chartPath = (installDir() / "SET1" / "A1.BAP").string();
+  EXPECT_NE(run.log.find("Can not write file '" + chartPath + "'."), std::string::npos) << run.dump();
+  EXPECT_FALSE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+  EXPECT_NE(run.chartSet("SKU1").find("\"status\":7"), std::string::npos) << run.dump();
+  EXPECT_EQ(readConfig(), configBefore);
+  EXPECT_EQ(readConfig().find("ChartDir"), std::string::npos) << readConfig();
+  // Not even a piece of the chart stays on the full disk.
+  EXPECT_TRUE(filesBelow(installDir()).empty());
+  EXPECT_EQ(outsideTheTarget(), before);
+}
+
+}  // namespace
+}  // namespace faults
