@@ -1,11 +1,13 @@
 #include "detached_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <thread>
 
 extern char **environ;
@@ -40,4 +42,14 @@ long startDetachedProcess(const std::vector<std::string> &args) {
   if (rc != 0 || pid <= 0) return 0;
   reapWhenDone(pid);
   return long(pid);
+}
+
+bool awaitProcessEnd(long pid, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // The waiter thread reaps it; until then the id still answers.
+  while (kill(pid_t(pid), 0) == 0 || errno != ESRCH) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }

@@ -10,3 +10,7 @@
 // as a zombie, whoever the system's init is. Returns the program's process
 // id, or 0 when it could not be started.
 long startDetachedProcess(const std::vector<std::string> &argv);
+
+// Waits up to timeoutMs for a program started here to have ended and been
+// reaped; false when it is still there.
+bool awaitProcessEnd(long pid, int timeoutMs);

@@ -24,6 +24,7 @@ bool g_serverVerbose = false;
 namespace {
 
 constexpr int kServerChecks = 10;
+constexpr int kServerExitWaitMs = 2000;
 constexpr int kMessageBoxOk = 4;
 
 // The pauses of the supervisor: 500 ms before the retry, 1000 ms after the
@@ -136,4 +137,7 @@ void shutdown_server() {
   wxLogMessage("kav_pi: Shutdown_server");
   xtr1_inStream link;
   link.Shutdown();
+  // A server started here ends now; waiting for it lets the plug-in reap it
+  // before the host exits, instead of leaving an orphan for the system.
+  if (g_serverProcessId != 0 && link.isOK()) awaitProcessEnd(g_serverProcessId, kServerExitWaitMs);
 }

@@ -163,7 +163,7 @@ TEST_F(PluginShellTest, AChartHeaderComesFromTheStartedServerWhichEndsWithThePlu
     EXPECT_TRUE(processExists(server));
   }
   m_loader.unload();
-  EXPECT_TRUE(processGone(server));
+  EXPECT_FALSE(processExists(server));
 }
 
 }  // namespace

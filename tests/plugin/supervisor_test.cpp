@@ -115,8 +115,9 @@ TEST_F(SupervisorTest, StartsTheServerServesAHeaderAndShutsItDown) {
   EXPECT_GT(link.getHeader()->refCount, 0u);
   for (int k = 0; k <= spec.image.height; ++k) ASSERT_EQ(link.getRowOffset(k), file.rowOffsets[k]);
 
+  // Ended and reaped by the time the shutdown returns.
   shutdown_server();
-  EXPECT_TRUE(processGone(pid));
+  EXPECT_FALSE(processExists(pid));
   EXPECT_FALSE(xtr1_inStream().isAvailable());
   g_serverProcessId = 0;
 }
