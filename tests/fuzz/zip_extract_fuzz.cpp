@@ -1,5 +1,5 @@
 // Unpacking a chart-set archive into a temporary chart directory; nothing
-// may be written outside that directory.
+// may be written beside it.
 #include <cstdint>
 #include <filesystem>
 
@@ -11,31 +11,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every entry below the temporary folder other than the archive and the
-// chart directory is a write outside the target.
-void checkNothingEscaped(const fs::path &root, const fs::path &archive, const fs::path &target) {
-  for (const auto &entry : fs::directory_iterator(root)) {
-    if (entry.path() == archive || entry.path() == target) continue;
-    __builtin_trap();
-  }
+// Traps unless the folder holds exactly the one entry `only`.
+void expectOnly(const fs::path &folder, const fs::path &only) {
+  for (const auto &entry : fs::directory_iterator(folder))
+    if (entry.path() != only) __builtin_trap();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   fuzz::startQuietToolkit();
+  // <temp>/zip/archive.zip is unpacked into <temp>/zip/charts/set/.
   const fs::path root = fs::path(fuzz::tempDir()) / "zip";
+  const fs::path charts = root / "charts", target = charts / "set";
   std::error_code ec;
   fs::remove_all(root, ec);
-  fs::create_directories(root / "charts" / "set");
-  const fs::path archive = root / "archive.zip";
-  const fs::path target = root / "charts";
-  fs::rename(fuzz::writeTempFile("archive.zip", data, size), archive);
-  ExtractZipFiles(wxString::FromUTF8(archive.string()),
-                  wxString::FromUTF8((target / "set").string()));
-  checkNothingEscaped(root, archive, target);
-  for (const auto &entry : fs::directory_iterator(target))
-    if (entry.path() != target / "set") __builtin_trap();
+  fs::create_directories(target);
+  const fs::path archive = fuzz::writeTempFile("archive.zip", data, size);
+  ExtractZipFiles(wxString::FromUTF8(archive.string()), wxString::FromUTF8(target.string()));
+  expectOnly(root, charts);
+  expectOnly(charts, target);
   fs::remove_all(root, ec);
   return 0;
 }
