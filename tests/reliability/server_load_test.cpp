@@ -71,7 +71,9 @@ class ServerLoadTest : public ::testing::Test {
       clients.emplace_back([&, c] {
         PipeClient client;
         if (!m_server->connect(client, m_pipe)) return void(bad++);
-        for (int k = 0; k < kMaxRequestsPerClient && std::chrono::steady_clock::now() < end; k++) {
+        // At least one request each, however late the client got in.
+        for (int k = 0; k < kMaxRequestsPerClient && (k == 0 || std::chrono::steady_clock::now() < end);
+             k++) {
           const int chart = (c + k) % kCharts;
           HeaderReply reply;
           if (!test::requestHeader(client, m_paths[chart], &reply) || !sameReply(reply, expected[chart]))
