@@ -1,6 +1,6 @@
 // A chart opened through the loaded plug-in against a header server that
 // lies: replies cut short, counts no server sends. Init fails with its log
-// line, never waits for bytes that cannot come, and never asks for more
+// line, never waits long for bytes that do not come, and never asks for more
 // memory than the largest reply the link accepts.
 #include <cstring>
 #include <string>
@@ -71,6 +71,9 @@ const LyingReply kLyingReplies[] = {
     {"tallest raster promised, offset table cut short",
      [](kav::HeaderRecord &h, std::vector<std::string> &) { h.height = kav::kMaxRasterDimension; },
      true, kFinalServerError},
+    {"a thousand ply slots promised, three sent, the connection held open",
+     [](kav::HeaderRecord &h, std::vector<std::string> &) { h.plyCount = 1000; }, false,
+     kFinalServerError},
     {"negative height", [](kav::HeaderRecord &h, std::vector<std::string> &) { h.height = -5; },
      false, kFinalServerError},
     {"height beyond any raster",
@@ -84,6 +87,8 @@ const LyingReply kLyingReplies[] = {
 class HostileServerTest : public LoadedPlugin {
  protected:
   void SetUp() override {
+    // A server that stops sending is given up after this long, not ten seconds.
+    setenv("KAV_PI_TEST_READ_LIMIT_MS", "200", 1);
     LoadedPlugin::SetUp();
     m_oldLog = wxLog::SetActiveTarget(&m_log);
   }
