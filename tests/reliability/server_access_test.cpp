@@ -65,7 +65,8 @@ class ServerAccessTest : public ::testing::Test {
   }
   std::string socketPath() const { return m_runtime.socketDir() + "/" + m_pipe; }
   std::string clientAs(const std::string &user) const {
-    const std::string python = std::string(kPython) + " -c '" + std::string(kClientScript) + "' " + socketPath();
+    const std::string python =
+        std::string(kPython) + " -c '" + std::string(kClientScript) + "' " + socketPath();
     if (user == "self") return run(python + " 2>&1");
     return run("setpriv --reuid=65534 --regid=65534 --clear-groups " + python + " 2>&1");
   }

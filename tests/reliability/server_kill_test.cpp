@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
+#include <wx/init.h>
 
 #include <chrono>
 #include <thread>
-
-#include <wx/init.h>
 
 #include "chart_file.h"
 #include "chart_xtr1.h"

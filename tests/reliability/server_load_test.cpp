@@ -29,12 +29,14 @@ constexpr int kMaxRequestsPerClient = 200;
 
 template <typename T>
 bool sameBytes(const std::vector<T> &a, const std::vector<T> &b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
 bool sameReply(const HeaderReply &a, const HeaderReply &b) {
-  return std::memcmp(&a.record, &b.record, sizeof a.record) == 0 && sameBytes(a.palette, b.palette) &&
-         sameBytes(a.refs, b.refs) && sameBytes(a.plys, b.plys) && sameBytes(a.rowOffsets, b.rowOffsets);
+  return std::memcmp(&a.record, &b.record, sizeof a.record) == 0 &&
+         sameBytes(a.palette, b.palette) && sameBytes(a.refs, b.refs) &&
+         sameBytes(a.plys, b.plys) && sameBytes(a.rowOffsets, b.rowOffsets);
 }
 
 // Polls until the value reaches at most `target`; the last value seen.
@@ -58,7 +60,8 @@ class ServerLoadTest : public ::testing::Test {
       o.name = "LOAD CHART " + std::to_string(i);
       o.bitsPerPixel = 1 + i % 7;
       o.storedPolynomials = i % 2 == 1;
-      m_paths.push_back(m_charts.write("load" + std::to_string(i) + ".BAP", bapfix::makeMercatorChart(o)));
+      m_paths.push_back(
+          m_charts.write("load" + std::to_string(i) + ".BAP", bapfix::makeMercatorChart(o)));
     }
   }
 
@@ -72,11 +75,12 @@ class ServerLoadTest : public ::testing::Test {
         PipeClient client;
         if (!m_server->connect(client, m_pipe)) return void(bad++);
         // At least one request each, however late the client got in.
-        for (int k = 0; k < kMaxRequestsPerClient && (k == 0 || std::chrono::steady_clock::now() < end);
-             k++) {
+        for (int k = 0;
+             k < kMaxRequestsPerClient && (k == 0 || std::chrono::steady_clock::now() < end); k++) {
           const int chart = (c + k) % kCharts;
           HeaderReply reply;
-          if (!test::requestHeader(client, m_paths[chart], &reply) || !sameReply(reply, expected[chart]))
+          if (!test::requestHeader(client, m_paths[chart], &reply) ||
+              !sameReply(reply, expected[chart]))
             bad++;
           done++;
         }
@@ -94,12 +98,14 @@ class ServerLoadTest : public ::testing::Test {
 };
 
 TEST_F(ServerLoadTest, SixtyFourClientsGetCompleteRepliesAndLeaveNothingBehind) {
-  m_server = std::make_unique<test::ServerProcess>(std::vector<std::string>{"-p", m_pipe}, m_charts.path());
+  m_server = std::make_unique<test::ServerProcess>(std::vector<std::string>{"-p", m_pipe},
+                                                   m_charts.path());
   std::vector<HeaderReply> expected(kCharts);
   {
     PipeClient client;
     ASSERT_TRUE(m_server->connect(client, m_pipe));
-    for (int i = 0; i < kCharts; i++) ASSERT_TRUE(test::requestHeader(client, m_paths[i], &expected[i]));
+    for (int i = 0; i < kCharts; i++)
+      ASSERT_TRUE(test::requestHeader(client, m_paths[i], &expected[i]));
   }
   const pid_t pid = test::serverPid(m_pipe);
   ASSERT_GT(pid, 0);
