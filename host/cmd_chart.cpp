@@ -1,5 +1,6 @@
 // kavhost's chart commands: open charts through the plug-in as the plotter
 // does and report, convert, decode, render and scan them.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -122,11 +123,12 @@ int runConvert(HostSession &session, const ChartArgs &args, bool toPixels) {
   return 0;
 }
 
-bool writeBytes(const std::string &path, const unsigned char *data, size_t size) {
-  FILE *file = fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool whole = fwrite(data, 1, size, file) == size;
-  return fclose(file) == 0 && whole;
+// Band of rows decoded and written at a time, so that a whole large chart
+// never has to sit in memory at once: about 4 million pixels, a whole number
+// of subsample steps.
+int bandRows(const wxRect &rect, int subsample) {
+  const int rows = std::max(1, (4 << 20) / std::max(rect.width, 1));
+  return std::max(subsample, rows - rows % subsample);
 }
 
 int runBits(HostSession &session, const ChartArgs &args) {
@@ -135,22 +137,39 @@ int runBits(HostSession &session, const ChartArgs &args) {
   std::unique_ptr<PlugInChartBase> chart = openReady(session, args);
   if (!chart) return 1;
   chart->SetColorScheme(args.scheme, true);
-  wxRect rect = *args.rect;
-  std::vector<unsigned char> pixels(size_t(rect.width) * size_t(rect.height) * 3);
-  const Clock::time_point start = Clock::now();
-  if (!chart->GetChartBits(rect, pixels.data(), args.subsample)) {
-    session.error("GetChartBits failed");
+  const wxRect rect = *args.rect;
+  FILE *file = fopen(args.output.c_str(), "wb");
+  if (!file) {
+    session.error("cannot write " + args.output);
     return 1;
   }
-  const double ms = millisecondsSince(start);
-  if (!writeBytes(args.output, pixels.data(), pixels.size())) {
+  const int band = bandRows(rect, args.subsample);
+  const size_t rowBytes = size_t(rect.width) * 3;
+  std::vector<unsigned char> pixels(rowBytes * size_t(band));
+  double ms = 0;
+  bool ok = true;
+  for (int y = 0; ok && y < rect.height; y += band) {
+    wxRect part(rect.x, rect.y + y, rect.width, std::min(band, rect.height - y));
+    // Rows between subsample steps stay zero, as in one whole buffer.
+    if (args.subsample > 1) std::fill(pixels.begin(), pixels.end(), 0);
+    const Clock::time_point start = Clock::now();
+    if (!chart->GetChartBits(part, pixels.data(), args.subsample)) {
+      session.error("GetChartBits failed");
+      fclose(file);
+      return 1;
+    }
+    ms += millisecondsSince(start);
+    const size_t bytes = rowBytes * size_t(part.height);
+    ok = fwrite(pixels.data(), 1, bytes, file) == bytes;
+  }
+  if (fclose(file) != 0 || !ok) {
     session.error("cannot write " + args.output);
     return 1;
   }
   session.emit(JsonObject()
                    .add("path", args.charts[0])
                    .add("output", args.output)
-                   .add("bytes", (long long)pixels.size())
+                   .add("bytes", (long long)(rowBytes * size_t(rect.height)))
                    .add("ms", ms)
                    .str());
   return 0;
