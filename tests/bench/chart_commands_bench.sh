@@ -23,7 +23,7 @@ warm_server() {
   server=$!
   sleep 0.3
 }
-trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; [ -z "$server" ] || kill "$server" 2>/dev/null || true' EXIT
 host() { "$kavhost" --headless --data-dir "$work/data" "$@" 2>>"$work/stderr.txt"; }
 now() { date +%s.%N; }
 field() { sed -n "s/.*\"$1\":\([0-9.e+-]*\).*/\1/p"; }
