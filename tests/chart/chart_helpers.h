@@ -18,7 +18,7 @@ inline bool startsWith(const std::string &s, const std::string &prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The spec without the header lines that start with one of the prefixes.
+// The chart file without the header lines that start with one of the prefixes.
 inline bapfix::BapSpec without(bapfix::BapSpec spec, const std::vector<std::string> &prefixes) {
   std::vector<std::string> kept;
   for (const std::string &line : spec.lines) {
@@ -30,7 +30,7 @@ inline bapfix::BapSpec without(bapfix::BapSpec spec, const std::vector<std::stri
   return spec;
 }
 
-// The spec with every line starting with `prefix` replaced by `line`.
+// The chart file with every line starting with `prefix` replaced by `line`.
 inline bapfix::BapSpec replaced(bapfix::BapSpec spec, const std::string &prefix,
                                 const std::string &line) {
   for (std::string &l : spec.lines)
