@@ -65,6 +65,7 @@ struct FailedRefresh {
   const char *name;
   const char *modes;
   const char *status;  // the status line the run must show; empty: none
+  bool quiet;          // no message box: the page's status line reports it
 };
 
 // The account request's time-out is ten seconds; the slow cases wait past it.
@@ -72,13 +73,14 @@ struct FailedRefresh {
 const FailedRefresh kFailedRefreshes[] = {
     {"account service slow past its time-out",
      R"([{"mode": "slow", "path": "/GetAccount_v2.xml", "delay": 13}])",
-     "Status: Communications error. { 53 }"},
+     "Status: Communications error. { 53 }", false},
     {"account service answers 500", R"([{"mode": "500", "path": "/GetAccount_v2.xml"}])",
-     "Status: Communications error. { 500 }"},
-    {"account reply cut mid-transfer", R"([{"mode": "cut", "path": "/GetAccount_v2.xml"}])", ""},
+     "Status: Communications error. { 500 }", true},
+    {"account reply cut mid-transfer", R"([{"mode": "cut", "path": "/GetAccount_v2.xml"}])", "",
+     false},
     {"index slow past its time-out",
-     R"([{"mode": "slow", "path": "/sets/SET1/index.xml", "delay": 13}])", ""},
-    {"index answers 500", R"([{"mode": "500", "path": "/sets/SET1/index.xml"}])", ""},
+     R"([{"mode": "slow", "path": "/sets/SET1/index.xml", "delay": 13}])", "", true},
+    {"index answers 500", R"([{"mode": "500", "path": "/sets/SET1/index.xml"}])", "", true},
 };
 
 void PrintTo(const FailedRefresh &c, std::ostream *os) { *os << c.name; }
@@ -95,6 +97,9 @@ TEST_P(FailedRefreshTest, OffersNoUpdateAndKeepsTheInstalledSet) {
   }
   EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 0u);
   EXPECT_FALSE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+  if (GetParam().quiet) {
+    EXPECT_EQ(run.count("messagebox"), 0u) << run.dump();
+  }
   expectInstalledSetUnchanged(run);
 }
 
