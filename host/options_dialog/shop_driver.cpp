@@ -27,7 +27,7 @@ std::string utf8(const wxString &text) { return text.utf8_string(); }
 
 void collectTextCtrls(wxWindow *window, std::vector<wxTextCtrl *> &found) {
   for (wxWindow *child : window->GetChildren()) {
-    if (auto *text = wxDynamicCast(child, wxTextCtrl)) found.push_back(text);
+    if (auto *text = dynamic_cast<wxTextCtrl *>(child)) found.push_back(text);
     collectTextCtrls(child, found);
   }
 }
@@ -44,8 +44,9 @@ ShopDialogAnswers::ShopDialogAnswers(const ShopRunOptions &options, JsonSink emi
                                      std::function<void()> beforeBox)
     : m_options(options), m_emit(std::move(emit)), m_beforeBox(std::move(beforeBox)) {}
 
+// dynamic_cast rather than wxDynamicCast, which downcasts before it checks the type.
 int ShopDialogAnswers::Enter(wxDialog *dialog) {
-  if (auto *box = wxDynamicCast(dialog, wxMessageDialog)) {
+  if (auto *box = dynamic_cast<wxMessageDialog *>(dialog)) {
     m_beforeBox();
     m_emit(JsonObject()
                .add("type", "messagebox")
@@ -54,7 +55,7 @@ int ShopDialogAnswers::Enter(wxDialog *dialog) {
                .str());
     return wxID_OK;
   }
-  if (auto *chooser = wxDynamicCast(dialog, wxDirDialog)) {
+  if (auto *chooser = dynamic_cast<wxDirDialog *>(dialog)) {
     m_emit(JsonObject()
                .add("type", "dialog")
                .add("kind", "folder")
@@ -96,7 +97,7 @@ int ShopDialogAnswers::answerLogin(wxDialog *dialog) {
   dialog->CallAfter([dialog, user, password, userText, passwordText] {
     user->SetValue(userText);
     password->SetValue(passwordText);
-    if (auto *ok = wxDynamicCast(dialog->GetDefaultItem(), wxButton)) clickButton(ok);
+    if (auto *ok = dynamic_cast<wxButton *>(dialog->GetDefaultItem())) clickButton(ok);
   });
   return wxID_NONE;
 }
@@ -154,7 +155,7 @@ void ShopDriver::finish() {
 }
 
 void ShopDriver::press(const char *buttonName) {
-  auto *button = wxDynamicCast(wxWindow::FindWindowByName(buttonName, m_page), wxButton);
+  auto *button = dynamic_cast<wxButton *>(wxWindow::FindWindowByName(buttonName, m_page));
   if (!button || !button->IsShown() || !button->IsEnabled()) {
     fail(std::string("the page shows no usable ") + buttonName);
     return;
