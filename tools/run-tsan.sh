@@ -2,7 +2,8 @@
 # Builds the plug-in, kavserverd and the thread tests with ThreadSanitizer in
 # their own build folder and runs the thread tests there, timing the run.
 # Reports of every process (also the servers the tests start) go to files
-# beside the build; any report fails the run.
+# beside the build; any report fails the run. From an empty build folder
+# with 4 jobs: about 100 s to build, 25 s to run.
 set -euo pipefail
 build="${1:-build-tsan}"
 jobs="${2:-$(nproc)}"

@@ -204,6 +204,35 @@ TEST_F(ChartThreadsTest, OneChartReadOnSixThreadsWhileItIsDrawnMatchesOneThread)
   }
 }
 
+// Renders of one chart from several threads at once are taken one after the
+// other under the chart's lock; the bitmap each returns is the chart's own
+// and lasts only until the next render, so reading it is the host's business
+// (it draws a chart from one thread). What the engine owes: its caches stay
+// whole, and a render afterwards is the one a single thread gets.
+TEST_F(ChartThreadsTest, RendersOfOneChartOnFourThreadsAtOnceLeaveItsCachesWhole) {
+  const Reference &ref = m_refs[0];
+  std::unique_ptr<PlugInChartBase> chart = open(ref.path);
+  ASSERT_NE(chart, nullptr);
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round)
+        for (const PlugIn_ViewPort &vp : ref.views) {
+          const wxRegion region(0, 0, vp.pix_width, vp.pix_height);
+          chart->RenderRegionView(vp, region);
+        }
+    });
+  }
+  threads.emplace_back([&] {
+    for (int round = 0; round < kRounds; ++round)
+      if (bitsAll(*chart, ref.requests) != ref.bits) mismatches++;
+  });
+  for (std::thread &t : threads) t.join();
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(renderAll(*chart, ref.views), ref.rendered);
+}
+
 // The colour scheme changes while other threads read the chart's bits: each
 // read is wholly of one scheme, never a mixture.
 TEST_F(ChartThreadsTest, ColourSchemeChangesWhileReadingGiveWholeImagesOfOneScheme) {
