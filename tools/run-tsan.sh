@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Builds the plug-in, kavserverd and the thread tests with ThreadSanitizer in
-# their own build folder and runs the thread tests there, timing the run.
-# Reports of every process (also the servers the tests start) go to files
-# beside the build; any report fails the run. From an empty build folder
-# with 4 jobs: about 100 s to build, 25 s to run.
+# Builds the plug-in, kavserverd, kavhost and the thread tests with
+# ThreadSanitizer in their own build folder and runs the thread tests there,
+# timing the run: charts drawn on many threads, the server under load, and
+# shop runs whose download thread is aborted, retried and completed.
+# Reports of every process (also the servers and kavhost runs the tests
+# start) go to files beside the build; any report fails the run. From an
+# empty build folder with 4 jobs: about 2 minutes to build, 90 s to run.
 set -euo pipefail
 build="${1:-build-tsan}"
 jobs="${2:-$(nproc)}"
 here="$(cd "$(dirname "$0")/.." && pwd)"
-tests=(faults_chart_threads_test chart_engine_test server_load_test server_process_test)
+# Test program, and the cases of it to run ("*" for all).
+tests=(faults_chart_threads_test:"*" chart_engine_test:"*" server_load_test:"*"
+  server_process_test:"*" faults_shop_test:"InstalledSetTest.*:Archives/*:SecretsTest.*"
+  shopgui_page_tests:"InterruptedDownloadTest.*")
+targets=()
+for t in "${tests[@]}"; do targets+=("${t%%:*}"); done
 
 start=$(date +%s)
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAV_TSAN=ON \
   -DKAV_BENCHMARKS=OFF > /dev/null
-cmake --build "$build" -j "$jobs" --target kav_pi kavserverd "${tests[@]}"
+cmake --build "$build" -j "$jobs" --target kav_pi kavserverd kavhost kav_translations "${targets[@]}"
 built=$(date +%s)
 
 reports="$(cd "$build" && pwd)/tsan-reports"
@@ -21,10 +28,12 @@ rm -rf "$reports"
 mkdir -p "$reports"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1 suppressions=$here/tests/faults/tsan.supp log_path=$reports/report}"
 status=0
-for t in "${tests[@]}"; do
+for entry in "${tests[@]}"; do
+  t="${entry%%:*}"
   # setarch -R: the sanitizer's shadow memory needs the address layout
   # without full randomisation on recent kernels.
-  if setarch "$(uname -m)" -R "$build/tests/$t" > "$build/$t.tsan.log" 2>&1; then
+  if setarch "$(uname -m)" -R "$build/tests/$t" --gtest_filter="${entry#*:}" \
+      > "$build/$t.tsan.log" 2>&1; then
     echo "tsan: $t $(grep -c '^\[       OK' "$build/$t.tsan.log" || true) passed"
   else
     status=1
