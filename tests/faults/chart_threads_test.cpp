@@ -2,14 +2,13 @@
 // loaded by dlopen and the real kavserverd: every thread must see exactly the
 // bytes one thread alone gets. Under ThreadSanitizer (make tsan) the same
 // runs show the engine's locking.
+#include <unistd.h>
+#include <wx/image.h>
+
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-#include <wx/image.h>
 
 #include "loaded_plugin.h"
 #include "process_watch.h"
@@ -42,7 +41,8 @@ PlugIn_ViewPort viewOn(PlugInChartBase &chart, double ppm, double cx, double cy,
 // The chart's pixels per metre, read back from the raster scale factor of a
 // view at a tiny known scale.
 double pixPerMetre(PlugInChartBase &chart) {
-  PlugIn_ViewPort vp = viewOn(chart, 1, chart.GetSize_X() / 2.0, chart.GetSize_Y() / 2.0, 10, 10, 1);
+  PlugIn_ViewPort vp =
+      viewOn(chart, 1, chart.GetSize_X() / 2.0, chart.GetSize_Y() / 2.0, 10, 10, 1);
   vp.view_scale_ppm = 1e-6;
   wxRect ignored;
   chart.ComputeSourceRectangle(vp, &ignored);
@@ -55,9 +55,10 @@ double pixPerMetre(PlugInChartBase &chart) {
 std::vector<PlugIn_ViewPort> viewSequence(PlugInChartBase &chart) {
   const double ppm = pixPerMetre(chart);
   const double cx = chart.GetSize_X() / 2.0 + 0.25, cy = chart.GetSize_Y() / 2.0 + 0.25;
-  return {viewOn(chart, ppm, cx, cy, 160, 120, 2),      viewOn(chart, ppm, cx + 6, cy, 160, 120, 2),
-          viewOn(chart, ppm, cx + 6, cy - 8, 160, 120, 2), viewOn(chart, ppm, cx, cy, 120, 90, 0.5),
-          viewOn(chart, ppm, cx - 30, cy, 140, 100, 1.5), viewOn(chart, ppm, cx, cy, 200, 150, 3)};
+  return {
+      viewOn(chart, ppm, cx, cy, 160, 120, 2),         viewOn(chart, ppm, cx + 6, cy, 160, 120, 2),
+      viewOn(chart, ppm, cx + 6, cy - 8, 160, 120, 2), viewOn(chart, ppm, cx, cy, 120, 90, 0.5),
+      viewOn(chart, ppm, cx - 30, cy, 140, 100, 1.5),  viewOn(chart, ppm, cx, cy, 200, 150, 3)};
 }
 
 std::vector<BitsRequest> bitsRequests(PlugInChartBase &chart) {
@@ -134,7 +135,8 @@ class ChartThreadsTest : public LoadedPlugin {
     if (HasFatalFailure()) return;
     for (const ChartCase &c : chartCases()) {
       Reference ref;
-      ref.path = writeChart(bapfix::makeMercatorChart(c.options), "c" + std::to_string(m_refs.size()) + ".BAP");
+      ref.path = writeChart(bapfix::makeMercatorChart(c.options),
+                            "c" + std::to_string(m_refs.size()) + ".BAP");
       std::unique_ptr<PlugInChartBase> chart = open(ref.path);
       ASSERT_NE(chart, nullptr) << c.name;
       ref.views = viewSequence(*chart);
@@ -272,7 +274,8 @@ using ChartsOpenedTogetherTest = LoadedPlugin;
 TEST_F(ChartsOpenedTogetherTest, EightChartsOpenAtOnceBeforeAnyServerRuns) {
   std::vector<std::string> paths;
   for (const ChartCase &c : chartCases())
-    paths.push_back(writeChart(bapfix::makeMercatorChart(c.options), std::string("t") + std::to_string(paths.size()) + ".BAP"));
+    paths.push_back(writeChart(bapfix::makeMercatorChart(c.options),
+                               std::string("t") + std::to_string(paths.size()) + ".BAP"));
   std::vector<std::thread> threads;
   std::atomic<int> failedOpens{0};
   for (int t = 0; t < 8; ++t) {
@@ -283,7 +286,8 @@ TEST_F(ChartsOpenedTogetherTest, EightChartsOpenAtOnceBeforeAnyServerRuns) {
   }
   for (std::thread &t : threads) t.join();
   EXPECT_EQ(failedOpens, 0);
-  // One server for the host process, not one per thread that found none.
+  // One server for the host process, not one per thread that found none;
+  // its pipe name is "OCPN_KAV" and the last four digits of our process id.
   const std::string pipeName = "OCPN_KAV" + std::to_string(getpid() % 10000 + 10000).substr(1);
   EXPECT_EQ(processesWithArgument(pipeName).size(), 1u);
 }

@@ -35,8 +35,8 @@ class FullDiskTest : public kavtest::ShopWorld {
     for (auto it = files.begin(); it != files.end();) {
       const std::string &p = it->first;
       const bool ours = p.rfind("install/", 0) == 0 || p.rfind("data/kav_pi/tmp/", 0) == 0 ||
-                        p.rfind("run/", 0) == 0 || p == "data/kavhost.log" ||
-                        p == "stdout.txt" || p == "stderr.txt";
+                        p.rfind("run/", 0) == 0 || p == "data/kavhost.log" || p == "stdout.txt" ||
+                        p == "stderr.txt";
       it = ours ? files.erase(it) : std::next(it);
     }
     return files;
@@ -71,13 +71,15 @@ TEST_F(FullDiskTest, UnpackingOntoAFullDiskFailsAndMarksNothingInstalled) {
   const std::string configBefore = readConfig();
   const std::map<std::string, std::string> before = outsideTheTarget();
 
-  const kavtest::ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install",
-                                        "--choose-dir", installDir().string()});
+  const kavtest::ShopRun run = runShop(
+      {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
   const std::string archive = (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string();
-  EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" + archive + "]")) << run.dump();
+  EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" + archive + "]"))
+      << run.dump();
   EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 4u);
   const std::string chartPath = (installDir() / "SET1" / "A1.BAP").string();
-  EXPECT_NE(run.log.find("Can not write file '" + chartPath + "'."), std::string::npos) << run.dump();
+  EXPECT_NE(run.log.find("Can not write file '" + chartPath + "'."), std::string::npos)
+      << run.dump();
   EXPECT_FALSE(run.hasMessageBox("Chart installation complete.")) << run.dump();
   EXPECT_NE(run.chartSet("SKU1").find("\"status\":7"), std::string::npos) << run.dump();
   EXPECT_EQ(readConfig(), configBefore);

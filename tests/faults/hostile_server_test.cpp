@@ -2,11 +2,11 @@
 // lies: replies cut short, counts no server sends. Init fails with its log
 // line, never waits long for bytes that do not come, and never asks for more
 // memory than the largest reply the link accepts.
+#include <wx/log.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <wx/log.h>
 
 #include "allocation_watch.h"
 #include "header_reply.h"
@@ -63,8 +63,8 @@ const LyingReply kLyingReplies[] = {
      [](kav::HeaderRecord &h, std::vector<std::string> &) { h.paletteCount = 0xFFFFFFFFu; }, false,
      kFinalServerError},
     {"the most ref slots promised, one sent",
-     [](kav::HeaderRecord &h, std::vector<std::string> &) { h.refCount = kav::kMaxSlotCount; }, true,
-     kFinalServerError},
+     [](kav::HeaderRecord &h, std::vector<std::string> &) { h.refCount = kav::kMaxSlotCount; },
+     true, kFinalServerError},
     {"one ply slot more than any server sends",
      [](kav::HeaderRecord &h, std::vector<std::string> &) { h.plyCount = kav::kMaxSlotCount + 1; },
      false, kFinalServerError},

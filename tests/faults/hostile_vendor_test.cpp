@@ -31,14 +31,16 @@ const FailedUpdate kFailedUpdates[] = {
 
 void PrintTo(const FailedUpdate &c, std::ostream *os) { *os << c.name; }
 
-class FailedUpdateTest : public InstalledSetTest, public ::testing::WithParamInterface<FailedUpdate> {};
+class FailedUpdateTest : public InstalledSetTest,
+                         public ::testing::WithParamInterface<FailedUpdate> {};
 
 TEST_P(FailedUpdateTest, TriesFourTimesReportsAndKeepsTheInstalledSet) {
   publish(secondEdition());
   m_service.setModes(GetParam().modes);
   const kavtest::ShopRun run = runShop({"--refresh", "--select", "SKU1", "--update"});
   const std::string archive = (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string();
-  EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" + archive + "]")) << run.dump();
+  EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" + archive + "]"))
+      << run.dump();
   EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 4u);
   EXPECT_EQ(run.count("messagebox"), 0u) << run.dump();
   // The first edition of A1 is still what the chart directory holds.

@@ -47,8 +47,8 @@ class InstalledSetTest : public kavtest::ShopWorld {
     if (IsSkipped() || HasFatalFailure()) return;
     publish(firstEdition());
     setAccountSets({firstEdition()});
-    const kavtest::ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install",
-                                          "--choose-dir", installDir().string()});
+    const kavtest::ShopRun run = runShop(
+        {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
     ASSERT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
     m_installedFiles = filesBelow(installDir());
     ASSERT_TRUE(m_installedFiles.count("SET1/A1.BAP")) << run.dump();

@@ -50,8 +50,8 @@ TEST_F(SecretsTest, NoFileTheRunsWroteHoldsThePasswordOrTheApiKey) {
   publish(set);
   setAccountWithBuildKey(set);
   writeConfigWithoutKey();
-  const kavtest::ShopRun install = runShop({"--refresh", "--select", "SKU1", "--install",
-                                            "--choose-dir", installDir().string()});
+  const kavtest::ShopRun install = runShop(
+      {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
   ASSERT_TRUE(install.hasMessageBox("Chart installation complete.")) << install.dump();
   // A second session reads the stored state back and refreshes again.
   const kavtest::ShopRun again = runShop({"--refresh"});
