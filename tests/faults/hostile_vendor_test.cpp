@@ -63,6 +63,44 @@ TEST_F(InstalledSetTest, AnUpdateWhoseArchiveArrivesWholeOnTheFourthTryCompletes
   EXPECT_EQ(files.at("SET1/A1.BAP"), kavtest::chartBytes("A1"));
 }
 
+// An update interrupted while its archive trickles in: the user cancels, or
+// closes the options. Neither touches what is installed.
+struct InterruptedUpdate {
+  const char *name;
+  const char *flag;
+  const char *messageBox;  // empty: none
+};
+
+const InterruptedUpdate kInterruptedUpdates[] = {
+    {"cancelled", "--cancel-after-bytes", "Chart download cancelled."},
+    {"options closed", "--close-after-bytes", ""},
+};
+
+void PrintTo(const InterruptedUpdate &c, std::ostream *os) { *os << c.name; }
+
+class InterruptedUpdateTest : public InstalledSetTest,
+                              public ::testing::WithParamInterface<InterruptedUpdate> {};
+
+TEST_P(InterruptedUpdateTest, KeepsTheInstalledSet) {
+  publish(secondEdition());
+  kavtest::ZipBuilder big;
+  big.file("A1.BAP", std::string(2 << 20, 'x'));
+  m_service.writeFile("sets/SET1/A1.zip", big.bytes());
+  m_service.setModes(
+      R"([{"mode": "trickle", "path": "/sets/SET1/A1.zip", "chunk": 32768, "delay": 0.05}])");
+  const kavtest::ShopRun run =
+      runShop({"--refresh", "--select", "SKU1", "--update", GetParam().flag, "100000"});
+  if (*GetParam().messageBox) {
+    EXPECT_TRUE(run.hasMessageBox(GetParam().messageBox)) << run.dump();
+  } else {
+    EXPECT_EQ(run.count("messagebox"), 0u) << run.dump();
+  }
+  expectInstalledSetUnchanged(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interruptions, InterruptedUpdateTest,
+                         ::testing::ValuesIn(kInterruptedUpdates), caseName<InterruptedUpdate>);
+
 struct FailedRefresh {
   const char *name;
   const char *modes;
