@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,69 +15,32 @@
 #include <vector>
 
 #include "bap_writer.h"
+#include "file_text.h"
+#include "kavhost_runs.h"
 
 namespace {
 
-std::string readAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-struct HostRun {
-  int status = -1;
-  std::string out;
-};
+using kavtest::lines;
+using kavtest::readFile;
+using HostRun = kavtest::CommandRun;
 
 class KavhostTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kav-chart-host-XXXXXX";
-    m_dir = mkdtemp(pattern);
-    mkdir((m_dir + "/run").c_str(), 0700);
-    mkdir((m_dir + "/data").c_str(), 0700);
-  }
-  void TearDown() override {
-    const std::string command = "rm -rf '" + m_dir + "'";
-    EXPECT_EQ(0, system(command.c_str()));
-  }
-  // Runs kavhost with its own runtime folder; standard output is captured.
+  // kavhost inherits the plug-in's shortened supervisor pauses.
+  void SetUp() override { setenv("KAV_PI_TEST_TIMING_MS", "50", 1); }
   HostRun kavhost(const std::string &args, const std::string &input = "") {
-    std::string command = "XDG_RUNTIME_DIR='" + m_dir + "/run' KAV_PI_TEST_TIMING_MS=50 " +
-                          std::string(KAV_BIN_DIR) + "/kavhost --headless --data-dir '" + m_dir +
-                          "/data' " + args;
-    if (!input.empty()) {
-      std::ofstream(m_dir + "/input.txt") << input;
-      command += " < '" + m_dir + "/input.txt'";
-    }
-    command += " 2>>'" + m_dir + "/stderr.txt'";
-    HostRun run;
-    FILE *pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return m_host.run(args, input);
   }
   std::string fixture(const bapfix::BapSpec &spec, const std::string &name) {
     const std::string path = m_dir + "/" + name;
     EXPECT_TRUE(bapfix::writeBap(path, spec));
     return path;
   }
-  std::string stderrText() { return readAll(m_dir + "/stderr.txt"); }
+  std::string stderrText() { return m_host.log(); }
 
-  std::string m_dir;
+  kavtest::KavhostFolder m_host{"kav-chart-host"};
+  const std::string m_dir = m_host.path();
 };
-
-std::vector<std::string> lines(const std::string &text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
 
 }  // namespace
 
@@ -126,7 +88,7 @@ TEST_F(KavhostTest, BitsRenderThumbnailAndScan) {
   const HostRun bits = kavhost("bits '" + path + "' --rect 0,0,640,480 --scheme rgb -o '" + m_dir +
                            "/all.raw'");
   ASSERT_EQ(0, bits.status) << stderrText();
-  const std::string raw = readAll(m_dir + "/all.raw");
+  const std::string raw = readFile(m_dir + "/all.raw");
   ASSERT_EQ(size_t(640 * 480 * 3), raw.size());
   // Pixel (0, 0) has colour index 1 of the RGB table.
   const bapfix::Rgb c = bapfix::standardPalettes(7)[0].colours[spec.image.at(0, 0) - 1];
@@ -137,7 +99,7 @@ TEST_F(KavhostTest, BitsRenderThumbnailAndScan) {
   const HostRun render = kavhost("render '" + path + "' --center 50.35,-4.125 --ppm 0.05 --size 320x240 -o '" +
                              m_dir + "/view.png'");
   ASSERT_EQ(0, render.status) << stderrText();
-  EXPECT_EQ("\x89PNG", readAll(m_dir + "/view.png").substr(0, 4));
+  EXPECT_EQ("\x89PNG", readFile(m_dir + "/view.png").substr(0, 4));
 
   std::ofstream(m_dir + "/frames.txt") << "50.35 -4.125 0.05\n50.35 -4.124 0.05\n50.349 -4.124 0.05\n";
   const HostRun frames = kavhost("render '" + path + "' --size 320x240 --frames '" + m_dir + "/frames.txt'");
@@ -177,15 +139,9 @@ const char *realCharts() { return getenv("KAV_REAL_CHARTS"); }
 std::vector<std::string> realChartNames() {
   std::vector<std::string> names;
   const std::string list = std::string("ls '") + realCharts() + "' 2>/dev/null";
-  FILE *pipe = popen(list.c_str(), "r");
-  char line[512];
-  while (fgets(line, sizeof line, pipe)) {
-    std::string name(line);
-    name.erase(name.find_last_not_of("\r\n") + 1);
+  for (const std::string &name : lines(kavtest::runCommand(list).out))
     if (name.size() > 4 && name.substr(name.size() - 4) == ".BAP")
       names.push_back(name.substr(0, name.size() - 4));
-  }
-  pclose(pipe);
   return names;
 }
 
@@ -195,7 +151,7 @@ struct Ref {
 
 // The REF lines of a chart's header text.
 std::vector<Ref> refPoints(const std::string &path) {
-  const std::string bytes = readAll(path);
+  const std::string bytes = readFile(path);
   const std::string header = bytes.substr(0, bytes.find('\x1a'));
   std::vector<Ref> refs;
   std::istringstream in(header);
@@ -262,7 +218,7 @@ TEST_F(KavhostTest, RealChartBitsEqualGdal) {
     const std::string gdal = "gdal_translate -q -of ENVI -co INTERLEAVE=BIP -expand rgb '" + base +
                              ".KAP' '" + theirs + "' >/dev/null 2>&1";
     ASSERT_EQ(0, system(gdal.c_str())) << name;
-    const std::string a = readAll(ours), b = readAll(theirs);
+    const std::string a = readFile(ours), b = readFile(theirs);
     ASSERT_EQ(b.size(), a.size()) << name;
     EXPECT_TRUE(a == b) << name << ": decoded pixels differ from GDAL's";
   }

@@ -1,5 +1,7 @@
 #include "server_process.h"
 
+#include "file_text.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,20 +9,11 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace kav::test {
 
 namespace {
-
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -75,8 +68,8 @@ bool ServerProcess::connect(pipe::PipeClient &client, const std::string &name, i
   return false;
 }
 
-std::string ServerProcess::out() const { return slurp(m_outPath); }
-std::string ServerProcess::err() const { return slurp(m_errPath); }
+std::string ServerProcess::out() const { return kavtest::readFile(m_outPath); }
+std::string ServerProcess::err() const { return kavtest::readFile(m_errPath); }
 
 bool ServerProcess::waitForOutput(const std::string &text, int timeoutMs) const {
   for (int waited = 0; waited <= timeoutMs; waited += 10) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
 #include "host_config.h"
 #include "host_settings.h"
 #include "host_toolkit.h"
@@ -118,11 +119,6 @@ class ShopHostEnvironment : public ::testing::Environment {
 };
 inline const auto *const g_shopHostEnvironment =
     ::testing::AddGlobalTestEnvironment(new ShopHostEnvironment);
-
-inline std::string readFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 inline void writeFile(const fs::path &path, const std::string &bytes) {
   fs::create_directories(path.parent_path());

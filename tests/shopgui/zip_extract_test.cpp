@@ -11,18 +11,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "file_text.h"
 #include "zip_builder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using kavtest::readFile;
 
 class ExtractZipFilesTest : public ::testing::Test {
  protected:

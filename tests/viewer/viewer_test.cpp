@@ -4,9 +4,6 @@
 // background outside the chart.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,20 +18,16 @@
 
 #include "../shopgui/xvfb_display.h"
 #include "bap_writer.h"
+#include "file_text.h"
+#include "kavhost_runs.h"
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
+using kavtest::lines;
+using kavtest::jsonNumber;
+using ToolRun = kavtest::CommandRun;
 
-// The fields of one JSON line that the tests read.
-double number(const std::string &json, const std::string &key) {
-  const size_t at = json.find("\"" + key + "\":");
-  return at == std::string::npos ? NAN : std::strtod(json.c_str() + at + key.size() + 3, nullptr);
-}
-
+// The lists of one JSON line that the tests read.
 std::vector<double> numbers(const std::string &json, const std::string &key) {
   std::vector<double> values;
   size_t at = json.find("\"" + key + "\":[");
@@ -67,31 +60,8 @@ class ViewerTest : public ::testing::Test {
     static wxInitializer toolkit;
     wxInitAllImageHandlers();
   }
-  void SetUp() override {
-    char pattern[] = "/tmp/kav-viewer-XXXXXX";
-    m_dir = mkdtemp(pattern);
-    mkdir((m_dir + "/run").c_str(), 0700);
-    mkdir((m_dir + "/data").c_str(), 0700);
-  }
-  void TearDown() override {
-    const std::string command = "rm -rf '" + m_dir + "'";
-    EXPECT_EQ(0, system(command.c_str()));
-  }
   ToolRun kavhost(const std::string &args, const std::string &display = "") {
-    std::string command = "XDG_RUNTIME_DIR='" + m_dir + "/run' XDG_CONFIG_HOME='" + m_dir +
-                          "' XDG_DATA_HOME='" + m_dir + "/data' ";
-    command += display.empty() ? "DISPLAY= " : "DISPLAY=" + display + " ";
-    command += "timeout 120 " + std::string(KAV_BIN_DIR) + "/kavhost " + (display.empty() ? "--headless " : "") +
-               "--config '" + m_dir + "/kavhost.conf' --data-dir '" + m_dir + "/data' " + args +
-               " 2>>'" + m_dir + "/stderr.txt'";
-    ToolRun run;
-    FILE *pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return m_host.run(args, "", display);
   }
   std::string chart(const std::string &name) {
     bapfix::MercatorChartOptions o;
@@ -114,21 +84,19 @@ class ViewerTest : public ::testing::Test {
   wxImage rendered(const std::string &chartPath, const std::string &report) {
     static const char *const kSchemes[] = {"rgb", "day", "dusk", "night"};
     char args[512];
-    std::snprintf(args, sizeof args, "render '%s' --center %.17g,%.17g --ppm %.17g --size %dx%d --scheme %s -o '%s'",
-                  chartPath.c_str(), number(report, "clat"), number(report, "clon"),
-                  number(report, "ppm"), int(number(report, "width")), int(number(report, "height")),
-                  kSchemes[int(number(report, "scheme"))], (m_dir + "/render.png").c_str());
+    std::snprintf(args, sizeof args,
+                  "render '%s' --center %.17g,%.17g --ppm %.17g --size %dx%d "
+                  "--scheme %s -o '%s'",
+                  chartPath.c_str(), jsonNumber(report, "clat"), jsonNumber(report, "clon"),
+                  jsonNumber(report, "ppm"), int(jsonNumber(report, "width")),
+                  int(jsonNumber(report, "height")), kSchemes[int(jsonNumber(report, "scheme"))],
+                  (m_dir + "/render.png").c_str());
     const ToolRun run = kavhost(args);
-    EXPECT_EQ(run.status, 0) << readAll(m_dir + "/stderr.txt");
+    EXPECT_EQ(run.status, 0) << m_host.log();
     return wxImage(m_dir + "/render.png");
   }
-  static std::string readAll(const std::string &path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string m_dir;
+  kavtest::KavhostFolder m_host{"kav-viewer"};
+  const std::string m_dir = m_host.path();
 };
 
 // Pixels of the chart area that differ from the render, and pixels outside
@@ -137,7 +105,7 @@ void compare(const wxImage &shot, const wxImage &render, const std::string &repo
              const char *what) {
   ASSERT_TRUE(shot.IsOk()) << what;
   ASSERT_TRUE(render.IsOk()) << what;
-  const int w = int(number(report, "width")), h = int(number(report, "height"));
+  const int w = int(jsonNumber(report, "width")), h = int(jsonNumber(report, "height"));
   ASSERT_EQ(shot.GetWidth(), w) << what;
   ASSERT_EQ(shot.GetHeight(), h) << what;
   const std::vector<double> valid = numbers(report, "valid");
@@ -162,13 +130,6 @@ void compare(const wxImage &shot, const wxImage &render, const std::string &repo
   EXPECT_EQ(wrongBackground, 0) << what;
 }
 
-std::vector<std::string> lines(const std::string &text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 TEST_F(ViewerTest, PanZoomAndSchemesShowWhatRenderDraws) {
   kavtest::XvfbDisplay display;
   ASSERT_TRUE(display.ok()) << "Xvfb did not start";
@@ -184,39 +145,39 @@ TEST_F(ViewerTest, PanZoomAndSchemesShowWhatRenderDraws) {
                  "key +\nkey +\nreport\n"
                  "key -\nkey -\nkey -\nkey -\nkey -\nkey -\nreport\nquit\n") + "'",
       display.name());
-  ASSERT_EQ(run.status, 0) << readAll(m_dir + "/stderr.txt");
+  ASSERT_EQ(run.status, 0) << m_host.log();
   const std::vector<std::string> reports = lines(run.out);
   ASSERT_EQ(reports.size(), 7u) << run.out;
 
   // Opens on the chart's centre at its native resolution.
   const std::string &first = reports[0];
-  EXPECT_NEAR(number(first, "clat"), 50.33, 0.002);
-  EXPECT_NEAR(number(first, "clon"), -4.15, 0.002);
-  EXPECT_DOUBLE_EQ(number(first, "ppm"), number(first, "native_ppm"));
-  EXPECT_EQ(number(first, "width"), 640);
-  EXPECT_EQ(number(first, "height"), 480);
+  EXPECT_NEAR(jsonNumber(first, "clat"), 50.33, 0.002);
+  EXPECT_NEAR(jsonNumber(first, "clon"), -4.15, 0.002);
+  EXPECT_DOUBLE_EQ(jsonNumber(first, "ppm"), jsonNumber(first, "native_ppm"));
+  EXPECT_EQ(jsonNumber(first, "width"), 640);
+  EXPECT_EQ(jsonNumber(first, "height"), 480);
 
   // A drag to the right and up shows what lies west and south; the view
   // moves by the dragged pixels.
   const std::string &panned = reports[1];
-  const double metres = 37 / number(first, "ppm");
-  const double dlon = number(panned, "clon") - number(first, "clon");
+  const double metres = 37 / jsonNumber(first, "ppm");
+  const double dlon = jsonNumber(panned, "clon") - jsonNumber(first, "clon");
   EXPECT_LT(dlon, 0);
   EXPECT_NEAR(dlon * 111319.49 * 1.0, -metres, metres * 0.1);  // Mercator metres per degree
-  EXPECT_LT(number(panned, "clat"), number(first, "clat"));
+  EXPECT_LT(jsonNumber(panned, "clat"), jsonNumber(first, "clat"));
 
   // A wheel turn away zooms out one preferred step.
-  EXPECT_DOUBLE_EQ(number(reports[3], "ppm"), number(reports[2], "ppm") / 2);
+  EXPECT_DOUBLE_EQ(jsonNumber(reports[3], "ppm"), jsonNumber(reports[2], "ppm") / 2);
   // Two steps in from there end at twice the native resolution.
-  EXPECT_DOUBLE_EQ(number(reports[5], "ppm"), number(first, "ppm") * 2);
+  EXPECT_DOUBLE_EQ(jsonNumber(reports[5], "ppm"), jsonNumber(first, "ppm") * 2);
   // Zooming out stops at the chart's largest normal scale, a quarter of
   // the native resolution.
-  EXPECT_DOUBLE_EQ(number(reports[6], "ppm"), number(first, "ppm") / 4);
+  EXPECT_DOUBLE_EQ(jsonNumber(reports[6], "ppm"), jsonNumber(first, "ppm") / 4);
 
   // Key 3 is the night scheme; the status bar tells position, scale, chart
   // and frame time.
   const std::string &night = reports[4];
-  EXPECT_EQ(number(night, "scheme"), 3);
+  EXPECT_EQ(jsonNumber(night, "scheme"), 3);
   const std::vector<std::string> status = strings(night, "status");
   ASSERT_EQ(status.size(), 4u);
   EXPECT_NE(status[0].find(" N  "), std::string::npos) << status[0];
@@ -245,7 +206,7 @@ TEST_F(ViewerTest, AChartThatFailsShowsItsErrorAndTheOthersStillOpen) {
   const ToolRun run = kavhost("view '" + bad + "' '" + good + "' --size 320x240 --script '" +
                                   script("report\nkey pagedown\nreport\nkey pageup\nreport\n") + "'",
                               display.name());
-  ASSERT_EQ(run.status, 0) << readAll(m_dir + "/stderr.txt");
+  ASSERT_EQ(run.status, 0) << m_host.log();
   const std::vector<std::string> reports = lines(run.out);
   ASSERT_EQ(reports.size(), 3u) << run.out;
   EXPECT_NE(reports[0].find("\"open\":false"), std::string::npos);
@@ -258,7 +219,7 @@ TEST_F(ViewerTest, AChartThatFailsShowsItsErrorAndTheOthersStillOpen) {
 TEST_F(ViewerTest, NeedsADisplay) {
   const ToolRun run = kavhost("view '" + chart("c.BAP") + "'");
   EXPECT_NE(run.status, 0);
-  EXPECT_NE(readAll(m_dir + "/stderr.txt").find("display"), std::string::npos);
+  EXPECT_NE(m_host.log().find("display"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+// kavhost run as a process, the way the plotter's stand-in runs: a private
+// folder holds its runtime folder (where the plug-in's server pipe lives),
+// configuration, data folder and the standard error of every run.
+#pragma once
+
+#include <string>
+
+#include "command_run.h"
+
+namespace kavtest {
+
+class KavhostFolder {
+ public:
+  // Creates /tmp/<prefix>-XXXXXX; the destructor removes it with everything inside.
+  explicit KavhostFolder(const std::string &prefix);
+  ~KavhostFolder();
+  KavhostFolder(const KavhostFolder &) = delete;
+  KavhostFolder &operator=(const KavhostFolder &) = delete;
+
+  const std::string &path() const { return m_path; }
+  // Runs kavhost with `args` and `input` as standard input; without a
+  // display it runs headless with DISPLAY cleared.
+  CommandRun run(const std::string &args, const std::string &input = "",
+                 const std::string &display = "") const;
+  // The standard error of all runs so far.
+  std::string log() const;
+
+ private:
+  std::string m_path;
+};
+
+}  // namespace kavtest
