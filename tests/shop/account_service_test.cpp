@@ -5,7 +5,7 @@
 
 #include "account_client.h"
 #include "shop_host_env.h"
-#include "vendor_service_fixture.h"
+#include "vendor_service_suite.h"
 
 namespace {
 
@@ -15,17 +15,12 @@ constexpr char kUser[] = "skipper@example.org";
 constexpr char kPassword[] = "p&ss=w rd";
 constexpr char kApiKey[] = "0123456789abcdef0123456789abcdef01234567";
 
-class AccountServiceTest : public ::testing::Test {
+class AccountServiceTest : public kavtest::VendorServiceSuite {
  protected:
-  static void SetUpTestSuite() { s_service = new kavtest::VendorService(); }
-  static void TearDownTestSuite() { delete s_service; }
-
   void SetUp() override {
-    ASSERT_TRUE(s_service->ok());
+    VendorServiceSuite::SetUp();
     ShopHost &host = ShopHost::instance();
     host.reset();
-    s_service->setModes("[]");
-    s_service->clearRequests();
     wxFileConfig *config = host.config();
     config->Write("/PlugIns/kav_pi/AccountServiceURL", wxString(s_service->accountURL()));
     config->Write("/PlugIns/kav_pi/APIKey", wxString(kApiKey));
@@ -48,10 +43,7 @@ class AccountServiceTest : public ::testing::Test {
     if (messages) *messages = err;
     return result;
   }
-
-  static kavtest::VendorService *s_service;
 };
-kavtest::VendorService *AccountServiceTest::s_service = nullptr;
 
 TEST_F(AccountServiceTest, SuccessfulRefreshMergesTheAccount) {
   EXPECT_EQ(0, refresh());

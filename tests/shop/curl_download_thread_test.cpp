@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "vendor_service_fixture.h"
+#include "vendor_service_suite.h"
 #include "wx_curl_events.h"
 #include "wx_curl_thread.h"
 
@@ -45,20 +45,11 @@ class Recorder : public wxEvtHandler {
   std::unique_ptr<wxCurlEndPerformEvent> end;
 };
 
-class DownloadThreadTest : public ::testing::Test {
+class DownloadThreadTest : public kavtest::VendorServiceSuite {
  protected:
-  static void SetUpTestSuite() { s_service = new kavtest::VendorService(); }
-  static void TearDownTestSuite() { delete s_service; }
-  void SetUp() override {
-    ASSERT_TRUE(s_service->ok());
-    s_service->setModes("[]");
-  }
-
-  static kavtest::VendorService *s_service;
   wxInitializer m_wx;
   Recorder m_recorder;
 };
-kavtest::VendorService *DownloadThreadTest::s_service = nullptr;
 
 TEST_F(DownloadThreadTest, DownloadsIntoStreamWithBeginProgressEnd) {
   const std::string bytes(3 * 1000 * 1000, 'z');

@@ -4,19 +4,15 @@
 #include <wx/mstream.h>
 #include <wx/sstream.h>
 
-#include "vendor_service_fixture.h"
+#include "vendor_service_suite.h"
 #include "wx_curl_http.h"
 
 namespace {
 
-class CurlHttpTest : public ::testing::Test {
+class CurlHttpTest : public kavtest::VendorServiceSuite {
  protected:
-  static void SetUpTestSuite() { s_service = new kavtest::VendorService(); }
-  static void TearDownTestSuite() { delete s_service; }
   void SetUp() override {
-    ASSERT_TRUE(s_service->ok());
-    s_service->setModes("[]");
-    s_service->clearRequests();
+    VendorServiceSuite::SetUp();
     m_http.SetCABundle(s_service->caBundle());
     m_http.SetTimeout(10);
   }
@@ -25,11 +21,9 @@ class CurlHttpTest : public ::testing::Test {
     return lines.empty() ? std::string() : lines.back();
   }
 
-  static kavtest::VendorService *s_service;
   wxInitializer m_wx;
   wxCurlHTTP m_http;
 };
-kavtest::VendorService *CurlHttpTest::s_service = nullptr;
 
 TEST_F(CurlHttpTest, PostSendsFormBodyAndKeepsReply) {
   s_service->setAccount(R"({"email": "a@b.c", "password": "pw", "api_key": "k"})");

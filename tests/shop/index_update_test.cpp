@@ -6,7 +6,7 @@
 #include "shop_host_env.h"
 #include "shop_paths.h"
 #include "update_check.h"
-#include "vendor_service_fixture.h"
+#include "vendor_service_suite.h"
 
 namespace {
 
@@ -119,15 +119,11 @@ TEST_F(IndexFileTest, ArchiveNamesThatLeaveTheirDirectoryAreLeftOut) {
 
 // Chart sets installed below a folder of the test, with the vendor's index
 // files on the loopback service.
-class UpdateCheckTest : public ::testing::Test {
+class UpdateCheckTest : public kavtest::VendorServiceSuite {
  protected:
-  static void SetUpTestSuite() { s_service = new kavtest::VendorService(); }
-  static void TearDownTestSuite() { delete s_service; }
-
   void SetUp() override {
-    ASSERT_TRUE(s_service->ok());
+    VendorServiceSuite::SetUp();
     ShopHost::instance().reset();
-    s_service->setModes("[]");
     ShopHost::instance().config()->Write("/PlugIns/kav_pi/CABundle",
                                          wxString(s_service->caBundle()));
     m_install =
@@ -152,10 +148,8 @@ class UpdateCheckTest : public ::testing::Test {
     return chart;
   }
 
-  static kavtest::VendorService *s_service;
   fs::path m_install;
 };
-kavtest::VendorService *UpdateCheckTest::s_service = nullptr;
 
 TEST_F(UpdateCheckTest, IndexDownloadLandsInTheChartSetsTemporaryDirectory) {
   const std::vector<Entry> published = {{"A", "1", "a.zip"}};

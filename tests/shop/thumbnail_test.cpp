@@ -5,7 +5,7 @@
 #include <wx/image.h>
 
 #include "shop_host_env.h"
-#include "vendor_service_fixture.h"
+#include "vendor_service_suite.h"
 #include "xvfb_display.h"
 
 namespace {
@@ -39,17 +39,12 @@ std::string pngBytes(int width, int height, unsigned char r, unsigned char g, un
   return kavtest::readFile(path);
 }
 
-class ThumbnailTest : public ::testing::Test {
+class ThumbnailTest : public kavtest::VendorServiceSuite {
  protected:
-  static void SetUpTestSuite() { s_service = new kavtest::VendorService(); }
-  static void TearDownTestSuite() { delete s_service; }
-
   void SetUp() override {
     if (!g_display->ok()) GTEST_SKIP() << "Xvfb could not be started";
-    ASSERT_TRUE(s_service->ok());
+    VendorServiceSuite::SetUp();
     ShopHost::instance().reset();
-    s_service->setModes("[]");
-    s_service->clearRequests();
     ShopHost::instance().config()->Write("/PlugIns/kav_pi/ThumbnailServerURL",
                                          wxString(s_service->thumbnailBase()));
     g_chartListRefreshed = true;
@@ -65,10 +60,7 @@ class ThumbnailTest : public ::testing::Test {
           return false;
     return true;
   }
-
-  static kavtest::VendorService *s_service;
 };
-kavtest::VendorService *ThumbnailTest::s_service = nullptr;
 
 TEST_F(ThumbnailTest, DownloadsAndDrawsScaledToHeight) {
   s_service->writeFile("kav/S1.png", pngBytes(40, 20, 10, 120, 200));
