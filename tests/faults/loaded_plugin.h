@@ -29,8 +29,12 @@ class LoadedPlugin : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(m_loader.load(KAV_PLUGIN_DIR "/libkav_pi.so", &error)) << error;
   }
-  // DeInit stops the server the charts started.
-  void TearDown() override { m_loader.unload(); }
+  // DeInit stops the server the charts started; the toolkit goes with the
+  // case, so nothing of it is left to exit-time destruction.
+  void TearDown() override {
+    m_loader.unload();
+    kavhost::stopToolkit();
+  }
 
   std::string writeChart(const bapfix::BapSpec &spec, const std::string &name) {
     const std::string path = m_runtime.path() + "/" + name;
