@@ -235,21 +235,18 @@ void shopPanel::cancelDownload(wxCommandEvent &) {
   setGauge(0);
   setStatusText(wxEmptyString);
   downloadActive = true;
-  setStatusText(kavTr("Status: OK"));
-  cancelButton->Hide();
-  installButton->Enable();
-  updateChartList(false);
+  showReady();
 }
 
 void shopPanel::stopShopOperations() {
-  if (g_downloadThread) {
-    cancelRequested = true;
-    selectedPanel = nullptr;
-    g_downloadCompletionId = 0;
-    g_downloadThread->Abort();
-    g_downloadThread.reset();
-  }
+  // A transfer stopped here posts no completion to the page.
   selectedPanel = nullptr;
+  g_downloadCompletionId = 0;
+  abortRunningDownload();
+  showReady();
+}
+
+void shopPanel::showReady() {
   setStatusText(kavTr("Status: OK"));
   cancelButton->Hide();
   installButton->Enable();

@@ -66,6 +66,8 @@ class shopPanel : public wxPanel, public ShopPageLink {
   void createControls();
   void relayoutList();
   void endOperation();
+  // The page after a stopped transfer: status OK, install possible again.
+  void showReady();
   void finishInstall(itemChart &chart);
   void registerChartDirectory(const wxString &chartDir);
   void abortRunningDownload();
