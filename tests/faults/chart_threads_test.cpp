@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -267,6 +268,16 @@ TEST_F(ChartThreadsTest, ColourSchemeChangesWhileReadingGiveWholeImagesOfOneSche
   EXPECT_EQ(mixed, 0);
 }
 
+// Whether the process runs with this runtime folder: another test program
+// may share the last four digits of our process id, never the folder.
+bool inRuntimeDir(long pid, const std::string &dir) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ");
+  const std::string wanted = "XDG_RUNTIME_DIR=" + dir;
+  for (std::string entry; std::getline(in, entry, '\0');)
+    if (entry == wanted) return true;
+  return false;
+}
+
 using ChartsOpenedTogetherTest = LoadedPlugin;
 
 // The first charts of a session open together: no server answers yet, so
@@ -289,7 +300,9 @@ TEST_F(ChartsOpenedTogetherTest, EightChartsOpenAtOnceBeforeAnyServerRuns) {
   // One server for the host process, not one per thread that found none;
   // its pipe name is "OCPN_KAV" and the last four digits of our process id.
   const std::string pipeName = "OCPN_KAV" + std::to_string(getpid() % 10000 + 10000).substr(1);
-  EXPECT_EQ(processesWithArgument(pipeName).size(), 1u);
+  size_t ours = 0;
+  for (long pid : processesWithArgument(pipeName)) ours += inRuntimeDir(pid, m_runtime.path());
+  EXPECT_EQ(ours, 1u);
 }
 
 }  // namespace
