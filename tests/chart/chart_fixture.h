@@ -15,6 +15,7 @@
 #include "bap_writer.h"
 #include "chart_xtr1.h"
 #include "kav_globals.h"
+#include "log_recorder.h"
 #include "server_supervisor.h"
 
 // The engine with its state open to the tests.
@@ -34,22 +35,6 @@ class TestChart : public ChartXTR1 {
   using ChartXTR1::m_source_rect;
   using ChartXTR1::m_use_stored_poly;
   using ChartXTR1::m_debug_trace;
-};
-
-// Collects the chart's log lines.
-class CapturedLog : public wxLog {
- public:
-  std::vector<std::string> lines;
-  bool contains(const std::string &part) const {
-    for (const std::string &l : lines)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-
- protected:
-  void DoLogTextAtLevel(wxLogLevel, const wxString &msg) override {
-    lines.push_back(std::string(msg.utf8_str()));
-  }
 };
 
 class ChartTest : public ::testing::Test {
@@ -84,7 +69,7 @@ class ChartTest : public ::testing::Test {
   }
 
   static std::string s_dir;
-  CapturedLog m_log;
+  kavtest::LogRecorder m_log;
   wxLog *m_oldLog = nullptr;
 };
 

@@ -97,12 +97,12 @@ TEST_F(ChartTest, InitFailuresLogTheirLine) {
     TestChart chart;
     const std::string path = write(c.spec, c.name);
     EXPECT_EQ(2, chart.Init(path, 0)) << c.name;
-    EXPECT_TRUE(m_log.contains(std::string(c.line) + path)) << c.name;
+    EXPECT_TRUE(m_log.containsPart(std::string(c.line) + path)) << c.name;
     EXPECT_FALSE(chart.IsReadyToRender());
   }
   TestChart missing;
   EXPECT_EQ(2, missing.Init(s_dir + "/none.BAP", 0));
-  EXPECT_TRUE(m_log.contains("   KAV_PI: chart BAP file not found: " + s_dir + "/none.BAP"));
+  EXPECT_TRUE(m_log.containsPart("   KAV_PI: chart BAP file not found: " + s_dir + "/none.BAP"));
 }
 
 TEST_F(ChartTest, ThreePlyPointsAreEnough) {
@@ -153,7 +153,7 @@ TEST_F(ChartTest, HeaderValues) {
     if (c.pub == "2000") {
       EXPECT_EQ(wxDateTime(1, wxDateTime::Jan, 2000), chart->GetEditionDate());
     }
-    EXPECT_EQ(c.unknownLogged, m_log.contains("   Chart projection is UNKNOWN, assuming Mercator: "))
+    EXPECT_EQ(c.unknownLogged, m_log.containsPart("   Chart projection is UNKNOWN, assuming Mercator: "))
         << c.knp;
   }
 }
@@ -262,10 +262,10 @@ TEST_F(ChartTest, BrokenStoredPolynomialsFallBackToTheInternalFit) {
   spec = replaced(spec, "PWX/", bapfix::polynomialLine("PWX", {-4, 0.5, 0, 0, 0, 0, 0, 0, 0, 0}));
   auto chart = open(spec, "badstored.BAP");
   const std::string path = s_dir + "/badstored.BAP";
-  EXPECT_TRUE(m_log.contains("   VP Final Check: Georeference Chart_Error_Factor on chart " + path +
+  EXPECT_TRUE(m_log.containsPart("   VP Final Check: Georeference Chart_Error_Factor on chart " + path +
                              " is "));
-  EXPECT_TRUE(m_log.contains("   Trying again with internally calculated georef solution "));
-  EXPECT_TRUE(m_log.contains("   Result: OK, Internal georef solution used."));
+  EXPECT_TRUE(m_log.containsPart("   Trying again with internally calculated georef solution "));
+  EXPECT_TRUE(m_log.containsPart("   Result: OK, Internal georef solution used."));
   EXPECT_FALSE(chart->m_use_stored_poly);
   EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
   EXPECT_EQ("---<<< Warning:  Chart georef accuracy is poor. >>>---", chart->GetExtraInfo());
@@ -388,6 +388,6 @@ TEST_F(ChartTest, StoredPolynomialsAreChosenWithoutLookingAtTheFirstWpyCoefficie
   bapfix::BapSpec spec = bapfix::makeMercatorChart(options);
   spec = replaced(spec, "WPY/", bapfix::polynomialLine("WPY", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
   auto chart = open(spec, "zerowpy.BAP");
-  EXPECT_TRUE(m_log.contains("   Trying again with internally calculated georef solution "));
+  EXPECT_TRUE(m_log.containsPart("   Trying again with internally calculated georef solution "));
   EXPECT_FALSE(chart->m_use_stored_poly);
 }

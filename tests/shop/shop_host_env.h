@@ -17,33 +17,13 @@
 #include "host_settings.h"
 #include "host_toolkit.h"
 #include "kav_globals.h"
+#include "log_recorder.h"
 #include "shop_globals.h"
 #include "shop_page_link.h"
 
 namespace kavtest {
 
 namespace fs = std::filesystem;
-
-// Keeps every log record's text, and passes it on to the host's log.
-class LogRecorder : public wxLog {
- public:
-  std::vector<std::string> lines;
-  bool contains(const std::string &text) const {
-    for (const std::string &line : lines)
-      if (line == text) return true;
-    return false;
-  }
-  bool containsPart(const std::string &part) const {
-    for (const std::string &line : lines)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
-
- protected:
-  void DoLogTextAtLevel(wxLogLevel, const wxString &text) override {
-    lines.push_back(std::string(text.utf8_str().data()));
-  }
-};
 
 // A shop page as the backend sees it.
 class PageRecorder : public ShopPageLink {
