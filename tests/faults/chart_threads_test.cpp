@@ -4,6 +4,7 @@
 // runs show the engine's locking.
 #include <unistd.h>
 #include <wx/image.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <atomic>
@@ -303,6 +304,13 @@ TEST_F(ChartsOpenedTogetherTest, EightChartsOpenAtOnceBeforeAnyServerRuns) {
   size_t ours = 0;
   for (long pid : processesWithArgument(pipeName)) ours += inRuntimeDir(pid, m_runtime.path());
   EXPECT_EQ(ours, 1u);
+  // The host's log tells how many were started.
+  wxLog::FlushActive();
+  std::ifstream log(m_runtime.path() + "/data/kavhost.log");
+  size_t starts = 0;
+  for (std::string line; std::getline(log, line);)
+    starts += line.find("kav_pi: starting serverd utility") != std::string::npos;
+  EXPECT_EQ(starts, 1u);
 }
 
 }  // namespace
