@@ -5,18 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "chart_rounding.h"
 #include "pixel_fill.h"
 
+using chart_rounding::roundHalfAway;
+using chart_rounding::truncToInt;
+
 namespace {
-
-constexpr double kIntLimit = 1073741824.0;  // far beyond any raster or view
-
-int roundHalfAway(double v) {
-  v = std::clamp(v, -kIntLimit, kIntLimit);
-  return v >= 0 ? int(v + 0.5) : int(v - 0.5);
-}
-
-int truncToInt(double v) { return int(std::clamp(v, -kIntLimit, kIntLimit)); }
 
 struct Target {
   unsigned char *out;
