@@ -84,3 +84,12 @@ int downloadIndexFile(const itemChart &chart, wxString &path) {
   if (result == OCPN_DL_NO_ERROR) path = target;
   return result;
 }
+
+int fetchIndexFile(itemChart &chart) {
+  wxString path;
+  const int result = downloadIndexFile(chart, path);
+  if (result != 0) return result;
+  chart.localIndexFile = path;
+  chart.indexEntries = readIndexFile(path);
+  return 0;
+}

@@ -15,3 +15,7 @@ ArrayOfChartMetaInfo readIndexFile(const wxString &path);
 // through the host's download dialog. The host's status, 0 on success; on
 // success `path` receives the local file.
 int downloadIndexFile(const itemChart &chart, wxString &path);
+
+// Downloads the chart set's index and reads it into its localIndexFile and
+// indexEntries. The download's status, 0 on success.
+int fetchIndexFile(itemChart &chart);

@@ -35,19 +35,12 @@ bool compareIndexes(itemChart &chart, ArrayOfChartMetaInfo &stored) {
 
 // Checks one installed chart set; 0 or the index download's error.
 int checkChartSet(itemChart &chart) {
-  wxString indexPath;
-  const int result = downloadIndexFile(chart, indexPath);
-  if (result != 0) return result;
-
-  chart.localIndexFile = indexPath;
-  chart.indexEntries = readIndexFile(indexPath);
-  if (chart.indexEntries.empty()) return 0;
+  const int result = fetchIndexFile(chart);
+  if (result != 0 || chart.indexEntries.empty()) return result;
 
   ArrayOfChartMetaInfo stored =
       readIndexFile(chart.chartDir + wxFileName::GetPathSeparator() + "index.xml");
-  bool updateFound = false;
-  if (!stored.empty()) updateFound = compareIndexes(chart, stored);
-  chart.updateAvailable = updateFound;
+  chart.updateAvailable = !stored.empty() && compareIndexes(chart, stored);
   return 0;
 }
 

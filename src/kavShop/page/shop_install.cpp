@@ -52,13 +52,7 @@ bool writeChartInfo(const itemChart &chart) {
 
 void shopPanel::startInstall(const itemChartPtr &shared) {
   itemChart &chart = *shared;
-  if (chart.indexEntries.empty() && !chart.indexURL.empty()) {
-    wxString indexPath;
-    if (downloadIndexFile(chart, indexPath) == 0) {
-      chart.localIndexFile = indexPath;
-      chart.indexEntries = readIndexFile(indexPath);
-    }
-  }
+  if (chart.indexEntries.empty() && !chart.indexURL.empty()) fetchIndexFile(chart);
   chart.skipInstalledArchives = true;
   chart.installLocation.clear();
   wxArrayString names;
