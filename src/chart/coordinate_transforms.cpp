@@ -85,12 +85,9 @@ int ChartXTR1::latlong_to_viewpix(double lat, double lon, const PlugIn_ViewPort 
   const GeorefPath path = georefPath();
   const double f = m_pix_per_metre / vp.view_scale_ppm;
   if (path == GeorefPath::Stored) {
-    const double latA = lat + m_lat_adjust;
-    double lonA = lon + m_lon_adjust;
-    if (m_crosses_dateline && lonA < 0) lonA += 360;
-    lonA = phased(lonA);
-    const int rx = truncToInt(evalGeorefPolynomial(m_wpx, lonA, latA) + 0.5);
-    const int ry = truncToInt(evalGeorefPolynomial(m_wpy, lonA, latA) + 0.5);
+    double chartX, chartY;
+    latlong_to_chartpix(lat, lon, chartX, chartY);
+    const int rx = truncToInt(chartX + 0.5), ry = truncToInt(chartY + 0.5);
     *px = truncToInt((rx - m_source_rect.x) / f + 0.5);
     *py = truncToInt((ry - m_source_rect.y) / f + 0.5);
     return 0;
@@ -138,8 +135,7 @@ int ChartXTR1::viewpix_to_latlong(const PlugIn_ViewPort &vp, int px, int py, dou
   if (path == GeorefPath::Stored) {
     const int rx = truncToInt(px * f) + m_source_rect.x;
     const int ry = truncToInt(py * f) + m_source_rect.y;
-    *plon = phased(evalGeorefPolynomial(m_pwx, rx, ry)) - m_lon_adjust;
-    *plat = evalGeorefPolynomial(m_pwy, rx, ry) - m_lat_adjust;
+    chartpix_to_latlong(rx, ry, plat, plon);
     return 0;
   }
   double lat, lon;

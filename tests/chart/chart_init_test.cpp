@@ -335,17 +335,32 @@ TEST_F(ChartTest, ConicChartWithoutPolynomialsHasNoConversion) {
   EXPECT_EQ(0, lon);
 }
 
+// By the Mercator solution and by stored polynomials alike.
 TEST_F(ChartTest, ViewCentreConvertsToTheViewportCentre) {
-  auto chart = open(bapfix::makeMercatorChart(), "viewcentre.BAP");
-  PlugIn_ViewPort vp = viewOn(*chart, chart->m_pix_per_metre, 300.25, 200.25, 200, 150, 2);
-  double lat, lon;
-  chart->viewpix_to_latlong(vp, 100, 75, &lat, &lon);
-  EXPECT_NEAR(vp.clat, lat, 1e-7);
-  EXPECT_NEAR(vp.clon, lon, 1e-7);
-  int px, py;
-  chart->latlong_to_viewpix(vp.clat, vp.clon, vp, &px, &py);
-  EXPECT_NEAR(100, px, 1);
-  EXPECT_NEAR(75, py, 1);
+  for (const bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "stored polynomials" : "Mercator solution");
+    MercatorChartOptions options;
+    options.storedPolynomials = stored;
+    auto chart = open(bapfix::makeMercatorChart(options), "viewcentre.BAP");
+    ASSERT_EQ(stored, chart->m_use_stored_poly);
+    PlugIn_ViewPort vp = viewOn(*chart, chart->m_pix_per_metre, 300.25, 200.25, 200, 150, 2);
+    // As the host does before it converts: the chart places the view.
+    wxRegion valid;
+    chart->GetValidCanvasRegion(vp, &valid);
+    // The stored polynomials are evaluated at whole chart pixels: good to one.
+    double pixelLat, pixelLon;
+    chart->chartpix_to_latlong(301.25, 201.25, &pixelLat, &pixelLon);
+    const double latTolerance = stored ? std::fabs(pixelLat - vp.clat) : 1e-7;
+    const double lonTolerance = stored ? std::fabs(pixelLon - vp.clon) : 1e-7;
+    double lat, lon;
+    chart->viewpix_to_latlong(vp, 100, 75, &lat, &lon);
+    EXPECT_NEAR(vp.clat, lat, latTolerance);
+    EXPECT_NEAR(vp.clon, lon, lonTolerance);
+    int px, py;
+    chart->latlong_to_viewpix(vp.clat, vp.clon, vp, &px, &py);
+    EXPECT_NEAR(100, px, 1);
+    EXPECT_NEAR(75, py, 1);
+  }
 }
 
 TEST_F(ChartTest, HarbourChartsGeoreferenceInEveryProjection) {
