@@ -14,6 +14,7 @@
 #include <wx/init.h>
 
 #include "bap_writer.h"
+#include "chart_helpers.h"
 #include "chart_raster.h"
 #include "chart_xtr1.h"
 #include "kav_globals.h"
@@ -67,14 +68,7 @@ std::unique_ptr<BenchChart> openChart() {
 }
 
 PlugIn_ViewPort viewAt(BenchChart &chart, double cx, double cy, double factor) {
-  PlugIn_ViewPort vp;
-  chart.chartpix_to_latlong(cx, cy, &vp.clat, &vp.clon);
-  vp.view_scale_ppm = chart.m_pix_per_metre / factor;
-  vp.pix_width = kViewW;
-  vp.pix_height = kViewH;
-  vp.rv_rect = wxRect(0, 0, kViewW, kViewH);
-  vp.bValid = true;
-  return vp;
+  return charttest::viewOn(chart, chart.m_pix_per_metre, cx, cy, kViewW, kViewH, factor);
 }
 
 long long peakResidentKb() {

@@ -90,7 +90,7 @@ inline std::vector<unsigned char> bitmapBytes(const wxBitmap &bitmap) {
 
 // A view of w x h pixels at `factor` chart pixels per view pixel whose
 // centre shows chart pixel (cx, cy).
-inline PlugIn_ViewPort viewOn(ChartXTR1 &chart, double ppm, double cx, double cy, int w, int h,
+inline PlugIn_ViewPort viewOn(PlugInChartBase &chart, double ppm, double cx, double cy, int w, int h,
                               double factor) {
   PlugIn_ViewPort vp;
   chart.chartpix_to_latlong(cx, cy, &vp.clat, &vp.clon);
