@@ -40,30 +40,12 @@ class ZipBuilder {
       if (e.badCrc) crc ^= 0xFFFFFFFF;
       const uint32_t offset = static_cast<uint32_t>(out.size());
       put32(out, 0x04034b50);
-      put16(out, 20);
-      put16(out, 0);
-      put16(out, 0);
-      put16(out, 0);
-      put16(out, 0);
-      put32(out, crc);
-      put32(out, size(e));
-      put32(out, size(e));
-      put16(out, static_cast<uint16_t>(e.name.size()));
-      put16(out, 0);
+      putSharedFields(out, e, crc);
       out += e.name + e.data;
 
       put32(central, 0x02014b50);
       put16(central, 0x0314);
-      put16(central, 20);
-      put16(central, 0);
-      put16(central, 0);
-      put16(central, 0);
-      put16(central, 0);
-      put32(central, crc);
-      put32(central, size(e));
-      put32(central, size(e));
-      put16(central, static_cast<uint16_t>(e.name.size()));
-      put16(central, 0);
+      putSharedFields(central, e, crc);
       put16(central, 0);
       put16(central, 0);
       put16(central, 0);
@@ -95,6 +77,17 @@ class ZipBuilder {
     bool badCrc;
   };
   static uint32_t size(const Entry &e) { return static_cast<uint32_t>(e.data.size()); }
+  // What the local and the central header both hold, from the version needed
+  // to the extra field's length: a stored entry without time or extras.
+  static void putSharedFields(std::string &s, const Entry &e, uint32_t crc) {
+    put16(s, 20);
+    for (int field = 0; field < 4; ++field) put16(s, 0);  // flags, method, time, date
+    put32(s, crc);
+    put32(s, size(e));
+    put32(s, size(e));
+    put16(s, static_cast<uint16_t>(e.name.size()));
+    put16(s, 0);
+  }
   static void put16(std::string &s, uint16_t v) {
     s += static_cast<char>(v & 0xFF);
     s += static_cast<char>(v >> 8);
