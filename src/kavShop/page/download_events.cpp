@@ -32,6 +32,14 @@ int downloadGaugeValue(double received, double total) {
   return static_cast<int>(received / total * 100);
 }
 
+void releaseDownload() {
+  if (g_downloadThread) g_downloadThread->Abort();
+  g_downloadThread.reset();
+  g_downloadOutput.reset();
+  delete g_downloadHandler;
+  g_downloadHandler = nullptr;
+}
+
 DownloadEvtHandler::DownloadEvtHandler(shopPanel *page) : m_page(page) {
   Bind(wxCURL_BEGIN_PERFORM_EVENT, &DownloadEvtHandler::onBegin, this);
   Bind(wxCURL_DOWNLOAD_EVENT, &DownloadEvtHandler::onProgress, this);

@@ -39,6 +39,10 @@ class DownloadEvtHandler : public wxEvtHandler {
 
 extern DownloadEvtHandler *g_downloadHandler;
 
+// Ends a running transfer and drops its output file and its event handler,
+// so that nothing more reaches the page the handler served.
+void releaseDownload();
+
 // The status line of a progress event: the prefix (or "Downloaded:  "),
 // the sizes in decimal megabytes, and the speed text.
 wxString formatDownloadProgress(const wxString &prefix, double received, double total,

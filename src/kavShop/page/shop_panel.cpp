@@ -29,10 +29,7 @@ shopPanel::shopPanel(wxWindow *parent, wxWindowID id, const wxPoint &pos, const 
   loadShopConfig();
   // A transfer still running for an earlier page posts to that page's
   // handler, which goes now.
-  if (g_downloadThread) g_downloadThread->Abort();
-  g_downloadThread.reset();
-  g_downloadOutput.reset();
-  delete g_downloadHandler;
+  releaseDownload();
   g_downloadHandler = new DownloadEvtHandler(this);
   g_shopPanel = this;
   createControls();
@@ -47,11 +44,8 @@ shopPanel::shopPanel(wxWindow *parent, wxWindowID id, const wxPoint &pos, const 
 
 shopPanel::~shopPanel() {
   if (g_shopPanel != this) return;
-  abortRunningDownload();
-  g_downloadOutput.reset();
+  releaseDownload();
   g_shopPanel = nullptr;
-  delete g_downloadHandler;
-  g_downloadHandler = nullptr;
 }
 
 void shopPanel::createControls() {
