@@ -90,8 +90,8 @@ inline std::vector<unsigned char> bitmapBytes(const wxBitmap &bitmap) {
 
 // A view of w x h pixels at `factor` chart pixels per view pixel whose
 // centre shows chart pixel (cx, cy).
-inline PlugIn_ViewPort viewOn(PlugInChartBase &chart, double ppm, double cx, double cy, int w, int h,
-                              double factor) {
+inline PlugIn_ViewPort viewOn(PlugInChartBase &chart, double ppm, double cx, double cy, int w,
+                              int h, double factor) {
   PlugIn_ViewPort vp;
   chart.chartpix_to_latlong(cx, cy, &vp.clat, &vp.clon);
   vp.view_scale_ppm = ppm / factor;

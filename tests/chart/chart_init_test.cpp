@@ -153,7 +153,8 @@ TEST_F(ChartTest, HeaderValues) {
     if (c.pub == "2000") {
       EXPECT_EQ(wxDateTime(1, wxDateTime::Jan, 2000), chart->GetEditionDate());
     }
-    EXPECT_EQ(c.unknownLogged, m_log.containsPart("   Chart projection is UNKNOWN, assuming Mercator: "))
+    EXPECT_EQ(c.unknownLogged,
+              m_log.containsPart("   Chart projection is UNKNOWN, assuming Mercator: "))
         << c.knp;
   }
 }
@@ -262,8 +263,8 @@ TEST_F(ChartTest, BrokenStoredPolynomialsFallBackToTheInternalFit) {
   spec = replaced(spec, "PWX/", bapfix::polynomialLine("PWX", {-4, 0.5, 0, 0, 0, 0, 0, 0, 0, 0}));
   auto chart = open(spec, "badstored.BAP");
   const std::string path = s_dir + "/badstored.BAP";
-  EXPECT_TRUE(m_log.containsPart("   VP Final Check: Georeference Chart_Error_Factor on chart " + path +
-                             " is "));
+  EXPECT_TRUE(m_log.containsPart("   VP Final Check: Georeference Chart_Error_Factor on chart " +
+                                 path + " is "));
   EXPECT_TRUE(m_log.containsPart("   Trying again with internally calculated georef solution "));
   EXPECT_TRUE(m_log.containsPart("   Result: OK, Internal georef solution used."));
   EXPECT_FALSE(chart->m_use_stored_poly);

@@ -23,8 +23,8 @@
 
 namespace {
 
-using kavtest::lines;
 using kavtest::jsonNumber;
+using kavtest::lines;
 using ToolRun = kavtest::CommandRun;
 
 // The lists of one JSON line that the tests read.
