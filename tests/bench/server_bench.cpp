@@ -22,9 +22,9 @@ struct WarmServer {
   bool ready = false;
 
   WarmServer() {
-    bapfix::BapSpec spec = test::simpleChart({"BSB/NA=Bench,RA=16,10000", "KNP/SC=50000,PR=MERCATOR"}, kRows);
-    spec.image = bapfix::IndexImage(16, kRows, 1);
-    chartPath = charts.write("bench.BAP", spec);
+    bapfix::BapDraft draft = test::simpleChart({"BSB/NA=Bench,RA=16,10000", "KNP/SC=50000,PR=MERCATOR"}, kRows);
+    draft.image = bapfix::IndexImage(16, kRows, 1);
+    chartPath = charts.write("bench.BAP", draft);
     process = std::make_unique<test::ServerProcess>(std::vector<std::string>{"-p", "bench"}, charts.path());
     pipe::PipeClient client;
     test::HeaderReply reply;

@@ -55,16 +55,16 @@ class ChartTest : public ::testing::Test {
   void SetUp() override { m_oldLog = wxLog::SetActiveTarget(&m_log); }
   void TearDown() override { wxLog::SetActiveTarget(m_oldLog); }
 
-  std::string write(const bapfix::BapSpec &spec, const std::string &name) {
+  std::string write(const bapfix::BapDraft &draft, const std::string &name) {
     const std::string path = s_dir + "/" + name;
-    EXPECT_TRUE(bapfix::writeBap(path, spec));
+    EXPECT_TRUE(bapfix::writeBap(path, draft));
     return path;
   }
   // A fully opened chart; the test fails when Init does not succeed.
-  std::unique_ptr<TestChart> open(const bapfix::BapSpec &spec, const std::string &name,
+  std::unique_ptr<TestChart> open(const bapfix::BapDraft &draft, const std::string &name,
                                   int flags = 0) {
     std::unique_ptr<TestChart> chart(new TestChart);
-    EXPECT_EQ(0, chart->Init(write(spec, name), flags)) << name;
+    EXPECT_EQ(0, chart->Init(write(draft, name), flags)) << name;
     return chart;
   }
 

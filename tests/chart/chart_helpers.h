@@ -19,39 +19,39 @@ inline bool startsWith(const std::string &s, const std::string &prefix) {
 }
 
 // The chart file without the header lines that start with one of the prefixes.
-inline bapfix::BapSpec without(bapfix::BapSpec spec, const std::vector<std::string> &prefixes) {
+inline bapfix::BapDraft without(bapfix::BapDraft draft, const std::vector<std::string> &prefixes) {
   std::vector<std::string> kept;
-  for (const std::string &line : spec.lines) {
+  for (const std::string &line : draft.lines) {
     bool drop = false;
     for (const std::string &p : prefixes) drop = drop || startsWith(line, p);
     if (!drop) kept.push_back(line);
   }
-  spec.lines = kept;
-  return spec;
+  draft.lines = kept;
+  return draft;
 }
 
 // The chart file with every line starting with `prefix` replaced by `line`.
-inline bapfix::BapSpec replaced(bapfix::BapSpec spec, const std::string &prefix,
+inline bapfix::BapDraft replaced(bapfix::BapDraft draft, const std::string &prefix,
                                 const std::string &line) {
-  for (std::string &l : spec.lines)
+  for (std::string &l : draft.lines)
     if (startsWith(l, prefix)) l = line;
-  return spec;
+  return draft;
 }
 
 // Keeps only the first `count` lines starting with `prefix`.
-inline bapfix::BapSpec keepFirst(bapfix::BapSpec spec, const std::string &prefix, int count) {
+inline bapfix::BapDraft keepFirst(bapfix::BapDraft draft, const std::string &prefix, int count) {
   std::vector<std::string> kept;
   int seen = 0;
-  for (const std::string &line : spec.lines)
+  for (const std::string &line : draft.lines)
     if (!startsWith(line, prefix) || seen++ < count) kept.push_back(line);
-  spec.lines = kept;
-  return spec;
+  draft.lines = kept;
+  return draft;
 }
 
 // Moves every REF and PLY longitude above 180 to its negative form, as a
 // chart across the date line writes them.
-inline bapfix::BapSpec wrapLongitudes(bapfix::BapSpec spec) {
-  for (std::string &line : spec.lines) {
+inline bapfix::BapDraft wrapLongitudes(bapfix::BapDraft draft) {
+  for (std::string &line : draft.lines) {
     const bool ref = startsWith(line, "REF/"), ply = startsWith(line, "PLY/");
     if (!ref && !ply) continue;
     const size_t cut = line.rfind(',');
@@ -61,19 +61,19 @@ inline bapfix::BapSpec wrapLongitudes(bapfix::BapSpec spec) {
     snprintf(text, sizeof text, "%.9f", lon - 360);
     line = line.substr(0, cut + 1) + text;
   }
-  return spec;
+  return draft;
 }
 
 // The R, G, B bytes of the fixture's palette `tag` for each pixel of its image.
-inline std::vector<unsigned char> expectedPixels(const bapfix::BapSpec &spec,
+inline std::vector<unsigned char> expectedPixels(const bapfix::BapDraft &draft,
                                                  const std::string &tag) {
-  const int colours = std::min(7, (1 << spec.bitsPerPixel) - 1);
+  const int colours = std::min(7, (1 << draft.bitsPerPixel) - 1);
   std::vector<bapfix::PaletteTable> tables = bapfix::standardPalettes(colours);
   const bapfix::PaletteTable *table = &tables[0];
   for (const bapfix::PaletteTable &t : tables)
     if (t.tag == tag) table = &t;
   std::vector<unsigned char> out;
-  for (uint8_t index : spec.image.pixels) {
+  for (uint8_t index : draft.image.pixels) {
     const bapfix::Rgb c = index == 0 ? bapfix::Rgb{0, 0, 0} : table->colours[index - 1];
     out.push_back(uint8_t(c.r));
     out.push_back(uint8_t(c.g));

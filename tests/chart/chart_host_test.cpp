@@ -31,9 +31,9 @@ class KavhostTest : public ::testing::Test {
   HostRun kavhost(const std::string &args, const std::string &input = "") {
     return m_host.run(args, input);
   }
-  std::string fixture(const bapfix::BapSpec &spec, const std::string &name) {
+  std::string fixture(const bapfix::BapDraft &draft, const std::string &name) {
     const std::string path = m_dir + "/" + name;
-    EXPECT_TRUE(bapfix::writeBap(path, spec));
+    EXPECT_TRUE(bapfix::writeBap(path, draft));
     return path;
   }
   std::string stderrText() { return m_host.log(); }
@@ -83,15 +83,15 @@ TEST_F(KavhostTest, ConversionsRoundTrip) {
 }
 
 TEST_F(KavhostTest, BitsRenderThumbnailAndScan) {
-  const bapfix::BapSpec spec = bapfix::makeMercatorChart();
-  const std::string path = fixture(spec, "all.BAP");
+  const bapfix::BapDraft draft = bapfix::makeMercatorChart();
+  const std::string path = fixture(draft, "all.BAP");
   const HostRun bits = kavhost("bits '" + path + "' --rect 0,0,640,480 --scheme rgb -o '" + m_dir +
                            "/all.raw'");
   ASSERT_EQ(0, bits.status) << stderrText();
   const std::string raw = readFile(m_dir + "/all.raw");
   ASSERT_EQ(size_t(640 * 480 * 3), raw.size());
   // Pixel (0, 0) has colour index 1 of the RGB table.
-  const bapfix::Rgb c = bapfix::standardPalettes(7)[0].colours[spec.image.at(0, 0) - 1];
+  const bapfix::Rgb c = bapfix::standardPalettes(7)[0].colours[draft.image.at(0, 0) - 1];
   EXPECT_EQ(c.r, (unsigned char)raw[0]);
   EXPECT_EQ(c.g, (unsigned char)raw[1]);
   EXPECT_EQ(c.b, (unsigned char)raw[2]);
@@ -114,9 +114,9 @@ TEST_F(KavhostTest, BitsRenderThumbnailAndScan) {
 
   mkdir((m_dir + "/set").c_str(), 0700);
   mkdir((m_dir + "/set/inner").c_str(), 0700);
-  fixture(spec, "set/a.BAP");
-  fixture(spec, "set/inner/b.BAP");
-  fixture(spec, "set/inner/c.txt");
+  fixture(draft, "set/a.BAP");
+  fixture(draft, "set/inner/b.BAP");
+  fixture(draft, "set/inner/c.txt");
   const HostRun scan = kavhost("scan '" + m_dir + "/set'");
   ASSERT_EQ(0, scan.status) << stderrText();
   const std::vector<std::string> out = lines(scan.out);

@@ -29,8 +29,8 @@ TEST(ChartDefaults, BeforeInit) {
 
 TEST_F(ChartTest, OpensGeneratedChart) {
   MercatorChartOptions options;
-  bapfix::BapSpec spec = bapfix::makeMercatorChart(options);
-  auto chart = open(spec, "plain.BAP");
+  bapfix::BapDraft draft = bapfix::makeMercatorChart(options);
+  auto chart = open(draft, "plain.BAP");
   EXPECT_TRUE(chart->IsReadyToRender());
   EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
   EXPECT_EQ("", chart->GetExtraInfo());
@@ -55,8 +55,8 @@ TEST_F(ChartTest, OpensGeneratedChart) {
 }
 
 TEST_F(ChartTest, RefPointsConvertBothWays) {
-  bapfix::BapSpec spec = bapfix::makeMercatorChart();
-  auto chart = open(spec, "refs.BAP");
+  bapfix::BapDraft draft = bapfix::makeMercatorChart();
+  auto chart = open(draft, "refs.BAP");
   for (const ReferencePoint &p : chart->m_ref_points) {
     double x, y, lat, lon;
     chart->latlong_to_chartpix(p.latr, p.lonr, x, y);
@@ -70,18 +70,18 @@ TEST_F(ChartTest, RefPointsConvertBothWays) {
 
 namespace {
 
-bapfix::BapSpec colourBits(bapfix::BapSpec spec, int bits) {
-  spec.preambleBits = uint8_t(bits);
-  return spec;
+bapfix::BapDraft colourBits(bapfix::BapDraft draft, int bits) {
+  draft.preambleBits = uint8_t(bits);
+  return draft;
 }
 
 }  // namespace
 
 TEST_F(ChartTest, InitFailuresLogTheirLine) {
-  const bapfix::BapSpec good = bapfix::makeMercatorChart();
+  const bapfix::BapDraft good = bapfix::makeMercatorChart();
   struct Case {
     const char *name;
-    bapfix::BapSpec spec;
+    bapfix::BapDraft draft;
     const char *line;
   } cases[] = {
       {"twoply.BAP", keepFirst(good, "PLY/", 2), "   Chart File contains less than 3 PLY points: "},
@@ -95,7 +95,7 @@ TEST_F(ChartTest, InitFailuresLogTheirLine) {
   for (Case &c : cases) {
     m_log.lines.clear();
     TestChart chart;
-    const std::string path = write(c.spec, c.name);
+    const std::string path = write(c.draft, c.name);
     EXPECT_EQ(2, chart.Init(path, 0)) << c.name;
     EXPECT_TRUE(m_log.containsPart(std::string(c.line) + path)) << c.name;
     EXPECT_FALSE(chart.IsReadyToRender());
@@ -122,7 +122,7 @@ TEST_F(ChartTest, HeaderOnlyStopsAfterExtent) {
 }
 
 TEST_F(ChartTest, HeaderValues) {
-  const bapfix::BapSpec good = bapfix::makeMercatorChart();
+  const bapfix::BapDraft good = bapfix::makeMercatorChart();
   auto knp = [](int scale, const std::string &projection) {
     return bapfix::knpLine(scale, "WGS84", projection, 50.35);
   };
@@ -144,9 +144,9 @@ TEST_F(ChartTest, HeaderValues) {
   int k = 0;
   for (Case &c : cases) {
     m_log.lines.clear();
-    bapfix::BapSpec spec = replaced(replaced(good, "KNP/", c.knp), "CED/", c.ced);
+    bapfix::BapDraft draft = replaced(replaced(good, "KNP/", c.knp), "CED/", c.ced);
     const std::string name = "header" + std::to_string(k++) + ".BAP";
-    auto chart = open(spec, name, 1);
+    auto chart = open(draft, name, 1);
     EXPECT_EQ(c.scale, chart->GetNativeScale()) << c.knp;
     EXPECT_EQ(c.projection, chart->GetChartProjection()) << c.knp;
     EXPECT_EQ(c.pub, chart->GetPubDate()) << c.ced;
@@ -160,30 +160,30 @@ TEST_F(ChartTest, HeaderValues) {
 }
 
 TEST_F(ChartTest, DepthUnitTexts) {
-  const bapfix::BapSpec good = bapfix::makeMercatorChart();
+  const bapfix::BapDraft good = bapfix::makeMercatorChart();
   const std::pair<const char *, int> cases[] = {
       {"Fathoms and Feet", 3}, {"Meters and decimetres", 2}, {"metres", 2},
       {"Feet", 1},            {"Decimetres", 0},            {"FATHOMS", 3}};
   int k = 0;
   for (const auto &c : cases) {
-    bapfix::BapSpec spec =
+    bapfix::BapDraft draft =
         replaced(good, "KNP/", bapfix::knpLine(5000, "WGS84", "MERCATOR", 50.35, c.first));
-    auto chart = open(spec, "depth" + std::to_string(k++) + ".BAP");
+    auto chart = open(draft, "depth" + std::to_string(k++) + ".BAP");
     EXPECT_EQ(c.second, chart->GetDepthUnitId()) << c.first;
   }
 }
 
 TEST_F(ChartTest, DatumRowsAndAdjustment) {
-  const bapfix::BapSpec good = bapfix::makeMercatorChart();
+  const bapfix::BapDraft good = bapfix::makeMercatorChart();
   struct Case {
     const char *datum;
     int row;
   } cases[] = {{"WGS 84", 100}, {"WGS84", -1}, {"European 1950", 28}};
   int k = 0;
   for (const Case &c : cases) {
-    bapfix::BapSpec spec = replaced(good, "KNP/", bapfix::knpLine(5000, c.datum, "MERCATOR", 50.35));
-    spec = replaced(spec, "DTM/", bapfix::dtmLine(3.6, -7.2));
-    auto chart = open(spec, "datum" + std::to_string(k++) + ".BAP");
+    bapfix::BapDraft draft = replaced(good, "KNP/", bapfix::knpLine(5000, c.datum, "MERCATOR", 50.35));
+    draft = replaced(draft, "DTM/", bapfix::dtmLine(3.6, -7.2));
+    auto chart = open(draft, "datum" + std::to_string(k++) + ".BAP");
     EXPECT_EQ(c.row, chart->m_datum_row) << c.datum;
     // After Init the adjustment is the DTM shift, whatever the datum.
     EXPECT_DOUBLE_EQ(3.6f / -3600., chart->m_lat_adjust);
@@ -200,33 +200,33 @@ TEST_F(ChartTest, DatumRowsAndAdjustment) {
 }
 
 TEST_F(ChartTest, PalettesAndSchemes) {
-  const bapfix::BapSpec spec = bapfix::makeMercatorChart();
-  auto chart = open(spec, "palettes.BAP");
-  const int w = spec.image.width, h = spec.image.height;
+  const bapfix::BapDraft draft = bapfix::makeMercatorChart();
+  auto chart = open(draft, "palettes.BAP");
+  const int w = draft.image.width, h = draft.image.height;
   std::vector<unsigned char> bits(size_t(w) * h * 3);
   wxRect all(0, 0, w, h);
   const std::pair<int, const char *> schemes[] = {{1, "DAY"}, {0, "RGB"}, {2, "DSK"}, {3, "NGT"}};
   for (const auto &s : schemes) {
     chart->SetColorScheme(s.first, true);
     ASSERT_TRUE(chart->GetChartBits(all, bits.data(), 1));
-    EXPECT_TRUE(bits == expectedPixels(spec, s.second)) << s.second;
+    EXPECT_TRUE(bits == expectedPixels(draft, s.second)) << s.second;
   }
 
   // Only "DAY" lines: every scheme draws them.
-  const bapfix::BapSpec dayOnly = without(spec, {"RGB/", "DSK/", "NGT/"});
+  const bapfix::BapDraft dayOnly = without(draft, {"RGB/", "DSK/", "NGT/"});
   auto day = open(dayOnly, "dayonly.BAP");
   for (int scheme : {0, 1, 2, 3}) {
     day->SetColorScheme(scheme, true);
     ASSERT_TRUE(day->GetChartBits(all, bits.data(), 1));
-    EXPECT_TRUE(bits == expectedPixels(spec, "DAY")) << scheme;
+    EXPECT_TRUE(bits == expectedPixels(draft, "DAY")) << scheme;
   }
 }
 
 TEST_F(ChartTest, ChartBitsPadOutsideTheChart) {
-  const bapfix::BapSpec spec = bapfix::makeMercatorChart();
-  auto chart = open(spec, "padding.BAP");
-  const std::vector<unsigned char> expected = expectedPixels(spec, "DAY");
-  const int w = spec.image.width;
+  const bapfix::BapDraft draft = bapfix::makeMercatorChart();
+  auto chart = open(draft, "padding.BAP");
+  const std::vector<unsigned char> expected = expectedPixels(draft, "DAY");
+  const int w = draft.image.width;
   wxRect rect(-10, -1, w + 50, 3);
   std::vector<unsigned char> bits(size_t(rect.width) * rect.height * 3, 0xEE);
   ASSERT_TRUE(chart->GetChartBits(rect, bits.data(), 1));
@@ -258,10 +258,10 @@ TEST_F(ChartTest, StoredPolynomialsAreUsedWhenTheyFit) {
 TEST_F(ChartTest, BrokenStoredPolynomialsFallBackToTheInternalFit) {
   MercatorChartOptions options;
   options.storedPolynomials = true;
-  bapfix::BapSpec spec = bapfix::makeMercatorChart(options);
-  spec = replaced(spec, "WPX/", bapfix::polynomialLine("WPX", {5, 900, 0, 0, 0, 0, 0, 0, 0, 0}));
-  spec = replaced(spec, "PWX/", bapfix::polynomialLine("PWX", {-4, 0.5, 0, 0, 0, 0, 0, 0, 0, 0}));
-  auto chart = open(spec, "badstored.BAP");
+  bapfix::BapDraft draft = bapfix::makeMercatorChart(options);
+  draft = replaced(draft, "WPX/", bapfix::polynomialLine("WPX", {5, 900, 0, 0, 0, 0, 0, 0, 0, 0}));
+  draft = replaced(draft, "PWX/", bapfix::polynomialLine("PWX", {-4, 0.5, 0, 0, 0, 0, 0, 0, 0, 0}));
+  auto chart = open(draft, "badstored.BAP");
   const std::string path = s_dir + "/badstored.BAP";
   EXPECT_TRUE(m_log.containsPart("   VP Final Check: Georeference Chart_Error_Factor on chart " +
                                  path + " is "));
@@ -306,9 +306,9 @@ TEST_F(ChartTest, PolygonWestOfTheDateLineMovesEast) {
 }
 
 TEST_F(ChartTest, DegenerateRefPointsMakeAPoorChart) {
-  bapfix::BapSpec spec = without(bapfix::makeMercatorChart(), {"REF/"});
-  for (int k = 1; k <= 4; k++) spec.lines.push_back(bapfix::refLine(k, 10, 10, 50.35, -4.1));
-  auto chart = open(spec, "degenerate.BAP");
+  bapfix::BapDraft draft = without(bapfix::makeMercatorChart(), {"REF/"});
+  for (int k = 1; k <= 4; k++) draft.lines.push_back(bapfix::refLine(k, 10, 10, 50.35, -4.1));
+  auto chart = open(draft, "degenerate.BAP");
   EXPECT_GT(chart->GetChartErrorFactor(), 0.02);
   EXPECT_TRUE(std::isfinite(chart->GetChartErrorFactor()));
   EXPECT_EQ("---<<< Warning:  Chart georef accuracy is poor. >>>---", chart->GetExtraInfo());
@@ -321,10 +321,10 @@ TEST_F(ChartTest, DegenerateRefPointsMakeAPoorChart) {
 }
 
 TEST_F(ChartTest, ConicChartWithoutPolynomialsHasNoConversion) {
-  bapfix::BapSpec spec = replaced(bapfix::makeMercatorChart(), "KNP/",
+  bapfix::BapDraft draft = replaced(bapfix::makeMercatorChart(), "KNP/",
                                   bapfix::knpLine(5000, "WGS84", "LAMBERT CONFORMAL CONIC", -4.1));
   TestChart chart;
-  EXPECT_EQ(0, chart.Init(write(spec, "conic.BAP"), 0));
+  EXPECT_EQ(0, chart.Init(write(draft, "conic.BAP"), 0));
   EXPECT_EQ(PI_PROJECTION_POLYCONIC, chart.GetChartProjection());
   EXPECT_EQ(1.0, chart.m_pix_per_metre);
   double x = 5, y = 5, lat = 5, lon = 5;
@@ -367,7 +367,7 @@ TEST_F(ChartTest, ViewCentreConvertsToTheViewportCentre) {
 TEST_F(ChartTest, HarbourChartsGeoreferenceInEveryProjection) {
   int transverse = 0;
   for (const bapfix::HarbourChart &h : bapfix::harbourCharts()) {
-    auto chart = open(h.spec, h.fileName);
+    auto chart = open(h.draft, h.fileName);
     EXPECT_LE(chart->GetChartErrorFactor(), 0.02) << h.fileName;
     EXPECT_EQ("", chart->GetExtraInfo()) << h.fileName;
     if (chart->GetChartProjection() == PI_PROJECTION_TRANSVERSE_MERCATOR) transverse++;
@@ -401,9 +401,9 @@ TEST_F(ChartTest, WideChartWithBothSignsIsNotMovedAcrossTheDateLine) {
 TEST_F(ChartTest, StoredPolynomialsAreChosenWithoutLookingAtTheFirstWpyCoefficient) {
   MercatorChartOptions options;
   options.storedPolynomials = true;
-  bapfix::BapSpec spec = bapfix::makeMercatorChart(options);
-  spec = replaced(spec, "WPY/", bapfix::polynomialLine("WPY", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
-  auto chart = open(spec, "zerowpy.BAP");
+  bapfix::BapDraft draft = bapfix::makeMercatorChart(options);
+  draft = replaced(draft, "WPY/", bapfix::polynomialLine("WPY", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+  auto chart = open(draft, "zerowpy.BAP");
   EXPECT_TRUE(m_log.containsPart("   Trying again with internally calculated georef solution "));
   EXPECT_FALSE(chart->m_use_stored_poly);
 }

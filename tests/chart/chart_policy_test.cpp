@@ -79,13 +79,13 @@ TEST_F(ChartTest, Thumbnails) {
   bapfix::MercatorChartOptions options;
   options.width = 1000;
   options.height = 800;
-  const bapfix::BapSpec spec = bapfix::makeMercatorChart(options);
-  auto chart = open(spec, "thumb.BAP");
+  const bapfix::BapDraft draft = bapfix::makeMercatorChart(options);
+  auto chart = open(draft, "thumb.BAP");
   wxBitmap *first = chart->GetThumbnail(250, 200, 1);
   ASSERT_NE(nullptr, first);
   EXPECT_EQ(first, chart->GetThumbnail(250, 200, 1));
   const std::vector<unsigned char> pixels = bitmapBytes(*first);
-  const std::vector<unsigned char> day = expectedPixels(spec, "DAY");
+  const std::vector<unsigned char> day = expectedPixels(draft, "DAY");
   for (int i = 0; i < 200; i += 7)
     for (int j = 0; j < 250; j += 5)
       for (int c = 0; c < 3; c++)
@@ -100,7 +100,7 @@ TEST_F(ChartTest, Thumbnails) {
   wxBitmap *night = chart->GetThumbnail(250, 200, 3);
   ASSERT_NE(nullptr, night);
   EXPECT_EQ(2, chart->m_color_scheme);
-  const std::vector<unsigned char> ngt = expectedPixels(spec, "NGT");
+  const std::vector<unsigned char> ngt = expectedPixels(draft, "NGT");
   EXPECT_EQ(ngt[0], bitmapBytes(*night)[0]);
 
   wxBitmap *big = chart->GetThumbnail(2000, 100, 1);

@@ -57,7 +57,7 @@ class RenderTest : public ChartTest {
     return r;
   }
 
-  bapfix::BapSpec m_spec;
+  bapfix::BapDraft m_spec;
   std::string m_path;
   std::unique_ptr<TestChart> m_chart;
   double m_ppm = 0;

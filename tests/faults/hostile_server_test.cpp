@@ -101,12 +101,12 @@ class HostileServerTest : public LoadedPlugin {
 };
 
 TEST_F(HostileServerTest, ALyingReplyFailsInitWithItsLogLineAndBoundedMemory) {
-  HeaderReplySpec spec;
-  spec.palettes = {"RGB/1,1,2,3", "DAY/1,4,5,6"};
-  spec.refs = {"REF/1,0,0,50.4,-4.2"};
-  spec.plys = {"PLY/1,50.4,-4.2", "PLY/2,50.3,-4.2", "PLY/3,50.3,-4.05"};
-  spec.height = 2;
-  spec.offsets = {800, 810, 820};
+  HeaderReplySpec draft;
+  draft.palettes = {"RGB/1,1,2,3", "DAY/1,4,5,6"};
+  draft.refs = {"REF/1,0,0,50.4,-4.2"};
+  draft.plys = {"PLY/1,50.4,-4.2", "PLY/2,50.3,-4.2", "PLY/3,50.3,-4.05"};
+  draft.height = 2;
+  draft.offsets = {800, 810, 820};
   // The file is there and sound; only the server's account of it lies.
   const std::string path = writeChart(bapfix::makeMercatorChart(), "lying.BAP");
   for (const LyingReply &lie : kLyingReplies) {
@@ -116,8 +116,8 @@ TEST_F(HostileServerTest, ALyingReplyFailsInitWithItsLogLineAndBoundedMemory) {
     FakeServer server(kav::kDefaultPipeName);
     ASSERT_TRUE(server.listening());
     server.answer(kav::CMD_TEST, {{"OK"}});
-    kav::HeaderRecord header = headerRecordFor(spec);
-    std::vector<std::string> messages = replyMessages(spec, header);
+    kav::HeaderRecord header = headerRecordFor(draft);
+    std::vector<std::string> messages = replyMessages(draft, header);
     lie.spoil(header, messages);
     if (messages.size() > 1) messages[0] = bytesOf(&header, sizeof header);
     server.answer(kav::CMD_READ_HEADER, {messages, lie.closeAfter});

@@ -36,9 +36,9 @@ class LoadedPlugin : public ::testing::Test {
     kavhost::stopToolkit();
   }
 
-  std::string writeChart(const bapfix::BapSpec &spec, const std::string &name) {
+  std::string writeChart(const bapfix::BapDraft &draft, const std::string &name) {
     const std::string path = m_runtime.path() + "/" + name;
-    EXPECT_TRUE(bapfix::writeBap(path, spec)) << path;
+    EXPECT_TRUE(bapfix::writeBap(path, draft)) << path;
     return path;
   }
 

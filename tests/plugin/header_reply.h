@@ -23,28 +23,28 @@ std::string slotBytes(const std::string &text) {
   return bytesOf(&slot, sizeof slot);
 }
 
-inline kav::HeaderRecord headerRecordFor(const HeaderReplySpec &spec) {
+inline kav::HeaderRecord headerRecordFor(const HeaderReplySpec &draft) {
   kav::HeaderRecord header{};
   header.width = 10;
-  header.height = spec.height;
-  header.paletteCount = std::uint32_t(spec.palettes.size());
-  header.refCount = std::uint32_t(spec.refs.size());
-  header.plyCount = std::uint32_t(spec.plys.size());
+  header.height = draft.height;
+  header.paletteCount = std::uint32_t(draft.palettes.size());
+  header.refCount = std::uint32_t(draft.refs.size());
+  header.plyCount = std::uint32_t(draft.plys.size());
   header.bitsPerPixel = 4;
   std::strcpy(header.name, "FAKE CHART");
   return header;
 }
 
-inline std::vector<std::string> replyMessages(const HeaderReplySpec &spec,
+inline std::vector<std::string> replyMessages(const HeaderReplySpec &draft,
                                               const kav::HeaderRecord &header) {
   std::vector<std::string> messages{bytesOf(&header, sizeof header)};
-  for (const std::string &p : spec.palettes) messages.push_back(slotBytes<kav::PaletteSlot>(p));
-  for (const std::string &r : spec.refs) messages.push_back(slotBytes<kav::RefSlot>(r));
-  for (const std::string &p : spec.plys) messages.push_back(slotBytes<kav::PlySlot>(p));
-  messages.push_back(bytesOf(spec.offsets.data(), spec.offsets.size() * 4));
+  for (const std::string &p : draft.palettes) messages.push_back(slotBytes<kav::PaletteSlot>(p));
+  for (const std::string &r : draft.refs) messages.push_back(slotBytes<kav::RefSlot>(r));
+  for (const std::string &p : draft.plys) messages.push_back(slotBytes<kav::PlySlot>(p));
+  messages.push_back(bytesOf(draft.offsets.data(), draft.offsets.size() * 4));
   return messages;
 }
 
-inline std::vector<std::string> replyMessages(const HeaderReplySpec &spec) {
-  return replyMessages(spec, headerRecordFor(spec));
+inline std::vector<std::string> replyMessages(const HeaderReplySpec &draft) {
+  return replyMessages(draft, headerRecordFor(draft));
 }

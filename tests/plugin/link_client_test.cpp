@@ -40,11 +40,11 @@ TEST_F(LinkClientTest, ConnectsToTheDefaultNameUntilANameIsSet) {
 
 TEST_F(LinkClientTest, EveryRequestIs769BytesWithThePathOnlyInHeaderRequests) {
   FakeServer server(kav::kDefaultPipeName);
-  HeaderReplySpec spec;
-  spec.offsets = {0};
+  HeaderReplySpec draft;
+  draft.offsets = {0};
   server.answer(kav::CMD_TEST, {{"OK"}});
   server.answer(kav::CMD_SHUTDOWN, {{"BYE"}});
-  server.answer(kav::CMD_READ_HEADER, {replyMessages(spec)});
+  server.answer(kav::CMD_READ_HEADER, {replyMessages(draft)});
 
   EXPECT_TRUE(xtr1_inStream().isAvailable());
   xtr1_inStream().Shutdown();
@@ -65,12 +65,12 @@ TEST_F(LinkClientTest, EveryRequestIs769BytesWithThePathOnlyInHeaderRequests) {
 
 TEST_F(LinkClientTest, KeepsPaletteRefAndOffsetsOfAChartWithoutPlyLines) {
   FakeServer server(kav::kDefaultPipeName);
-  HeaderReplySpec spec;
-  spec.palettes = {"RGB/1,255,255,255", "DAY/1,250,250,250"};
-  spec.refs = {"REF/1,0,0,50.4,-4.2", "REF/2,9,0,50.4,-4.1", "REF/3,9,4,50.3,-4.1"};
-  spec.height = 4;
-  spec.offsets = {100, 110, 120, 130, 140};
-  server.answer(kav::CMD_READ_HEADER, {replyMessages(spec)});
+  HeaderReplySpec draft;
+  draft.palettes = {"RGB/1,255,255,255", "DAY/1,250,250,250"};
+  draft.refs = {"REF/1,0,0,50.4,-4.2", "REF/2,9,0,50.4,-4.1", "REF/3,9,4,50.3,-4.1"};
+  draft.height = 4;
+  draft.offsets = {100, 110, 120, 130, 140};
+  server.answer(kav::CMD_READ_HEADER, {replyMessages(draft)});
 
   xtr1_inStream link("/charts/x.BAP");
   ASSERT_TRUE(link.isOK()) << link.errorText();
@@ -79,16 +79,16 @@ TEST_F(LinkClientTest, KeepsPaletteRefAndOffsetsOfAChartWithoutPlyLines) {
   EXPECT_STREQ(link.getPalette()[1].text, "DAY/1,250,250,250");
   EXPECT_STREQ(link.getRefLines()[2].text, "REF/3,9,4,50.3,-4.1");
   EXPECT_EQ(link.getPlyLines(), nullptr);
-  for (int k = 0; k <= 4; ++k) EXPECT_EQ(link.getRowOffset(k), spec.offsets[k]);
+  for (int k = 0; k <= 4; ++k) EXPECT_EQ(link.getRowOffset(k), draft.offsets[k]);
   EXPECT_EQ(link.getRowOffset(5), 0u);
   EXPECT_EQ(link.getRowOffset(-1), 0u);
 }
 
 TEST_F(LinkClientTest, AChartOfHeightZeroReadsAOneEntryTable) {
   FakeServer server(kav::kDefaultPipeName);
-  HeaderReplySpec spec;
-  spec.offsets = {792};
-  server.answer(kav::CMD_READ_HEADER, {replyMessages(spec)});
+  HeaderReplySpec draft;
+  draft.offsets = {792};
+  server.answer(kav::CMD_READ_HEADER, {replyMessages(draft)});
 
   xtr1_inStream link("/charts/empty.BAP");
   ASSERT_TRUE(link.isOK()) << link.errorText();
@@ -139,17 +139,17 @@ const BadReply kBadReplies[] = {
 };
 
 TEST_F(LinkClientTest, ABrokenOrAbsurdReplyFailsLoadWithTheTextOfItsPart) {
-  HeaderReplySpec spec;
-  spec.palettes = {"RGB/1,1,2,3", "RGB/2,4,5,6"};
-  spec.refs = {"REF/1,0,0,50,-4"};
-  spec.plys = {"PLY/1,50,-4"};
-  spec.height = 2;
-  spec.offsets = {10, 20, 30};
+  HeaderReplySpec draft;
+  draft.palettes = {"RGB/1,1,2,3", "RGB/2,4,5,6"};
+  draft.refs = {"REF/1,0,0,50,-4"};
+  draft.plys = {"PLY/1,50,-4"};
+  draft.height = 2;
+  draft.offsets = {10, 20, 30};
   for (const BadReply &bad : kBadReplies) {
     SCOPED_TRACE(bad.name);
     FakeServer server(kav::kDefaultPipeName);
-    kav::HeaderRecord header = headerRecordFor(spec);
-    std::vector<std::string> messages = replyMessages(spec, header);
+    kav::HeaderRecord header = headerRecordFor(draft);
+    std::vector<std::string> messages = replyMessages(draft, header);
     bad.spoil(header, messages);
     if (!bad.shortReply) messages[0] = bytesOf(&header, sizeof header);
     server.answer(kav::CMD_READ_HEADER, {messages, bad.shortReply});
@@ -162,9 +162,9 @@ TEST_F(LinkClientTest, ABrokenOrAbsurdReplyFailsLoadWithTheTextOfItsPart) {
 
 TEST_F(LinkClientTest, APathLongerThan255BytesIsNeverSentCut) {
   FakeServer server(kav::kDefaultPipeName);
-  HeaderReplySpec spec;
-  spec.offsets = {0};
-  server.answer(kav::CMD_READ_HEADER, {replyMessages(spec)});
+  HeaderReplySpec draft;
+  draft.offsets = {0};
+  server.answer(kav::CMD_READ_HEADER, {replyMessages(draft)});
 
   std::string longest = "/" + std::string(254, 'a');  // 255 bytes
   EXPECT_TRUE(xtr1_inStream(longest).isOK());
@@ -199,10 +199,10 @@ TEST_F(LinkClientTest, IsAvailableIsFalseForAServerThatClosesOrAnswersOtherwise)
 TEST_F(LinkClientTest, AServerThatStopsAnsweringEndsInAFailureNotAHang) {
   setenv("KAV_PI_TEST_READ_LIMIT_MS", "50", 1);
   FakeServer server(kav::kDefaultPipeName);
-  HeaderReplySpec spec;
-  spec.height = 3;
-  spec.offsets = {1, 2, 3, 4};
-  std::vector<std::string> messages = replyMessages(spec);
+  HeaderReplySpec draft;
+  draft.height = 3;
+  draft.offsets = {1, 2, 3, 4};
+  std::vector<std::string> messages = replyMessages(draft);
   messages.back().resize(8);  // half the table, and the connection stays open
   server.answer(kav::CMD_READ_HEADER, {messages});
 

@@ -147,15 +147,15 @@ TEST_F(PluginShellTest, ChartsAreMadeByClassNameOnly) {
 TEST_F(PluginShellTest, AChartHeaderComesFromTheStartedServerWhichEndsWithThePlugin) {
   ASSERT_NO_FATAL_FAILURE(load());
   const std::string path = m_runtime.path() + "/fixture.BAP";
-  bapfix::BapSpec spec = bapfix::makeMercatorChart();
-  ASSERT_TRUE(bapfix::writeBap(path, spec));
+  bapfix::BapDraft draft = bapfix::makeMercatorChart();
+  ASSERT_TRUE(bapfix::writeBap(path, draft));
   long server = 0;
   {
     std::unique_ptr<PlugInChartBase> chart(m_loader.createChart());
     ASSERT_NE(chart, nullptr);
     ASSERT_EQ(chart->Init(wxString::FromUTF8(path), 1), 0);
-    EXPECT_EQ(chart->GetSize_X(), spec.image.width);
-    EXPECT_EQ(chart->GetSize_Y(), spec.image.height);
+    EXPECT_EQ(chart->GetSize_X(), draft.image.width);
+    EXPECT_EQ(chart->GetSize_Y(), draft.image.height);
     EXPECT_EQ(chart->GetName(), "FIXTURE CHART");
     long *started = pluginGlobal<long>("g_serverProcessId");
     ASSERT_NE(started, nullptr);

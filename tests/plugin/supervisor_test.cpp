@@ -99,21 +99,21 @@ TEST_F(SupervisorTest, StartsTheServerServesAHeaderAndShutsItDown) {
   EXPECT_EQ(g_serverProcessId, pid);
 
   // A chart without PLY lines: its offsets follow the REF slots directly.
-  bapfix::BapSpec spec = bapfix::makeMercatorChart();
-  spec.lines.erase(std::remove_if(spec.lines.begin(), spec.lines.end(),
+  bapfix::BapDraft draft = bapfix::makeMercatorChart();
+  draft.lines.erase(std::remove_if(draft.lines.begin(), draft.lines.end(),
                                   [](const std::string &l) { return l.rfind("PLY/", 0) == 0; }),
-                   spec.lines.end());
+                   draft.lines.end());
   const std::string chart = m_runtime.path() + "/noply.BAP";
-  bapfix::BapFile file = bapfix::encodeBap(spec);
+  bapfix::BapFile file = bapfix::encodeBap(draft);
   ASSERT_TRUE(bapfix::writeFile(chart, file.bytes));
   xtr1_inStream link(wxString::FromUTF8(chart));
   ASSERT_TRUE(link.isOK()) << link.errorText();
-  EXPECT_EQ(link.getHeader()->width, spec.image.width);
-  EXPECT_EQ(link.getHeader()->height, spec.image.height);
+  EXPECT_EQ(link.getHeader()->width, draft.image.width);
+  EXPECT_EQ(link.getHeader()->height, draft.image.height);
   EXPECT_EQ(link.getHeader()->plyCount, 0u);
   EXPECT_EQ(link.getPlyLines(), nullptr);
   EXPECT_GT(link.getHeader()->refCount, 0u);
-  for (int k = 0; k <= spec.image.height; ++k) ASSERT_EQ(link.getRowOffset(k), file.rowOffsets[k]);
+  for (int k = 0; k <= draft.image.height; ++k) ASSERT_EQ(link.getRowOffset(k), file.rowOffsets[k]);
 
   // Ended and reaped by the time the shutdown returns.
   shutdown_server();

@@ -285,12 +285,12 @@ TEST(RowDecodeFile, WholeChartFromAFileAtEveryColourDepth) {
     options.width = 1100;
     options.height = 40;
     options.bitsPerPixel = bits;
-    bapfix::BapSpec spec = bapfix::makeMercatorChart(options);
+    bapfix::BapDraft draft = bapfix::makeMercatorChart(options);
     const int colours = (1 << bits) - 1;
-    for (int y = 0; y < spec.image.height; ++y)
-      for (int x = 0; x < spec.image.width; ++x)
-        spec.image.at(x, y) = uint8_t(1 + ((x / (1 + y % 37)) + y) % colours);
-    const bapfix::BapFile file = bapfix::encodeBap(spec);
+    for (int y = 0; y < draft.image.height; ++y)
+      for (int x = 0; x < draft.image.width; ++x)
+        draft.image.at(x, y) = uint8_t(1 + ((x / (1 + y % 37)) + y) % colours);
+    const bapfix::BapFile file = bapfix::encodeBap(draft);
     const std::string path = dir + "/depth" + std::to_string(bits) + ".BAP";
     ASSERT_TRUE(bapfix::writeFile(path, file.bytes));
 
@@ -309,7 +309,7 @@ TEST(RowDecodeFile, WholeChartFromAFileAtEveryColourDepth) {
         const int y = pass == 0 ? k : options.height - 1 - k;
         std::vector<uint8_t> out(size_t(options.width) * 3);
         ASSERT_TRUE(raster.GetRowPixels(out.data(), y, 0, options.width)) << bits << " row " << y;
-        ASSERT_EQ(out, rgbOf(rowIndices(spec.image, y, 0, options.width), *palettes.select(0)))
+        ASSERT_EQ(out, rgbOf(rowIndices(draft.image, y, 0, options.width), *palettes.select(0)))
             << bits << " bits, row " << y;
       }
     }

@@ -32,11 +32,11 @@ pid_t waitForServer(bool present, pid_t notThis = -1) {
 }
 
 // A chart whose coverage polygon makes the header reply large.
-bapfix::BapSpec largeReplyChart() {
-  bapfix::BapSpec spec = bapfix::makeMercatorChart();
+bapfix::BapDraft largeReplyChart() {
+  bapfix::BapDraft draft = bapfix::makeMercatorChart();
   for (int i = 0; i < kPolygonPoints; i++)
-    spec.lines.push_back("PLY/" + std::to_string(5 + i) + ",50.35,-4.1");
-  return spec;
+    draft.lines.push_back("PLY/" + std::to_string(5 + i) + ",50.35,-4.1");
+  return draft;
 }
 
 // Bytes that arrive after the header record until the stream ends.

@@ -15,9 +15,9 @@ ChartDir::~ChartDir() {
   if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
 }
 
-std::string ChartDir::write(const std::string &name, const bapfix::BapSpec &spec,
+std::string ChartDir::write(const std::string &name, const bapfix::BapDraft &draft,
                             bapfix::BapFile *file) const {
-  bapfix::BapFile encoded = bapfix::encodeBap(spec);
+  bapfix::BapFile encoded = bapfix::encodeBap(draft);
   std::string full = writeBytes(name, encoded.bytes);
   if (file) *file = encoded;
   return full;
@@ -29,11 +29,11 @@ std::string ChartDir::writeBytes(const std::string &name, const std::vector<uint
   return full;
 }
 
-bapfix::BapSpec simpleChart(std::vector<std::string> lines, int height) {
-  bapfix::BapSpec spec;
-  spec.lines = std::move(lines);
-  spec.image = bapfix::IndexImage(4, height, 1);
-  return spec;
+bapfix::BapDraft simpleChart(std::vector<std::string> lines, int height) {
+  bapfix::BapDraft draft;
+  draft.lines = std::move(lines);
+  draft.image = bapfix::IndexImage(4, height, 1);
+  return draft;
 }
 
 }  // namespace kav::test

@@ -13,7 +13,7 @@ class ChartDir {
   ~ChartDir();
   const std::string &path() const { return m_path; }
   // Writes the chart as `name` and returns its path; `file` gets the layout.
-  std::string write(const std::string &name, const bapfix::BapSpec &spec,
+  std::string write(const std::string &name, const bapfix::BapDraft &draft,
                     bapfix::BapFile *file = nullptr) const;
   std::string writeBytes(const std::string &name, const std::vector<uint8_t> &bytes) const;
 
@@ -22,6 +22,6 @@ class ChartDir {
 };
 
 // A small chart with the given header lines and a height x 4 image.
-bapfix::BapSpec simpleChart(std::vector<std::string> lines, int height = 2);
+bapfix::BapDraft simpleChart(std::vector<std::string> lines, int height = 2);
 
 }  // namespace kav::test

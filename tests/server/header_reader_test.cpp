@@ -25,8 +25,8 @@ class HeaderReaderTest : public ::testing::Test {
     m_rowsRead = readRowOffsets(*ctx);
     return ctx;
   }
-  std::unique_ptr<RequestContext> read(const bapfix::BapSpec &spec, bapfix::BapFile *file = nullptr) {
-    return read(m_dir.write("chart.BAP", spec, file));
+  std::unique_ptr<RequestContext> read(const bapfix::BapDraft &draft, bapfix::BapFile *file = nullptr) {
+    return read(m_dir.write("chart.BAP", draft, file));
   }
 
   test::ChartDir m_dir;
@@ -209,13 +209,13 @@ TEST_F(HeaderReaderTest, PreambleFollowsTheBlockOfTheEofByte) {
   };
   for (const LayoutCase &c : cases) {
     SCOPED_TRACE(c.what);
-    bapfix::BapSpec spec = test::simpleChart({"BSB/NA=X,RA=4,2", "KNP/SC=1000\n PR=MERCATOR"});
-    spec.lineEnd = c.lineEnd;
-    spec.eof = c.eof;
-    spec.bitsPerPixel = c.bits;
-    spec.lineEndBeforeEof = c.lineEndBeforeEof;
+    bapfix::BapDraft draft = test::simpleChart({"BSB/NA=X,RA=4,2", "KNP/SC=1000\n PR=MERCATOR"});
+    draft.lineEnd = c.lineEnd;
+    draft.eof = c.eof;
+    draft.bitsPerPixel = c.bits;
+    draft.lineEndBeforeEof = c.lineEndBeforeEof;
     bapfix::BapFile file;
-    auto ctx = read(spec, &file);
+    auto ctx = read(draft, &file);
     if (c.eof == bapfix::EofPlacement::FirstInBlock) {
       ASSERT_EQ(file.eofOffset % 8, 0u);
     }
@@ -232,17 +232,17 @@ TEST_F(HeaderReaderTest, PreambleFollowsTheBlockOfTheEofByte) {
 TEST_F(HeaderReaderTest, RowOffsetsOfEvenAndOddHeights) {
   for (int height : {0, 1, 4, 5}) {
     SCOPED_TRACE(height);
-    bapfix::BapSpec spec = test::simpleChart({"BSB/RA=4," + std::to_string(height)}, height);
+    bapfix::BapDraft draft = test::simpleChart({"BSB/RA=4," + std::to_string(height)}, height);
     bapfix::BapFile file;
-    auto ctx = read(spec, &file);
+    auto ctx = read(draft, &file);
     EXPECT_TRUE(m_rowsRead) << ctx->lastError;
     EXPECT_EQ(ctx->rowOffsets, file.rowOffsets);
   }
 }
 
 TEST_F(HeaderReaderTest, OddHeightTakesTheClosingEntryFromTheTable) {
-  bapfix::BapSpec spec = test::simpleChart({"BSB/RA=4,5"}, 5);
-  bapfix::BapFile file = bapfix::encodeBap(spec);
+  bapfix::BapDraft draft = test::simpleChart({"BSB/RA=4,5"}, 5);
+  bapfix::BapFile file = bapfix::encodeBap(draft);
   // The sixth table value is the pair's second value; make it differ from T.
   const std::size_t sixth = file.tableOffset + 5 * 4;
   file.bytes[sixth + 3] ^= 0x5A;
@@ -255,10 +255,10 @@ TEST_F(HeaderReaderTest, OddHeightTakesTheClosingEntryFromTheTable) {
 
 TEST_F(HeaderReaderTest, TrailerWithZeroSecondValueUsesTheFirst) {
   for (bapfix::Trailer trailer : {bapfix::Trailer::TableThenZero, bapfix::Trailer::SharedWithTable}) {
-    bapfix::BapSpec spec = test::simpleChart({"BSB/RA=4,4"}, 4);
-    spec.trailer = trailer;
+    bapfix::BapDraft draft = test::simpleChart({"BSB/RA=4,4"}, 4);
+    draft.trailer = trailer;
     bapfix::BapFile file;
-    auto ctx = read(spec, &file);
+    auto ctx = read(draft, &file);
     EXPECT_TRUE(m_rowsRead) << ctx->lastError;
     EXPECT_EQ(ctx->rowOffsets, file.rowOffsets);
   }
@@ -282,9 +282,9 @@ TEST_F(HeaderReaderTest, UnreadableRasterIsAnsweredAsZeroSize) {
   };
   for (const BrokenCase &c : cases) {
     SCOPED_TRACE(c.what);
-    bapfix::BapSpec spec = test::simpleChart({c.bsb, "RGB/1,1,2,3", "REF/1,0,0,1,1"});
-    if (c.trailer.second) spec.trailerValues = c.trailer;
-    auto ctx = read(spec);
+    bapfix::BapDraft draft = test::simpleChart({c.bsb, "RGB/1,1,2,3", "REF/1,0,0,1,1"});
+    if (c.trailer.second) draft.trailerValues = c.trailer;
+    auto ctx = read(draft);
     ASSERT_TRUE(m_parsed);
     EXPECT_FALSE(m_rowsRead);
     EXPECT_EQ(ctx->header->width, 0);
@@ -320,9 +320,9 @@ TEST_F(HeaderReaderTest, EmptyPathMakesNoRecord) {
 }
 
 TEST_F(HeaderReaderTest, HeaderWithoutEofByteEndsAtTheFileEnd) {
-  bapfix::BapSpec spec = test::simpleChart({"BSB/NA=NoEnd,RA=4,2", "KNP/SC=4321", "RGB/1,1,1,1"});
-  spec.omitEof = true;
-  auto ctx = read(spec);
+  bapfix::BapDraft draft = test::simpleChart({"BSB/NA=NoEnd,RA=4,2", "KNP/SC=4321", "RGB/1,1,1,1"});
+  draft.omitEof = true;
+  auto ctx = read(draft);
   ASSERT_TRUE(m_parsed);
   EXPECT_EQ(text(ctx->header->name), "NoEnd");
   EXPECT_EQ(ctx->header->bitsPerPixel, 0u);

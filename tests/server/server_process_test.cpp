@@ -241,21 +241,21 @@ TEST_F(HeaderReplyTest, FixtureChartArrivesAsWritten) {
   options.height = 47;
   options.name = "PLYMOUTH FIXTURE";
   options.storedPolynomials = true;
-  bapfix::BapSpec spec = bapfix::makeMercatorChart(options);
+  bapfix::BapDraft draft = bapfix::makeMercatorChart(options);
   bapfix::BapFile file;
-  std::string path = m_charts.write("fixture.BAP", spec, &file);
+  std::string path = m_charts.write("fixture.BAP", draft, &file);
   HeaderReply reply;
   ASSERT_TRUE(test::requestHeader(m_client, path, &reply));
   const HeaderRecord &r = reply.record;
   EXPECT_EQ(r.width, 64);
   EXPECT_EQ(r.height, 47);
   EXPECT_STREQ(r.name, "PLYMOUTH FIXTURE");
-  EXPECT_EQ(r.bitsPerPixel, static_cast<std::uint32_t>(spec.bitsPerPixel));
+  EXPECT_EQ(r.bitsPerPixel, static_cast<std::uint32_t>(draft.bitsPerPixel));
   EXPECT_STREQ(r.projection, "MERCATOR");
   EXPECT_NE(r.wpx[0], 0.0);
 
   std::vector<std::string> palettes, refs, plys;
-  for (const std::string &line : spec.lines) {
+  for (const std::string &line : draft.lines) {
     std::string tag = line.substr(0, 3);
     if (tag == "RGB" || tag == "DAY" || tag == "DSK" || tag == "NGT") palettes.push_back(line.substr(0, 31));
     if (tag == "REF") refs.push_back(line.substr(0, 63));
@@ -309,10 +309,10 @@ TEST_F(HeaderReplyTest, UnreadableChartsGetACompleteZeroReply) {
 }
 
 TEST_F(HeaderReplyTest, HeaderWithoutEofByteStillGetsACompleteReply) {
-  bapfix::BapSpec spec = test::simpleChart({"BSB/NA=Cut,RA=4,2", "REF/1,0,0,1,1"});
-  spec.omitEof = true;
+  bapfix::BapDraft draft = test::simpleChart({"BSB/NA=Cut,RA=4,2", "REF/1,0,0,1,1"});
+  draft.omitEof = true;
   HeaderReply reply;
-  ASSERT_TRUE(test::requestHeader(m_client, m_charts.write("noeof.BAP", spec), &reply));
+  ASSERT_TRUE(test::requestHeader(m_client, m_charts.write("noeof.BAP", draft), &reply));
   EXPECT_STREQ(reply.record.name, "Cut");
   EXPECT_EQ(reply.refs.size(), 1u);
   EXPECT_EQ(reply.record.bitsPerPixel, 0u);
@@ -321,10 +321,10 @@ TEST_F(HeaderReplyTest, HeaderWithoutEofByteStillGetsACompleteReply) {
 }
 
 TEST_F(HeaderReplyTest, TwoHundredThousandRowTableArrivesWhole) {
-  bapfix::BapSpec spec = test::simpleChart({"BSB/NA=Tall,RA=1,200000"}, 200000);
-  spec.image = bapfix::IndexImage(1, 200000, 1);
+  bapfix::BapDraft draft = test::simpleChart({"BSB/NA=Tall,RA=1,200000"}, 200000);
+  draft.image = bapfix::IndexImage(1, 200000, 1);
   bapfix::BapFile file;
-  std::string path = m_charts.write("tall.BAP", spec, &file);
+  std::string path = m_charts.write("tall.BAP", draft, &file);
   HeaderReply reply;
   ASSERT_TRUE(test::requestHeader(m_client, path, &reply));
   ASSERT_EQ(reply.rowOffsets.size(), 200001u);

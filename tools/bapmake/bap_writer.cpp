@@ -21,45 +21,45 @@ void appendU32(std::vector<uint8_t> &out, uint32_t v) {
   out.push_back(uint8_t(v));
 }
 
-std::vector<uint8_t> rowBytes(const BapSpec &spec, int row) {
-  auto raw = spec.rawRows.find(row);
-  if (raw != spec.rawRows.end()) return raw->second;
-  auto custom = spec.rowOptions.find(row);
-  const RowEncoding &options = custom != spec.rowOptions.end() ? custom->second : spec.rows;
-  const uint8_t *pixels = spec.image.pixels.data() + size_t(row) * size_t(spec.image.width);
-  const uint32_t number = uint32_t(row) + (spec.oneBasedRowNumbers ? 1 : 0);
-  return encodeRow(pixels, spec.image.width, number, spec.bitsPerPixel, options);
+std::vector<uint8_t> rowBytes(const BapDraft &draft, int row) {
+  auto raw = draft.rawRows.find(row);
+  if (raw != draft.rawRows.end()) return raw->second;
+  auto custom = draft.rowOptions.find(row);
+  const RowEncoding &options = custom != draft.rowOptions.end() ? custom->second : draft.rows;
+  const uint8_t *pixels = draft.image.pixels.data() + size_t(row) * size_t(draft.image.width);
+  const uint32_t number = uint32_t(row) + (draft.oneBasedRowNumbers ? 1 : 0);
+  return encodeRow(pixels, draft.image.width, number, draft.bitsPerPixel, options);
 }
 
 }  // namespace
 
-std::string headerText(const BapSpec &spec) {
-  const std::string end = lineEndText(spec.lineEnd);
+std::string headerText(const BapDraft &draft) {
+  const std::string end = lineEndText(draft.lineEnd);
   std::string text;
-  for (size_t i = 0; i < spec.lines.size(); ++i) {
-    for (char c : spec.lines[i]) {
+  for (size_t i = 0; i < draft.lines.size(); ++i) {
+    for (char c : draft.lines[i]) {
       if (c == '\n')
         text += end;
       else
         text += c;
     }
-    if (i + 1 < spec.lines.size() || spec.lineEndBeforeEof) text += end;
+    if (i + 1 < draft.lines.size() || draft.lineEndBeforeEof) text += end;
   }
   return text;
 }
 
-BapFile encodeBap(const BapSpec &spec) {
+BapFile encodeBap(const BapDraft &draft) {
   BapFile file;
-  std::string text = headerText(spec);
-  if (spec.omitEof) {
+  std::string text = headerText(draft);
+  if (draft.omitEof) {
     file.bytes.assign(text.begin(), text.end());
     return file;
   }
-  if (spec.eof != EofPlacement::Natural) {
-    const std::string end = lineEndText(spec.lineEnd);
+  if (draft.eof != EofPlacement::Natural) {
+    const std::string end = lineEndText(draft.lineEnd);
     // A filler line must start a line of its own.
-    if (!spec.lineEndBeforeEof && !text.empty()) text += end;
-    const size_t want = spec.eof == EofPlacement::FirstInBlock ? 0 : 7;
+    if (!draft.lineEndBeforeEof && !text.empty()) text += end;
+    const size_t want = draft.eof == EofPlacement::FirstInBlock ? 0 : 7;
     std::string line = "!";
     while ((text.size() + line.size() + end.size()) % 8 != want) line += '-';
     text += line + end;
@@ -70,13 +70,13 @@ BapFile encodeBap(const BapSpec &spec) {
   while (file.bytes.size() % 8 != 0) file.bytes.push_back(0x00);
 
   file.preambleOffset = uint32_t(file.bytes.size());
-  file.bytes.push_back(spec.preambleFirst);
-  file.bytes.push_back(spec.preambleBits ? *spec.preambleBits : uint8_t(spec.bitsPerPixel));
+  file.bytes.push_back(draft.preambleFirst);
+  file.bytes.push_back(draft.preambleBits ? *draft.preambleBits : uint8_t(draft.bitsPerPixel));
 
-  const int height = spec.image.height;
+  const int height = draft.image.height;
   for (int row = 0; row < height; ++row) {
     file.rowOffsets.push_back(uint32_t(file.bytes.size()));
-    std::vector<uint8_t> bytes = rowBytes(spec, row);
+    std::vector<uint8_t> bytes = rowBytes(draft, row);
     file.bytes.insert(file.bytes.end(), bytes.begin(), bytes.end());
   }
   file.tableOffset = uint32_t(file.bytes.size());
@@ -84,7 +84,7 @@ BapFile encodeBap(const BapSpec &spec) {
 
   for (int row = 0; row < height; ++row) appendU32(file.bytes, file.rowOffsets[size_t(row)]);
   const bool oddEntries = (height % 2) != 0;
-  switch (spec.trailer) {
+  switch (draft.trailer) {
     case Trailer::ZeroThenTable:
       file.trailerA = 0;
       file.trailerB = file.tableOffset;
@@ -98,14 +98,14 @@ BapFile encodeBap(const BapSpec &spec) {
       file.trailerB = file.tableOffset;
       break;
   }
-  if (spec.trailer == Trailer::SharedWithTable) {
+  if (draft.trailer == Trailer::SharedWithTable) {
     if (height == 0) appendU32(file.bytes, 0);
     appendU32(file.bytes, file.tableOffset);
   } else {
     if (oddEntries) appendU32(file.bytes, file.tableOffset);
-    if (spec.trailerValues) {
-      file.trailerA = spec.trailerValues->first;
-      file.trailerB = spec.trailerValues->second;
+    if (draft.trailerValues) {
+      file.trailerA = draft.trailerValues->first;
+      file.trailerB = draft.trailerValues->second;
     }
     appendU32(file.bytes, file.trailerA);
     appendU32(file.bytes, file.trailerB);

@@ -43,7 +43,7 @@ struct IndexImage {
   uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-struct BapSpec {
+struct BapDraft {
   // Logical header lines in order. A '\n' inside a line is a physical line
   // break: write "KNP/SC=1\n PR=MERCATOR" for a continuation line.
   std::vector<std::string> lines;
@@ -85,15 +85,15 @@ struct BapFile {
 };
 
 // The header text alone, line ends applied, without 0x1A.
-std::string headerText(const BapSpec &spec);
+std::string headerText(const BapDraft &draft);
 
-BapFile encodeBap(const BapSpec &spec);
+BapFile encodeBap(const BapDraft &draft);
 
 // Writes bytes to path; false when the file cannot be written whole.
 bool writeFile(const std::string &path, const std::vector<uint8_t> &bytes);
 
-inline bool writeBap(const std::string &path, const BapSpec &spec) {
-  return writeFile(path, encodeBap(spec).bytes);
+inline bool writeBap(const std::string &path, const BapDraft &draft) {
+  return writeFile(path, encodeBap(draft).bytes);
 }
 
 }  // namespace bapfix

@@ -90,9 +90,9 @@ int runSample(const std::vector<std::string> &args) {
     std::fprintf(stderr, "bapmake: size 2..20000, bits 1..7, north > south, east > west, |lat| < 85\n");
     return usage();
   }
-  bapfix::BapSpec spec = bapfix::makeMercatorChart(o);
-  spec.lineEnd = lineEnd;
-  if (!bapfix::writeBap(args[0], spec)) {
+  bapfix::BapDraft draft = bapfix::makeMercatorChart(o);
+  draft.lineEnd = lineEnd;
+  if (!bapfix::writeBap(args[0], draft)) {
     std::fprintf(stderr, "bapmake: cannot write %s\n", args[0].c_str());
     return 1;
   }

@@ -200,9 +200,9 @@ HarbourChart makeChart(const std::string &file, const std::string &title, int sc
                        const ChartGrid &grid, const std::string &projection, double pp,
                        bool polynomials, double roseX, double roseY) {
   HarbourChart c{file, title, scale, grid, {}};
-  BapSpec &spec = c.spec;
-  spec.bitsPerPixel = 4;
-  spec.lines = {"! Generated chart of a made-up harbour, for demonstration only",
+  BapDraft &draft = c.draft;
+  draft.bitsPerPixel = 4;
+  draft.lines = {"! Generated chart of a made-up harbour, for demonstration only",
                 "VER/3.0",
                 bsbLine(title, grid.width(), grid.height()),
                 splitLine(knpLine(scale, "WGS84", projection, pp), ",SK="),
@@ -210,11 +210,11 @@ HarbourChart makeChart(const std::string &file, const std::string &title, int sc
                 "OST/1",
                 "IFM/4",
                 dtmLine(0, 0)};
-  for (const std::string &l : paletteLines(harbourPalettes())) spec.lines.push_back(l);
-  for (const std::string &l : cornerGeorefLines(grid)) spec.lines.push_back(l);
+  for (const std::string &l : paletteLines(harbourPalettes())) draft.lines.push_back(l);
+  for (const std::string &l : cornerGeorefLines(grid)) draft.lines.push_back(l);
   if (polynomials)
-    for (const std::string &l : storedPolynomialLines(grid)) spec.lines.push_back(l);
-  spec.image = drawHarbour(grid, title, scale, roseX, roseY);
+    for (const std::string &l : storedPolynomialLines(grid)) draft.lines.push_back(l);
+  draft.image = drawHarbour(grid, title, scale, roseX, roseY);
   return c;
 }
 
@@ -280,7 +280,7 @@ bool writeHarbourCharts(const std::string &dir, std::vector<std::string> &writte
                         std::string &error) {
   for (const HarbourChart &c : harbourCharts()) {
     const std::string path = dir + "/" + c.fileName;
-    if (!writeBap(path, c.spec)) {
+    if (!writeBap(path, c.draft)) {
       error = "cannot write " + path;
       return false;
     }

@@ -15,7 +15,7 @@ struct HarbourChart {
   std::string title;
   int scale = 0;
   ChartGrid grid;
-  BapSpec spec;
+  BapDraft draft;
 };
 
 // Approaches 1:50,000 (Mercator), harbour 1:15,000 (Mercator with stored

@@ -101,25 +101,25 @@ ChartGrid gridOf(const MercatorChartOptions &o) {
   return ChartGrid::mercator(o.width, o.height, o.north, o.south, o.west, o.east);
 }
 
-BapSpec makeMercatorChart(const MercatorChartOptions &o) {
+BapDraft makeMercatorChart(const MercatorChartOptions &o) {
   const ChartGrid grid = gridOf(o);
   const int colours = std::min(7, (1 << o.bitsPerPixel) - 1);
-  BapSpec spec;
-  spec.bitsPerPixel = o.bitsPerPixel;
-  spec.lines = {"! generated test chart", "VER/3.0",
+  BapDraft draft;
+  draft.bitsPerPixel = o.bitsPerPixel;
+  draft.lines = {"! generated test chart", "VER/3.0",
                 bsbLine(o.name, o.width, o.height),
                 knpLine(o.scale > 0 ? o.scale : nativeScale(grid), o.datum, "MERCATOR",
                         (o.north + o.south) / 2),
                 cedLine("1", "01/15/2024"), "OST/1", "IFM/" + std::to_string(o.bitsPerPixel),
                 dtmLine(0, 0)};
-  for (const std::string &l : paletteLines(standardPalettes(colours))) spec.lines.push_back(l);
-  for (const std::string &l : cornerGeorefLines(grid)) spec.lines.push_back(l);
+  for (const std::string &l : paletteLines(standardPalettes(colours))) draft.lines.push_back(l);
+  for (const std::string &l : cornerGeorefLines(grid)) draft.lines.push_back(l);
   if (o.storedPolynomials)
-    for (const std::string &l : storedPolynomialLines(grid)) spec.lines.push_back(l);
-  spec.image = IndexImage(o.width, o.height);
+    for (const std::string &l : storedPolynomialLines(grid)) draft.lines.push_back(l);
+  draft.image = IndexImage(o.width, o.height);
   for (int y = 0; y < o.height; ++y)
-    for (int x = 0; x < o.width; ++x) spec.image.at(x, y) = uint8_t(patternIndex(x, y, colours));
-  return spec;
+    for (int x = 0; x < o.width; ++x) draft.image.at(x, y) = uint8_t(patternIndex(x, y, colours));
+  return draft;
 }
 
 }  // namespace bapfix

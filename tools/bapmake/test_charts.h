@@ -9,7 +9,7 @@
 
 namespace bapfix {
 
-struct BapSpec;
+struct BapDraft;
 
 struct Rgb {
   int r, g, b;
@@ -51,7 +51,7 @@ std::vector<std::string> paletteLines(const std::vector<PaletteTable> &tables);
 // The scale denominator of a grid at 254 pixels per inch.
 int nativeScale(const ChartGrid &grid);
 
-BapSpec makeMercatorChart(const MercatorChartOptions &options = {});
+BapDraft makeMercatorChart(const MercatorChartOptions &options = {});
 ChartGrid gridOf(const MercatorChartOptions &options);
 
 }  // namespace bapfix
