@@ -10,6 +10,7 @@
 #include <wx/image.h>
 
 #include "bap_writer.h"
+#include "chart_viewports.h"
 #include "chart_xtr1.h"
 
 namespace charttest {
@@ -88,18 +89,6 @@ inline std::vector<unsigned char> bitmapBytes(const wxBitmap &bitmap) {
   return std::vector<unsigned char>(data, data + size_t(image.GetWidth()) * image.GetHeight() * 3);
 }
 
-// A view of w x h pixels at `factor` chart pixels per view pixel whose
-// centre shows chart pixel (cx, cy).
-inline PlugIn_ViewPort viewOn(PlugInChartBase &chart, double ppm, double cx, double cy, int w,
-                              int h, double factor) {
-  PlugIn_ViewPort vp;
-  chart.chartpix_to_latlong(cx, cy, &vp.clat, &vp.clon);
-  vp.view_scale_ppm = ppm / factor;
-  vp.pix_width = w;
-  vp.pix_height = h;
-  vp.rv_rect = wxRect(0, 0, w, h);
-  vp.bValid = true;
-  return vp;
-}
+using kavtest::viewOn;
 
 }  // namespace charttest

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "chart_viewports.h"
 #include "loaded_plugin.h"
 #include "process_watch.h"
 #include "test_charts.h"
@@ -19,26 +20,13 @@
 namespace faults {
 namespace {
 
+using kavtest::viewOn;
 using Bytes = std::vector<unsigned char>;
 
 struct BitsRequest {
   wxRect source;
   int subSample;
 };
-
-// A view of w x h pixels at `factor` chart pixels per view pixel, centred on
-// chart pixel (cx, cy); ppm is the chart's own pixels per metre.
-PlugIn_ViewPort viewOn(PlugInChartBase &chart, double ppm, double cx, double cy, int w, int h,
-                       double factor) {
-  PlugIn_ViewPort vp;
-  chart.chartpix_to_latlong(cx, cy, &vp.clat, &vp.clon);
-  vp.view_scale_ppm = ppm / factor;
-  vp.pix_width = w;
-  vp.pix_height = h;
-  vp.rv_rect = wxRect(0, 0, w, h);
-  vp.bValid = true;
-  return vp;
-}
 
 // The chart's pixels per metre, read back from the raster scale factor of a
 // view at a tiny known scale.
