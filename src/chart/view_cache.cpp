@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "chart_rounding.h"
 #include "chart_xtr1.h"
@@ -34,24 +33,6 @@ void moveCachedPixels(PixelCache &cache, int dx, int dy, bool fromRight, bool fr
 }
 
 }  // namespace
-
-// A strip of whole columns, rendered from the part of the source those
-// columns show, so that it costs what its pixels cost and not a whole view
-// (the smooth scaler makes whole rows). At the integer factor of the cache
-// path the pixels are the same as those of the whole source.
-void ChartXTR1::renderColumnStrip(const wxRect &source, const wxRect &strip, int factor,
-                                  int scale_type) {
-  const wxRect part(source.x + strip.x * factor, source.y, strip.width * factor, source.height);
-  std::vector<unsigned char> pixels(size_t(strip.width) * strip.height * 3);
-  const wxRect whole(0, 0, strip.width, strip.height);
-  if (!RenderScaledRect(*m_raster, pixels.data(), part, whole, strip.width, factor, scale_type,
-                        m_piraster_scale_factor))
-    return;
-  const size_t pitch = size_t(m_pixel_cache->width()) * 3, bytes = size_t(strip.width) * 3;
-  for (int row = 0; row < strip.height; row++)
-    memcpy(m_pixel_cache->data() + (strip.y + row) * pitch + size_t(strip.x) * 3,
-           pixels.data() + row * bytes, bytes);
-}
 
 bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest,
                                   const wxRegion &region, int scale_type) {
@@ -111,7 +92,7 @@ bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest,
   }
   if (S.x != cache_rect.x) {
     const wxRect strip(xs > 0 ? wp - dx : 0, D.y, std::abs(dx), D.height);
-    if (region.Contains(strip) != wxOutRegion) renderColumnStrip(S, strip, cs1d, scale_type);
+    if (region.Contains(strip) != wxOutRegion) renderScaled(S, strip, wp, cs1d, scale_type);
     m_pixel_cache->InvalidateBitmap();
     cache_rect = S;
     m_cache_rect_scaled = D;
