@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "chart_viewports.h"
+#include "file_text.h"
 #include "loaded_plugin.h"
 #include "process_watch.h"
 #include "test_charts.h"
@@ -260,7 +262,7 @@ TEST_F(ChartThreadsTest, ColourSchemeChangesWhileReadingGiveWholeImagesOfOneSche
 // Whether the process runs with this runtime folder: another test program
 // may share the last four digits of our process id, never the folder.
 bool inRuntimeDir(long pid, const std::string &dir) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/environ");
+  std::istringstream in(kavtest::readFile("/proc/" + std::to_string(pid) + "/environ"));
   const std::string wanted = "XDG_RUNTIME_DIR=" + dir;
   for (std::string entry; std::getline(in, entry, '\0');)
     if (entry == wanted) return true;

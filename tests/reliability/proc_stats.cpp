@@ -1,8 +1,9 @@
 #include "proc_stats.h"
 
+#include "file_text.h"
+
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -29,7 +30,7 @@ int openDescriptors(pid_t pid) { return entries(procDir(pid) + "/fd"); }
 int threadCount(pid_t pid) { return entries(procDir(pid) + "/task"); }
 
 long residentKb(pid_t pid) {
-  std::ifstream status(procDir(pid) + "/status");
+  std::istringstream status(kavtest::readFile(procDir(pid) + "/status"));
   std::string key;
   while (status >> key) {
     if (key == "VmRSS:") {
@@ -48,8 +49,7 @@ pid_t serverPid(const std::string &pipeName) {
   for (const auto &entry : fs::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string cmdline{std::istreambuf_iterator<char>(in), {}};
+    const std::string cmdline = kavtest::readFile(entry.path() / "cmdline");
     if (cmdline.find("kavserverd") == std::string::npos) continue;
     if (cmdline.size() >= wanted.size() &&
         cmdline.compare(cmdline.size() - wanted.size(), wanted.size(), wanted) == 0)
