@@ -7,11 +7,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "file_text.h"
 
 // False once the process has ended and been reaped (no zombie left).
 inline bool processExists(long pid) {
@@ -36,8 +36,7 @@ inline std::vector<long> processesWithArgument(const std::string &word) {
   for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline");
-    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string cmdline = kavtest::readFile(entry.path() / "cmdline");
     for (char &c : cmdline)
       if (c == '\0') c = ' ';
     if (cmdline.find(" " + word) != std::string::npos) found.push_back(std::stol(name));
