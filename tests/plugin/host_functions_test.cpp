@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
 
+#include "file_text.h"
 #include "bap_writer.h"
 #include "host_chart_db.h"
 #include "host_config.h"
@@ -23,10 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using kavtest::readFile;
 
 class HostFunctionsTest : public ::testing::Test {
  protected:

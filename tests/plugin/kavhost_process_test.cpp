@@ -6,14 +6,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "file_text.h"
 #include "bap_writer.h"
 #include "pipe_client.h"
 #include "process_watch.h"
@@ -23,15 +22,12 @@ extern char **environ;
 
 namespace {
 
+using kavtest::readFile;
+
 struct HostRun {
   int status = -1;
   std::string out, err;
 };
-
-std::string readFile(const std::string &path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class KavhostProcessTest : public ::testing::Test {
  protected:
