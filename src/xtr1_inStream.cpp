@@ -26,6 +26,8 @@ int readLimitMs() {
   return ms > 0 ? ms : 10000;
 }
 
+bool dimensionInRange(std::int32_t v) { return v >= 0 && v <= kav::kMaxRasterDimension; }
+
 std::string pipeName() { return serverPipeName.empty() ? kav::kDefaultPipeName : serverPipeName; }
 
 // A zero-filled array, or null when it cannot be allocated.
@@ -144,7 +146,9 @@ bool xtr1_inStream::Load() {
     setError("Load:  cannot allocate memory");
     return false;
   }
-  if (!readExact(m_header.get(), sizeof(kav::HeaderRecord)).isOK()) {
+  // A width no server sends would overflow the chart's pixel arithmetic.
+  if (!readExact(m_header.get(), sizeof(kav::HeaderRecord)).isOK() ||
+      !dimensionInRange(m_header->width)) {
     setError("Load:  READ error chdr");
     return false;
   }
@@ -153,7 +157,7 @@ bool xtr1_inStream::Load() {
   if (!readSlots(m_header->plyCount, m_plys, "Load:  READ error ply")) return false;
 
   const std::int32_t height = m_header->height;
-  if (height < 0 || height > kav::kMaxRasterDimension) {
+  if (!dimensionInRange(height)) {
     setError("Load:  READ error off");
     return false;
   }

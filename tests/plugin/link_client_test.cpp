@@ -131,6 +131,11 @@ const BadReply kBadReplies[] = {
      "Load:  READ error ply", false},
     {"negative height", [](kav::HeaderRecord &h, std::vector<std::string> &) { h.height = -1; },
      "Load:  READ error off", false},
+    {"negative width", [](kav::HeaderRecord &h, std::vector<std::string> &) { h.width = -1; },
+     "Load:  READ error chdr", false},
+    {"absurd width",
+     [](kav::HeaderRecord &h, std::vector<std::string> &) { h.width = 0x7FFFFFFF; },
+     "Load:  READ error chdr", false},
     {"absurd height",
      [](kav::HeaderRecord &h, std::vector<std::string> &) {
        h.height = kav::kMaxRasterDimension + 1;
