@@ -2,7 +2,7 @@
 //
 // The pipe is modelled on a Windows message-mode named pipe. On this system
 // "\\.\pipe\NAME" is an AF_UNIX SOCK_SEQPACKET socket file NAME in a private
-// per-user directory ($XDG_RUNTIME_DIR/kav, else /tmp/kav-UID, mode 0700):
+// per-user directory ($XDG_RUNTIME_DIR/kav, else ~/.kav-run, mode 0700):
 // - one bound, listening socket stands for all instances of the pipe; a
 //   client that connects while the server is busy queues until accepted,
 //   as it would wait for a free instance;
