@@ -19,6 +19,7 @@
 //   PipeConnection::readMessage(b,n,&e)   one request; longer than n -> -1, EMSGSIZE
 //   PipeConnection::write(b,n,&e)         one message of at most kMaxWriteSize bytes
 //   PipeConnection::flush/disconnect/close
+//   pipeHasListener(name)                 a server listens, without a request
 //   PipeClient::open(name, waitMs, &e)    connect, waiting while every instance is busy
 //   PipeClient::writeMessage(b,n,&e)      one message
 //   PipeClient::read(b,n,&e)              byte-mode read: >0 bytes, 0 at close, -1 error
