@@ -52,7 +52,15 @@ bool processEnded(pid_t pid) {
          (stat[close + 2] == 'Z' || stat[close + 2] == 'X');
 }
 
-pid_t serverPid(const std::string &pipeName) {
+bool runsInRuntimeDir(pid_t pid, const std::string &dir) {
+  std::istringstream in(kavtest::readFile(procDir(pid) + "/environ"));
+  const std::string wanted = "XDG_RUNTIME_DIR=" + dir;
+  for (std::string entry; std::getline(in, entry, '\0');)
+    if (entry == wanted) return true;
+  return false;
+}
+
+pid_t serverPid(const std::string &pipeName, const std::string &runtimeDir) {
   const std::string wanted = std::string("\0-p\0", 4) + pipeName + '\0';
   std::error_code ec;
   for (const auto &entry : fs::directory_iterator("/proc", ec)) {
@@ -60,7 +68,8 @@ pid_t serverPid(const std::string &pipeName) {
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const std::string cmdline = kavtest::readFile(entry.path() / "cmdline");
     if (cmdline.find("kavserverd") == std::string::npos) continue;
-    if (cmdline.find(wanted) != std::string::npos) return pid_t(std::stol(name));
+    const pid_t pid = pid_t(std::stol(name));
+    if (cmdline.find(wanted) != std::string::npos && runsInRuntimeDir(pid, runtimeDir)) return pid;
   }
   return -1;
 }

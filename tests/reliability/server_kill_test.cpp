@@ -68,7 +68,7 @@ TEST(ServerKill, CutReplyFailsCleanlyAndTheNextChartStartsANewServer) {
   ASSERT_EQ(first.Init(big, 0), 0);
   const pid_t killed = pid_t(g_serverProcessId);
   ASSERT_GT(killed, 0);
-  EXPECT_EQ(kav::test::serverPid(serverPipeName), killed);
+  EXPECT_EQ(kav::test::serverPid(serverPipeName, runtime.path()), killed);
 
   // Read the record only: the server blocks writing the polygon, and is killed there.
   kav::pipe::PipeClient client;
@@ -101,7 +101,7 @@ TEST(ServerKill, CutReplyFailsCleanlyAndTheNextChartStartsANewServer) {
   const pid_t restarted = pid_t(g_serverProcessId);
   EXPECT_GT(restarted, 0);
   EXPECT_NE(restarted, killed);
-  EXPECT_EQ(kav::test::serverPid(serverPipeName), restarted);
+  EXPECT_EQ(kav::test::serverPid(serverPipeName, runtime.path()), restarted);
   shutdown_server();
   EXPECT_TRUE(serverEnded(restarted));
 }
