@@ -14,13 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "file_text.h"
+#include "kavhost_runs.h"
 #include "bap_writer.h"
 #include "pipe_client.h"
 #include "process_watch.h"
 #include "server_process.h"
 #include "temp_runtime_dir.h"
-
-extern char **environ;
 
 namespace {
 
@@ -40,23 +39,16 @@ class KavhostProcessTest : public ::testing::Test {
   }
 
   // kavhost with its host folders in the test's own directory.
-  HostRun kavhost(std::vector<std::string> args, const std::string &cwd = {}) {
+  HostRun kavhost(const std::vector<std::string> &args, const std::string &cwd = {}) {
     const std::string dir = m_runtime.path();
-    std::vector<std::string> full = {KAV_BIN_DIR "/kavhost", "--headless", "--config",
-                                     dir + "/kavhost.conf", "--data-dir", dir + "/data"};
-    full.insert(full.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &a : full) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = 0;
     HostRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    const pid_t pid = kavtest::spawnKavhost(dir, args, &actions);
+    if (pid > 0) {
       int status = 0;
       waitpid(pid, &status, 0);
       run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -19,10 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "bap_writer.h"
+#include "kavhost_runs.h"
 #include "proc_stats.h"
 #include "temp_runtime_dir.h"
-
-extern char **environ;
 
 namespace {
 
@@ -52,17 +51,11 @@ class RunningHost {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return;
     m_out = ends[0];
-    std::vector<std::string> full = {KAV_BIN_DIR "/kavhost", "--headless", "--config",
-                                     dir + "/kavhost.conf", "--data-dir", dir + "/data"};
-    full.insert(full.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &a : full) argv.push_back(a.data());
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
     posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
-    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    m_pid = kavtest::spawnKavhost(dir, args, &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
   }
