@@ -76,6 +76,7 @@ void handleQuitSignals(std::function<void()> cleanUp) {
   }
   struct sigaction action {};
   action.sa_handler = onQuitSignal;
+  action.sa_flags = SA_RESTART;  // the command runs on while the clean-up does
   sigemptyset(&action.sa_mask);
   for (int sig : kQuitSignals) sigaction(sig, &action, nullptr);
 }
