@@ -308,6 +308,15 @@ TEST_F(SupervisorTest, AServerStartedOnAThreadOutlivesTheThread) {
   EXPECT_TRUE(processExists(pid));
 }
 
+TEST_F(SupervisorTest, AServerThatNeverAnswersDoesNotHoldTheShutdownLong) {
+  FakeServer hung(kav::kDefaultPipeName);  // reads the order, answers nothing
+  const auto start = std::chrono::steady_clock::now();
+  shutdown_server();
+  // The link's usual read limit is ten seconds; the order waits two.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+  EXPECT_EQ(hung.requests().size(), 1u);
+}
+
 TEST_F(SupervisorTest, ShutdownWithoutAServerDoesNothing) {
   shutdown_server();
   EXPECT_FALSE(xtr1_inStream().isAvailable());
