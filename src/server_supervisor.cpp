@@ -83,8 +83,7 @@ Check checkServer(Clock::time_point deadline) {
 // a fixed second is what makes the first chart open at once.
 void awaitListening(const std::string &name) {
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(pauseMs(1000));
-  while (!kav::pipe::pipeHasListener(name) && Clock::now() < end)
-    wxMilliSleep(kListenPollMs);
+  while (!kav::pipe::pipeHasListener(name) && Clock::now() < end) wxMilliSleep(kListenPollMs);
 }
 
 void showMessage(const wxString &text) {

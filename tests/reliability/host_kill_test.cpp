@@ -41,8 +41,7 @@ struct KillCase {
 
 void PrintTo(const KillCase &c, std::ostream *os) { *os << sigabbrev_np(c.sig); }
 
-const KillCase kCases[] = {
-    {SIGTERM, true}, {SIGINT, true}, {SIGHUP, true}, {SIGKILL, false}};
+const KillCase kCases[] = {{SIGTERM, true}, {SIGINT, true}, {SIGHUP, true}, {SIGKILL, false}};
 
 // kavhost with standard output and error on one pipe, as `2>&1 | cat` has it.
 class RunningHost {
@@ -94,8 +93,7 @@ class RunningHost {
 
  private:
   bool readSome(Clock::time_point end) {
-    const long long left =
-        std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
+    const long long left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
     pollfd p{m_out, POLLIN, 0};
     if (m_ended || left <= 0 || poll(&p, 1, int(left)) <= 0) return false;
     char buf[4096];
