@@ -127,7 +127,8 @@ TEST_F(KavhostProcessTest, ARelativeChartPathOpensWhereverTheServerRuns) {
   HostRun run = kavhost({"info", "charts/x.BAP"}, work);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("\"init\":0"), std::string::npos) << run.out;
-  EXPECT_EQ(run.err.find("starting serverd utility"), std::string::npos) << run.err;
+  EXPECT_EQ(readFile(m_runtime.path() + "/data/kavhost.log").find("starting serverd utility"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "bap_writer.h"
+#include "file_text.h"
 #include "kavhost_runs.h"
 #include "proc_stats.h"
 #include "temp_runtime_dir.h"
@@ -153,7 +154,9 @@ TEST_P(HostKillTest, LeavesNoServerNoSocketFileAndNoOpenOutput) {
   const int status = host.reap();
   if (c.unloads) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.sig) << status;
-    EXPECT_NE(host.output().find("kav_pi: Shutdown_server"), std::string::npos);
+    EXPECT_NE(kavtest::readFile(m_runtime.path() + "/data/kavhost.log")
+                  .find("kav_pi: Shutdown_server"),
+              std::string::npos);
   } else {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   }
