@@ -7,6 +7,7 @@
 #include "host_settings.h"
 #include "host_toolkit.h"
 #include "process_session.h"
+#include "quit_signals.h"
 
 namespace {
 
@@ -59,7 +60,9 @@ int main(int argc, char **argv) {
       session.error("kavhost: " + error);
       status = 1;
     } else {
+      handleQuitSignals([&session] { session.loader().unload(); });
       status = dispatch(session, options);
+      cleanUpBeforeExit();
     }
     session.loader().unload();
   }

@@ -1,9 +1,12 @@
 // kavserverd: answers chart header requests on a local pipe.
 #include "connection.h"
+#include "parent_watch.h"
 #include "pipe_server.h"
 #include "server_options.h"
 #include "trace.h"
 #include "wire_records.h"
+
+#include <fcntl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,9 +28,10 @@ bool startConnectionThread(kav::pipe::PipeConnection conn, const std::string &so
   }
 }
 
-int serve(const std::string &pipeName) {
+int serve(const std::string &pipeName, int parentFd) {
   const std::string pipePath = std::string(kav::kPipePrefix) + pipeName;
   kav::pipe::PipeServer server;
+  bool watching = parentFd < 0;
   for (;;) {
     trace("\nPipe Server: Main thread awaiting client connection on %s\n", pipePath.c_str());
     trace("\nq1 %s\n", pipePath.c_str());
@@ -36,6 +40,11 @@ int serve(const std::string &pipeName) {
       trace("CreateNamedPipe failed, GLE=%d.\n", err);
       trace("q2\n");
       return -1;
+    }
+    // Watched only once the socket file is ours to remove.
+    if (!watching) {
+      if (!watchParent(parentFd, server.socketPath())) return -1;
+      watching = true;
     }
     kav::pipe::PipeConnection conn;
     if (server.waitForClient(&conn, &err)) {
@@ -60,13 +69,18 @@ int main(int argc, char **argv) {
       std::printf("%s\n", kVersionText);
       return 0;
     case ServerOptions::Action::Refuse:
-      std::fprintf(stderr, "%s\n", opts.refusal.c_str());
+      std::fprintf(stderr, "%s\n%s", opts.refusal.c_str(), kUsageText);
       return -1;
     case ServerOptions::Action::Serve:
       break;
   }
+  if (opts.parentFd >= 0 && fcntl(opts.parentFd, F_GETFD) < 0) {
+    std::fprintf(stderr, "kavserverd: descriptor %d of -w is not open\n%s", opts.parentFd,
+                 kUsageText);
+    return -1;
+  }
   // Lines reach a log file as they are printed, also those printed untraced.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   g_verbose = opts.verbose;
-  return serve(opts.pipeName);
+  return serve(opts.pipeName, opts.parentFd);
 }

@@ -14,7 +14,8 @@ extern bool g_supervisorTrace;
 extern bool g_serverVerbose;
 
 // True when a server answers the liveness test by the time it returns;
-// starts one when none answers. May block for about twelve seconds.
+// starts one when none answers. May block for about twelve seconds, and
+// for no more than fifteen whatever the peer does.
 bool validate_server();
 // Asks the server on the current pipe name to exit; ignores every failure.
 void shutdown_server();

@@ -9,6 +9,8 @@
 #include <new>
 #include <thread>
 
+#include <wx/filefn.h>
+
 std::string serverPipeName;
 
 namespace {
@@ -26,6 +28,19 @@ int readLimitMs() {
   return ms > 0 ? ms : 10000;
 }
 
+bool dimensionInRange(std::int32_t v) { return v >= 0 && v <= kav::kMaxRasterDimension; }
+
+// Waits no longer than the caller's limit, when it set one.
+int limited(int ms, int limitMs) { return limitMs > 0 ? std::min(ms, limitMs) : ms; }
+
+// The server resolves a relative path in its own working folder, which need
+// not be the host's.
+wxString absolutePath(const wxString &path) {
+  if (path.empty() || path.StartsWith("/")) return path;
+  const wxString cwd = wxGetCwd();
+  return cwd.empty() ? path : cwd + "/" + path;
+}
+
 std::string pipeName() { return serverPipeName.empty() ? kav::kDefaultPipeName : serverPipeName; }
 
 // A zero-filled array, or null when it cannot be allocated.
@@ -38,7 +53,7 @@ std::unique_ptr<T[]> zeroedArray(std::size_t count) {
 
 xtr1_inStream::xtr1_inStream() = default;
 
-xtr1_inStream::xtr1_inStream(const wxString &chartPath) : m_path(chartPath) {
+xtr1_inStream::xtr1_inStream(const wxString &chartPath) : m_path(absolutePath(chartPath)) {
   m_ok = Open();
   if (m_ok && !Load()) {
     printf("%s\n", m_error);
@@ -50,8 +65,10 @@ xtr1_inStream::~xtr1_inStream() = default;
 
 bool xtr1_inStream::Open() {
   int err = 0;
-  if (m_pipe.open(pipeName(), kBusyWaitMs, &err) && m_pipe.setReadTimeout(readLimitMs(), &err))
-    return true;
+  const bool connected = m_pipe.open(pipeName(), limited(kBusyWaitMs, m_waitLimitMs), &err);
+  // Every instance busy also means a server is there.
+  m_listening = connected || err == ETIMEDOUT;
+  if (connected && m_pipe.setReadTimeout(limited(readLimitMs(), m_waitLimitMs), &err)) return true;
   m_pipe.close();
   if (err == ETIMEDOUT)
     printf("Could not open pipe: 20 second wait timed out.");
@@ -92,11 +109,13 @@ xtr1_inStream &xtr1_inStream::readExact(void *buffer, std::size_t n) {
   auto *bytes = static_cast<unsigned char *>(buffer);
   std::size_t got = 0;
   bool lastOk = true;
+  m_timedOut = false;
   while (got < n) {
     int err = 0;
     long r = m_pipe.read(bytes + got, std::min(n - got, kMaxReadChunk), &err);
     if (r <= 0) {
       lastOk = false;
+      m_timedOut = r < 0 && (err == EAGAIN || err == EWOULDBLOCK);
       break;
     }
     got += static_cast<std::size_t>(r);
@@ -144,7 +163,9 @@ bool xtr1_inStream::Load() {
     setError("Load:  cannot allocate memory");
     return false;
   }
-  if (!readExact(m_header.get(), sizeof(kav::HeaderRecord)).isOK()) {
+  // A width no server sends would overflow the chart's pixel arithmetic.
+  if (!readExact(m_header.get(), sizeof(kav::HeaderRecord)).isOK() ||
+      !dimensionInRange(m_header->width)) {
     setError("Load:  READ error chdr");
     return false;
   }
@@ -153,7 +174,7 @@ bool xtr1_inStream::Load() {
   if (!readSlots(m_header->plyCount, m_plys, "Load:  READ error ply")) return false;
 
   const std::int32_t height = m_header->height;
-  if (height < 0 || height > kav::kMaxRasterDimension) {
+  if (!dimensionInRange(height)) {
     setError("Load:  READ error off");
     return false;
   }
@@ -184,6 +205,8 @@ bool xtr1_inStream::isAvailable() {
   for (int i = 0; i < kTestReadTries && !answered; ++i) {
     std::memset(reply, 0, sizeof reply);
     answered = readExact(reply, sizeof reply).isOK();
+    // A peer that let a read time out has shown it does not answer.
+    if (!answered && m_timedOut) return false;
     if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return answered && reply[0] == 'O' && reply[1] == 'K';

@@ -19,7 +19,8 @@ extern std::string serverPipeName;
 class xtr1_inStream {
  public:
   xtr1_inStream();
-  // Connects and loads the header records of the chart at this path.
+  // Connects and loads the header records of the chart at this path; a
+  // relative path is sent made absolute in the host's working folder.
   explicit xtr1_inStream(const wxString &chartPath);
   ~xtr1_inStream();
   xtr1_inStream(const xtr1_inStream &) = delete;
@@ -41,6 +42,13 @@ class xtr1_inStream {
   bool isOK() const { return m_ok; }
   const char *errorText() const { return m_error; }
 
+  // The longest the next Open waits for a free instance, and each read for
+  // the server, in ms; 0 keeps the usual waits.
+  void setWaitLimitMs(int ms) { m_waitLimitMs = ms; }
+  // The last Open found a server listening on the name: it connected, or
+  // every instance stayed busy.
+  bool serverListening() const { return m_listening; }
+
  private:
   bool writeRequest(std::uint8_t command, bool pathFallback);
   void setError(const char *text);
@@ -50,6 +58,9 @@ class xtr1_inStream {
   wxString m_path;
   kav::pipe::PipeClient m_pipe;
   bool m_ok = false;
+  bool m_listening = false;
+  bool m_timedOut = false;  // the last read failed by waiting too long
+  int m_waitLimitMs = 0;
   char m_error[100] = {};
   std::unique_ptr<kav::HeaderRecord> m_header;
   std::unique_ptr<kav::PaletteSlot[]> m_palette;

@@ -2,7 +2,7 @@
 //
 // The pipe is modelled on a Windows message-mode named pipe. On this system
 // "\\.\pipe\NAME" is an AF_UNIX SOCK_SEQPACKET socket file NAME in a private
-// per-user directory ($XDG_RUNTIME_DIR/kav, else /tmp/kav-UID, mode 0700):
+// per-user directory ($XDG_RUNTIME_DIR/kav, else ~/.kav-run, mode 0700):
 // - one bound, listening socket stands for all instances of the pipe; a
 //   client that connects while the server is busy queues until accepted,
 //   as it would wait for a free instance;
@@ -19,6 +19,7 @@
 //   PipeConnection::readMessage(b,n,&e)   one request; longer than n -> -1, EMSGSIZE
 //   PipeConnection::write(b,n,&e)         one message of at most kMaxWriteSize bytes
 //   PipeConnection::flush/disconnect/close
+//   pipeHasListener(name)                 a server listens, without a request
 //   PipeClient::open(name, waitMs, &e)    connect, waiting while every instance is busy
 //   PipeClient::writeMessage(b,n,&e)      one message
 //   PipeClient::read(b,n,&e)              byte-mode read: >0 bytes, 0 at close, -1 error

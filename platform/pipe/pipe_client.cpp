@@ -24,6 +24,11 @@ constexpr std::size_t kReadBufferSize = kMaxWriteSize + 4096;
 
 }  // namespace
 
+bool pipeHasListener(const std::string &pipeName) {
+  std::string path, why;
+  return pipeSocketPath(pipeName, &path, &why) && socketHasListener(path);
+}
+
 bool PipeClient::open(const std::string &pipeName, int waitMs, int *err) {
   close();
   std::string path, why, dir;

@@ -7,6 +7,10 @@
 
 namespace kav::pipe {
 
+// True when a server listens on the pipe (it accepts or queues connections);
+// it makes no request, so a server that does not answer cannot hold it.
+bool pipeHasListener(const std::string &pipeName);
+
 class PipeClient {
  public:
   PipeClient() = default;

@@ -1,5 +1,6 @@
 #include "pipe_path.h"
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -7,15 +8,28 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 namespace kav::pipe {
 
 namespace {
 
+std::string homeDirectory() {
+  const char *home = std::getenv("HOME");
+  if (home && *home) return home;
+  passwd entry{}, *found = nullptr;
+  std::vector<char> text(16384);
+  if (getpwuid_r(geteuid(), &entry, text.data(), text.size(), &found) != 0 || !found) return {};
+  return found->pw_dir ? found->pw_dir : "";
+}
+
+// Without a runtime folder the sockets live in the user's home: in a shared
+// folder such as /tmp another user could create the folder first.
 std::string socketDirectoryName() {
   const char *runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime) return std::string(runtime) + "/kav";
-  return "/tmp/kav-" + std::to_string(geteuid());
+  const std::string home = homeDirectory();
+  return home.empty() ? std::string() : home + "/.kav-run";
 }
 
 bool isPrivateDirectory(const struct stat &st) {
@@ -32,6 +46,10 @@ bool isValidPipeName(const std::string &name) {
 
 bool socketDirectory(bool create, std::string *dir, int *err) {
   *dir = socketDirectoryName();
+  if (dir->empty()) {
+    *err = ENOENT;
+    return false;
+  }
   if (create && mkdir(dir->c_str(), 0700) != 0 && errno != EEXIST) {
     *err = errno;
     return false;
@@ -53,7 +71,12 @@ bool pipeSocketPath(const std::string &name, std::string *path, std::string *err
     *err = "invalid pipe name \"" + name + "\"";
     return false;
   }
-  std::string full = socketDirectoryName() + "/" + name;
+  const std::string dir = socketDirectoryName();
+  if (dir.empty()) {
+    *err = "no runtime or home folder for the pipe's socket";
+    return false;
+  }
+  std::string full = dir + "/" + name;
   if (full.size() >= sizeof(sockaddr_un::sun_path)) {
     *err = "socket path too long: " + full;
     return false;

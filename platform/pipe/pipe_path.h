@@ -11,10 +11,11 @@ constexpr std::size_t kMaxPipeNameLength = 90;
 // A pipe name is 1..90 characters without '/' or NUL, and not "." or "..".
 bool isValidPipeName(const std::string &name);
 
-// The private socket directory: $XDG_RUNTIME_DIR/kav, else /tmp/kav-UID.
+// The private socket directory: $XDG_RUNTIME_DIR/kav, else ~/.kav-run.
 // With `create` it is made (mode 0700) when missing. It is refused (EPERM)
 // when it is a symbolic link, not a directory, not owned by this user or
-// open to group or others; ENOENT when missing and not created.
+// open to group or others; ENOENT when missing and not created, or when
+// neither a runtime folder nor a home folder is known.
 bool socketDirectory(bool create, std::string *dir, int *err);
 
 // The socket file for a pipe name, without touching the file system.

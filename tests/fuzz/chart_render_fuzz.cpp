@@ -13,6 +13,7 @@
 
 #include "chart_xtr1.h"
 #include "fuzz_temp.h"
+#include "pipe_client.h"
 #include "server_supervisor.h"
 #include "wx_quiet.h"
 #include "xtr1_inStream.h"
@@ -37,7 +38,9 @@ void startServer() {
       execl(program.c_str(), program.c_str(), "-p", serverPipeName.c_str(), nullptr);
       _exit(127);
     }
-    for (int i = 0; i < 500 && !validate_server(); i++) usleep(10000);
+    // validate_server would start a server of its own where none listens yet.
+    for (int i = 0; i < 500 && !kav::pipe::pipeHasListener(serverPipeName); i++) usleep(10000);
+    validate_server();
     return true;
   }();
   (void)started;

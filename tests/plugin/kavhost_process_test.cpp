@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -13,12 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "file_text.h"
+#include "kavhost_runs.h"
 #include "bap_writer.h"
 #include "pipe_client.h"
 #include "process_watch.h"
+#include "server_process.h"
 #include "temp_runtime_dir.h"
-
-extern char **environ;
 
 namespace {
 
@@ -38,22 +39,16 @@ class KavhostProcessTest : public ::testing::Test {
   }
 
   // kavhost with its host folders in the test's own directory.
-  HostRun kavhost(std::vector<std::string> args) {
+  HostRun kavhost(const std::vector<std::string> &args, const std::string &cwd = {}) {
     const std::string dir = m_runtime.path();
-    std::vector<std::string> full = {KAV_BIN_DIR "/kavhost", "--headless", "--config",
-                                     dir + "/kavhost.conf", "--data-dir", dir + "/data"};
-    full.insert(full.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &a : full) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     HostRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    const pid_t pid = kavtest::spawnKavhost(dir, args, &actions);
+    if (pid > 0) {
       int status = 0;
       waitpid(pid, &status, 0);
       run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -116,6 +111,24 @@ TEST_F(KavhostProcessTest, TheServerItStartedIsGoneAfterItExits) {
   kav::pipe::PipeClient client;
   int err = 0;
   EXPECT_FALSE(client.open(pipeName, 0, &err));
+}
+
+// A server started by hand in another folder, under the default name: the
+// plug-in finds it answering and uses it, and a chart path relative to the
+// host's folder still opens.
+TEST_F(KavhostProcessTest, ARelativeChartPathOpensWhereverTheServerRuns) {
+  const std::string work = m_runtime.path() + "/work";
+  std::filesystem::create_directories(work + "/charts");
+  ASSERT_TRUE(bapfix::writeBap(work + "/charts/x.BAP", bapfix::makeMercatorChart()));
+  kav::test::ServerProcess server({}, m_runtime.path());
+  kav::pipe::PipeClient client;
+  ASSERT_TRUE(server.connect(client, kav::kDefaultPipeName));
+  client.close();
+  HostRun run = kavhost({"info", "charts/x.BAP"}, work);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"init\":0"), std::string::npos) << run.out;
+  EXPECT_EQ(readFile(m_runtime.path() + "/data/kavhost.log").find("starting serverd utility"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The server link against scripted servers on the real pipe: request bytes,
 // reply parsing, and the replies that must make Load fail cleanly.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -61,6 +63,26 @@ TEST_F(LinkClientTest, EveryRequestIs769BytesWithThePathOnlyInHeaderRequests) {
     EXPECT_EQ(std::string(request->chart_path), i == 2 ? "/charts/a b.BAP" : "");
     EXPECT_EQ(requests[i].find_first_not_of('\0', 513), std::string::npos);
   }
+}
+
+// The server resolves paths in its own working folder, not the host's.
+TEST_F(LinkClientTest, ARelativeChartPathIsSentMadeAbsolute) {
+  FakeServer server(kav::kDefaultPipeName);
+  HeaderReplySpec draft;
+  draft.offsets = {0};
+  server.answer(kav::CMD_READ_HEADER, {replyMessages(draft)});
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  for (const std::string path : {"charts/x.BAP", "../y.BAP", "/abs/z.BAP"})
+    EXPECT_TRUE(xtr1_inStream(wxString::FromUTF8(path)).isOK()) << path;
+
+  std::vector<std::string> requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  const std::vector<std::string> sent = {std::string(cwd) + "/charts/x.BAP",
+                                         std::string(cwd) + "/../y.BAP", "/abs/z.BAP"};
+  for (size_t i = 0; i < sent.size(); ++i)
+    EXPECT_STREQ(reinterpret_cast<const kav::HeaderRequest *>(requests[i].data())->chart_path,
+                 sent[i].c_str());
 }
 
 TEST_F(LinkClientTest, KeepsPaletteRefAndOffsetsOfAChartWithoutPlyLines) {
@@ -131,6 +153,11 @@ const BadReply kBadReplies[] = {
      "Load:  READ error ply", false},
     {"negative height", [](kav::HeaderRecord &h, std::vector<std::string> &) { h.height = -1; },
      "Load:  READ error off", false},
+    {"negative width", [](kav::HeaderRecord &h, std::vector<std::string> &) { h.width = -1; },
+     "Load:  READ error chdr", false},
+    {"absurd width",
+     [](kav::HeaderRecord &h, std::vector<std::string> &) { h.width = 0x7FFFFFFF; },
+     "Load:  READ error chdr", false},
     {"absurd height",
      [](kav::HeaderRecord &h, std::vector<std::string> &) {
        h.height = kav::kMaxRasterDimension + 1;

@@ -43,17 +43,33 @@ long residentKb(pid_t pid) {
   return -1;
 }
 
-pid_t serverPid(const std::string &pipeName) {
-  const std::string wanted = std::string("-p") + '\0' + pipeName + '\0';
+bool processEnded(pid_t pid) {
+  const std::string stat = kavtest::readFile(procDir(pid) + "/stat");
+  if (stat.empty()) return true;
+  // The state follows the parenthesised command name, which may hold blanks.
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() &&
+         (stat[close + 2] == 'Z' || stat[close + 2] == 'X');
+}
+
+bool runsInRuntimeDir(pid_t pid, const std::string &dir) {
+  std::istringstream in(kavtest::readFile(procDir(pid) + "/environ"));
+  const std::string wanted = "XDG_RUNTIME_DIR=" + dir;
+  for (std::string entry; std::getline(in, entry, '\0');)
+    if (entry == wanted) return true;
+  return false;
+}
+
+pid_t serverPid(const std::string &pipeName, const std::string &runtimeDir) {
+  const std::string wanted = std::string("\0-p\0", 4) + pipeName + '\0';
   std::error_code ec;
   for (const auto &entry : fs::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const std::string cmdline = kavtest::readFile(entry.path() / "cmdline");
     if (cmdline.find("kavserverd") == std::string::npos) continue;
-    if (cmdline.size() >= wanted.size() &&
-        cmdline.compare(cmdline.size() - wanted.size(), wanted.size(), wanted) == 0)
-      return pid_t(std::stol(name));
+    const pid_t pid = pid_t(std::stol(name));
+    if (cmdline.find(wanted) != std::string::npos && runsInRuntimeDir(pid, runtimeDir)) return pid;
   }
   return -1;
 }

@@ -22,13 +22,21 @@ namespace {
 
 constexpr int kPolygonPoints = 20000;  // a reply of over a megabyte, far beyond the socket's buffer
 
-pid_t waitForServer(bool present, pid_t notThis = -1) {
-  for (int i = 0; i < 500; i++) {
-    const pid_t pid = kav::test::serverPid(serverPipeName);
-    if (present ? pid > 0 && pid != notThis : pid < 0) return pid;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return kav::test::serverPid(serverPipeName);
+constexpr std::chrono::seconds kDeadline{10};  // generous: the machine may be loaded
+
+// Whether a server accepts connections on the current pipe name.
+bool nameAccepts() {
+  kav::pipe::PipeClient probe;
+  int err = 0;
+  return probe.open(serverPipeName, 0, &err);
+}
+
+// An exiting process loses its command line before its listening socket
+// closes: ended means reaped (or a zombie, which holds no socket) and the
+// name refusing connections.
+bool serverEnded(pid_t pid) {
+  return kav::test::waitUntil([&] { return kav::test::processEnded(pid) && !nameAccepts(); },
+                              kDeadline);
 }
 
 // A chart whose coverage polygon makes the header reply large.
@@ -58,8 +66,9 @@ TEST(ServerKill, CutReplyFailsCleanlyAndTheNextChartStartsANewServer) {
 
   ChartXTR1 first;
   ASSERT_EQ(first.Init(big, 0), 0);
-  const pid_t killed = waitForServer(true);
+  const pid_t killed = pid_t(g_serverProcessId);
   ASSERT_GT(killed, 0);
+  EXPECT_EQ(kav::test::serverPid(serverPipeName, runtime.path()), killed);
 
   // Read the record only: the server blocks writing the polygon, and is killed there.
   kav::pipe::PipeClient client;
@@ -77,7 +86,7 @@ TEST(ServerKill, CutReplyFailsCleanlyAndTheNextChartStartsANewServer) {
                             record.plyCount * sizeof(kav::PlySlot) +
                             (std::size_t(record.height) + 1) * sizeof(kav::RowOffsetEntry);
   EXPECT_LT(drain(client), whole);
-  EXPECT_LT(waitForServer(false), 0);
+  ASSERT_TRUE(serverEnded(killed));
 
   {
     xtr1_inStream link(wxString::FromUTF8(big));
@@ -89,11 +98,12 @@ TEST(ServerKill, CutReplyFailsCleanlyAndTheNextChartStartsANewServer) {
   ChartXTR1 next;
   EXPECT_EQ(next.Init(big, 0), 0);
   EXPECT_TRUE(next.IsReadyToRender());
-  const pid_t restarted = waitForServer(true, killed);
+  const pid_t restarted = pid_t(g_serverProcessId);
   EXPECT_GT(restarted, 0);
   EXPECT_NE(restarted, killed);
+  EXPECT_EQ(kav::test::serverPid(serverPipeName, runtime.path()), restarted);
   shutdown_server();
-  EXPECT_LT(waitForServer(false), 0);
+  EXPECT_TRUE(serverEnded(restarted));
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(ServerLoadTest, SixtyFourClientsGetCompleteRepliesAndLeaveNothingBehind) 
     for (int i = 0; i < kCharts; i++)
       ASSERT_TRUE(test::requestHeader(client, m_paths[i], &expected[i]));
   }
-  const pid_t pid = test::serverPid(m_pipe);
+  const pid_t pid = test::serverPid(m_pipe, m_runtime.path());
   ASSERT_GT(pid, 0);
   const long baseThreads = settle([&] { return test::threadCount(pid); }, 1);
   const long baseFds = test::openDescriptors(pid);
@@ -125,8 +125,9 @@ TEST_F(ServerLoadTest, SixtyFourClientsGetCompleteRepliesAndLeaveNothingBehind) 
   }
   // The first round grows the allocator's per-thread arenas; later rounds
   // reuse them. AddressSanitizer's quarantine holds freed memory by design,
-  // so memory is measured in the plain build only.
-#ifndef __SANITIZE_ADDRESS__
+  // and ThreadSanitizer's allocator keeps per-thread caches of its own, so
+  // memory is measured in the plain build only.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   EXPECT_LE(rss.back(), rss[1] + 2048);
 #endif
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -57,11 +58,62 @@ TEST_F(PipeTest, SocketPathLivesInPrivateDirectory) {
   EXPECT_FALSE(err.empty());
 }
 
-TEST_F(PipeTest, FallsBackToTmpWithUserId) {
-  unsetenv("XDG_RUNTIME_DIR");
-  std::string path, err;
-  ASSERT_TRUE(pipeSocketPath("p", &path, &err));
-  EXPECT_EQ(path, "/tmp/kav-" + std::to_string(geteuid()) + "/p");
+// Without a runtime folder the sockets go to the user's home, where no other
+// user can create the folder first, and the folder is checked as before.
+class HomeFallbackTest : public PipeTest {
+ protected:
+  void SetUp() override {
+    const char *home = getenv("HOME");
+    if (home) m_oldHome = home;
+    unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_EQ(mkdir(m_home.c_str(), 0755), 0);
+    setenv("HOME", m_home.c_str(), 1);
+  }
+  void TearDown() override {
+    if (m_oldHome.empty())
+      unsetenv("HOME");
+    else
+      setenv("HOME", m_oldHome.c_str(), 1);
+  }
+  const std::string m_home = m_runtime.path() + "/home";
+  const std::string m_dir = m_home + "/.kav-run";
+  std::string m_oldHome;
+};
+
+TEST_F(HomeFallbackTest, SocketsLiveInAPrivateFolderOfTheHome) {
+  std::string path, why;
+  ASSERT_TRUE(pipeSocketPath("p", &path, &why)) << why;
+  EXPECT_EQ(path, m_dir + "/p");
+  PipeServer server;
+  int err = 0;
+  ASSERT_TRUE(server.createInstance("p", &err)) << err;
+  struct stat st;
+  ASSERT_EQ(lstat(m_dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  PipeClient client;
+  EXPECT_TRUE(client.open("p", 1000, &err)) << err;
+}
+
+TEST_F(HomeFallbackTest, AnOpenOrForeignFolderIsRefused) {
+  ASSERT_EQ(mkdir(m_dir.c_str(), 0755), 0);
+  PipeServer server;
+  int err = 0;
+  EXPECT_FALSE(server.createInstance("p", &err));
+  EXPECT_EQ(err, EPERM);
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the folder to another user";
+  ASSERT_EQ(chmod(m_dir.c_str(), 0700), 0);
+  ASSERT_EQ(chown(m_dir.c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(server.createInstance("p", &err));
+  EXPECT_EQ(err, EPERM);
+}
+
+TEST_F(HomeFallbackTest, WithoutAnyHomeTheUsersOwnIsTaken) {
+  unsetenv("HOME");
+  std::string path, why;
+  ASSERT_TRUE(pipeSocketPath("p", &path, &why)) << why;
+  const passwd *user = getpwuid(geteuid());
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(path, std::string(user->pw_dir) + "/.kav-run/p");
 }
 
 TEST_F(PipeTest, DirectoryIsCreatedPrivate) {

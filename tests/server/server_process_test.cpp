@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -50,17 +51,58 @@ TEST_F(ServerProcessTest, VersionOptionPrintsAndCreatesNothing) {
   EXPECT_FALSE(socketDirExists());
 }
 
-TEST_F(ServerProcessTest, BadPipeNamesAreRefused) {
+TEST_F(ServerProcessTest, BadPipeNamesAndDescriptorsAreRefused) {
   const std::vector<std::vector<std::string>> cases = {
-      {"-p"}, {"-p", ""}, {"-p", "a/b"}, {"-p", ".."}, {"-p", std::string(91, 'x')}};
+      {"-p"},
+      {"-p", ""},
+      {"-p", "a/b"},
+      {"-p", ".."},
+      {"-p", std::string(91, 'x')},
+      {"-p", "w", "-w"},
+      {"-p", "w", "-w", "three"},
+      {"-p", "w", "-w", "-3"},
+      {"-p", "w", "-d", "-w", "99"}};  // not open in the server
   for (const auto &args : cases) {
-    SCOPED_TRACE(args.size() > 1 ? args[1] : "(no name)");
+    SCOPED_TRACE(args.size() > 1 ? args.back() : "(no name)");
     ServerProcess server(args, m_charts.path());
     EXPECT_EQ(server.waitExit(), 255);
-    std::string err = server.err();
-    EXPECT_FALSE(err.empty());
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    // One line of why, then the usage.
+    const std::string err = server.err();
+    EXPECT_EQ(err.rfind("kavserverd: ", 0), 0u) << err;
+    EXPECT_EQ(err.find("\nusage: kavserverd [-a | -d | -p NAME [-d] [-w FD]]\n"), err.find('\n'))
+        << err;
     EXPECT_FALSE(socketDirExists());
+  }
+}
+
+// Started with "-w FD", the server ends by itself, removing its socket file,
+// once the write end of that pipe is closed: its starter is gone.
+TEST_F(ServerProcessTest, AServerWithALifelineEndsWithItsStarter) {
+  for (const bool traced : {false, true}) {
+    SCOPED_TRACE(traced ? "-d -w" : "-w");
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(ends[0], F_SETFD, 0), 0);  // the read end goes to the server
+    std::vector<std::string> args = {"-p", "life", "-w", std::to_string(ends[0])};
+    if (traced) args.insert(args.begin() + 2, "-d");
+    ServerProcess server(args, m_charts.path());
+    close(ends[0]);
+    PipeClient client;
+    ASSERT_TRUE(server.connect(client, "life"));
+    ASSERT_TRUE(send(client, CMD_TEST));
+    EXPECT_EQ(readText(client, 2), "OK");
+    // A client that leaves does not end it; only the lifeline does.
+    client.close();
+    PipeClient again;
+    ASSERT_TRUE(server.connect(again, "life"));
+    ASSERT_TRUE(send(again, CMD_TEST));
+    EXPECT_EQ(readText(again, 2), "OK");
+    close(ends[1]);
+    EXPECT_EQ(server.waitExit(), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_runtime.socketDir() + "/life"));
+    EXPECT_TRUE(closedByServer(again));
+    // "-d" after the name turns tracing on.
+    EXPECT_EQ(server.out().find("opTY33\n") != std::string::npos, traced) << server.out();
   }
 }
 

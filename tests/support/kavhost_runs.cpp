@@ -8,7 +8,21 @@
 
 #include "file_text.h"
 
+extern char **environ;
+
 namespace kavtest {
+
+pid_t spawnKavhost(const std::string &dir, const std::vector<std::string> &args,
+                   const posix_spawn_file_actions_t *actions) {
+  std::vector<std::string> full = {KAV_BIN_DIR "/kavhost", "--headless", "--config",
+                                   dir + "/kavhost.conf", "--data-dir", dir + "/data"};
+  full.insert(full.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &a : full) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  return posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
 
 KavhostFolder::KavhostFolder(const std::string &prefix) {
   std::string pattern = "/tmp/" + prefix + "-XXXXXX";

@@ -3,11 +3,20 @@
 // configuration, data folder and the standard error of every run.
 #pragma once
 
+#include <spawn.h>
+
 #include <string>
+#include <vector>
 
 #include "command_run.h"
 
 namespace kavtest {
+
+// Starts kavhost --headless with its configuration and data folder in `dir`
+// and then `args`, its descriptors placed by `actions`; the process id, or
+// -1 when it cannot be started.
+pid_t spawnKavhost(const std::string &dir, const std::vector<std::string> &args,
+                   const posix_spawn_file_actions_t *actions);
 
 class KavhostFolder {
  public:
