@@ -68,11 +68,6 @@ bool ViewScript::start(std::string &problem) {
     problem = "the script needs an X display with the XTest extension";
     return false;
   }
-  // The pointer into the window first: keys go where the pointer is.
-  std::vector<Step> steps;
-  const wxSize size = m_frame.canvas()->GetClientSize();
-  pointerTo(wxPoint(size.x / 2, size.y / 2), steps);
-  m_steps.assign(steps.begin(), steps.end());
   m_timer.StartOnce(kPollMilliseconds);
   return true;
 }
@@ -186,6 +181,8 @@ void ViewScript::expand(const std::string &line) {
   } else if (verb == "key") {
     std::string name;
     in >> name;
+    // Keys go to the window under the pointer.
+    if (!canvas->pointerInside()) pointerTo(centre, steps);
     steps.push_back({"key " + name,
                      [this, canvas, name] {
                        m_mark = canvas->keyEvents();
@@ -212,7 +209,7 @@ bool ViewScript::shot(const std::string &file) {
 void ViewScript::report() {
   const PlugIn_ViewPort &vp = m_view.viewport();
   const ViewerCanvas &canvas = *m_frame.canvas();
-  const auto status = m_frame.statusTexts();
+  const auto status = m_frame.shownStatus();
   const wxColour bg = ViewerCanvas::background();
   JsonObject json;
   json.add("chart", m_view.path())

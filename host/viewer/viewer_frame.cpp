@@ -56,6 +56,13 @@ std::array<std::string, ViewerFrame::kStatusFields> ViewerFrame::statusTexts() c
   return texts;
 }
 
+std::array<std::string, ViewerFrame::kStatusFields> ViewerFrame::shownStatus() const {
+  std::array<std::string, kStatusFields> texts;
+  for (int i = 0; i < kStatusFields; ++i)
+    texts[size_t(i)] = std::string(GetStatusBar()->GetStatusText(i).utf8_str());
+  return texts;
+}
+
 void ViewerFrame::updateStatus() {
   const std::array<std::string, kStatusFields> texts = statusTexts();
   for (int i = 0; i < kStatusFields; ++i) SetStatusText(wxString::FromUTF8(texts[size_t(i)]), i);

@@ -19,10 +19,13 @@ class ViewerFrame : public wxFrame {
 
   ViewerCanvas *canvas() const { return m_canvas; }
   static constexpr int kStatusFields = 5;
-  std::array<std::string, kStatusFields> statusTexts() const;
+  // What the status bar shows now.
+  std::array<std::string, kStatusFields> shownStatus() const;
   void updateStatus();
 
  private:
+  std::array<std::string, kStatusFields> statusTexts() const;
+
   ChartView &m_view;
   ViewerCanvas *m_canvas;
 };

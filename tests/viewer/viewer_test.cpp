@@ -302,6 +302,9 @@ TEST_F(ViewerTest, OpensOnTheWholeChartZoomsAboutThePointerPansAndFitsAgain) {
 
   for (size_t k = 0; k < r.size(); ++k) {
     SCOPED_TRACE("shot " + std::to_string(k));
+    // The status bar shows the time of the frame on the screen.
+    const double ms = jsonNumber(r[k], "frame_ms");
+    EXPECT_NEAR(std::atof(strings(r[k], "status")[4].c_str()), ms, ms * 0.006) << r[k];
     expectSameAsRender(wxImage(shot(int(k))), rendered(c.path, r[k]), r[k]);
   }
 }
