@@ -26,6 +26,13 @@ double groundDistance(double lat1, double lon1, double lat2, double lon2) {
   return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
+// Chart pixels per view pixel for a viewport, as the chart rounds them.
+double rasterFactor(PlugInChartBase &chart, const PlugIn_ViewPort &vp) {
+  wxRect source;
+  chart.ComputeSourceRectangle(vp, &source);
+  return chart.GetRasterScaleFactor();
+}
+
 }  // namespace
 
 double canvasScaleFactor() {
@@ -137,8 +144,7 @@ wxRect ChartView::sourceRect() const {
 void ChartView::panBy(int dx, int dy) {
   PlugInChartBase *c = chart();
   if (!c || (dx == 0 && dy == 0)) return;
-  sourceRect();
-  const double f = c->GetRasterScaleFactor();
+  const double f = rasterFactor(*c, m_vp);
   double px = 0, py = 0;
   c->latlong_to_chartpix(m_vp.clat, m_vp.clon, px, py);
   PlugIn_ViewPort proposed = m_vp;
@@ -163,9 +169,7 @@ bool ChartView::zoom(int direction, wxPoint about) {
   const double qx = before.x + about.x * f, qy = before.y + about.y * f;
   PlugIn_ViewPort proposed = m_vp;
   proposed.view_scale_ppm = ppm;
-  wxRect after;
-  c->ComputeSourceRectangle(proposed, &after);
-  const double g = c->GetRasterScaleFactor();
+  const double g = rasterFactor(*c, proposed);
   c->chartpix_to_latlong(qx + (size.x / 2.0 - about.x) * g, qy + (size.y / 2.0 - about.y) * g,
                          &proposed.clat, &proposed.clon);
   if (!std::isfinite(proposed.clat) || !std::isfinite(proposed.clon)) return false;
@@ -212,23 +216,21 @@ bool ChartView::viewToLatLon(double px, double py, double &lat, double &lon) con
   return std::isfinite(lat) && std::isfinite(lon);
 }
 
-wxPoint2DDouble ChartView::latLonToView(double lat, double lon) const {
-  PlugInChartBase *c = chart();
-  if (!c) return wxPoint2DDouble(NAN, NAN);
-  const wxRect source = sourceRect();
-  const double f = c->GetRasterScaleFactor();
-  double px = 0, py = 0;
-  c->latlong_to_chartpix(lat, lon, px, py);
-  return wxPoint2DDouble((px - source.x) / f, (py - source.y) / f);
-}
-
 std::vector<ViewPolygon> ChartView::otherOutlines() const {
   std::vector<ViewPolygon> outlines;
+  PlugInChartBase *c = chart();
+  if (!c) return outlines;
+  const wxRect source = sourceRect();
+  const double f = c->GetRasterScaleFactor();
   for (int k = 0; k < count(); ++k) {
     if (k == m_index) continue;
     for (const GeoPolygon &polygon : coveragePolygons(*m_charts[size_t(k)].chart)) {
       ViewPolygon outline;
-      for (const GeoPoint &point : polygon) outline.push_back(latLonToView(point.lat, point.lon));
+      for (const GeoPoint &point : polygon) {
+        double px = 0, py = 0;
+        c->latlong_to_chartpix(point.lat, point.lon, px, py);
+        outline.emplace_back((px - source.x) / f, (py - source.y) / f);
+      }
       outlines.push_back(std::move(outline));
     }
   }

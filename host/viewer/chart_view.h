@@ -69,9 +69,8 @@ class ChartView {
   // Position of a view pixel, through the chart's source rectangle and its
   // chart-pixel conversion. False without a chart.
   bool viewToLatLon(double px, double py, double &lat, double &lon) const;
-  // The view pixel of a position (which may lie far outside the view).
-  wxPoint2DDouble latLonToView(double lat, double lon) const;
-  // The coverage outlines of the other charts in view pixels.
+  // The coverage outlines of the other charts in view pixels (which may lie
+  // far outside the view).
   std::vector<ViewPolygon> otherOutlines() const;
   // The display's scale denominator of the current view.
   double scaleDenominator() const;

@@ -18,8 +18,8 @@ namespace {
 // script gives up on it.
 constexpr std::chrono::seconds kActionDeadline(60);
 constexpr int kPollMilliseconds = 5;
-// The toolkit may drop pointer motion (the first after the window appears
-// always): a move that has not shown is made again this often.
+// The toolkit may drop pointer motion (here the first one after the window
+// appears): a move that has not shown is made again this often.
 constexpr std::chrono::milliseconds kMoveAgain(250);
 
 bool isAction(const std::string &line) {
@@ -154,11 +154,19 @@ void ViewScript::expand(const std::string &line) {
     in >> dx >> dy >> count;
     count = std::max(1, count);
     pointerTo(centre, steps);
-    steps.push_back({"button press", [this] { return m_input.button(1, true), true; },
+    steps.push_back({"button press",
+                     [this] {
+                       m_input.button(1, true);
+                       return true;
+                     },
                      [canvas] { return canvas->dragging(); }});
     for (int s = 1; s <= count; ++s)
       pointerTo(centre + wxPoint(dx * s / count, dy * s / count), steps);
-    steps.push_back({"button release", [this] { return m_input.button(1, false), true; },
+    steps.push_back({"button release",
+                     [this] {
+                       m_input.button(1, false);
+                       return true;
+                     },
                      [canvas] { return !canvas->dragging(); }});
   } else if (verb == "wheel") {
     int clicks = 0, x = centre.x, y = centre.y;
@@ -194,9 +202,19 @@ void ViewScript::expand(const std::string &line) {
     in >> file;
     steps.push_back({"shot " + file, [this, file] { return shot(file); }, always});
   } else if (verb == "report") {
-    steps.push_back({"report", [this] { return report(), true; }, always});
+    steps.push_back({"report",
+                     [this] {
+                       report();
+                       return true;
+                     },
+                     always});
   } else {
-    steps.push_back({"quit", [this] { return m_frame.Close(true), true; }, always});
+    steps.push_back({"quit",
+                     [this] {
+                       m_frame.Close(true);
+                       return true;
+                     },
+                     always});
   }
   m_steps.insert(m_steps.end(), steps.begin(), steps.end());
 }
