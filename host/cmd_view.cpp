@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <wx/evtloop.h>
-#include <wx/image.h>
 
 #include "chart_args.h"
 #include "host_session.h"
@@ -18,7 +17,7 @@ namespace kavhost {
 namespace {
 
 const char kSynopsis[] =
-    "view CHART... [--size WxH] [--scheme rgb|day|dusk|night] [--center LAT,LON --ppm P] "
+    "view CHART... [--size WxH] [--scheme rgb|day|dusk|night] [--center LAT,LON] [--ppm P] "
     "[--script FILE]";
 
 // Takes "--script FILE" out of the arguments; the rest are chart options.
@@ -31,6 +30,15 @@ bool takeScript(std::vector<std::string> &args, std::string &script) {
     return true;
   }
   return true;
+}
+
+// Opens on the whole first chart, or where the options say.
+void placeView(ChartView &view, const ChartArgs &args) {
+  view.select(0);
+  if (args.center)
+    view.centreOn(args.center->first, args.center->second, args.ppm);
+  else if (args.ppm > 0)
+    view.centreOn(view.viewport().clat, view.viewport().clon, args.ppm);
 }
 
 }  // namespace
@@ -48,30 +56,38 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
     session.error("view needs a display");
     return 1;
   }
-  std::vector<std::string> script;
+  ViewScript::Lines script;
   if (!scriptPath.empty() && !ViewScript::load(scriptPath, script, problem)) {
     session.error(problem);
     return 2;
   }
-  wxInitAllImageHandlers();
-  const wxSize size(parsed.width > 0 ? parsed.width : 1000, parsed.height > 0 ? parsed.height : 700);
-  ChartView view(session, parsed.charts, size, parsed.scheme);
-  view.select(0);
-  if (parsed.center && parsed.ppm > 0) view.centreOn(parsed.center->first, parsed.center->second, parsed.ppm);
+  const wxSize size(parsed.width > 0 ? parsed.width : 1000,
+                    parsed.height > 0 ? parsed.height : 700);
+  ChartView view(size, parsed.scheme);
+  view.open(session, parsed.charts);
+  for (const std::string &failure : view.failures()) session.error("cannot open chart " + failure);
+  if (view.count() == 0) {
+    session.error("no chart to view");
+    return 1;
+  }
+  placeView(view, parsed);
 
   wxGUIEventLoop loop;
   auto *frame = new ViewerFrame(view, size);
-  frame->Bind(wxEVT_CLOSE_WINDOW, [&loop, frame](wxCloseEvent &) {
+  std::unique_ptr<ViewScript> driver;
+  if (!scriptPath.empty()) driver = std::make_unique<ViewScript>(session, *frame, view, script);
+  frame->Bind(wxEVT_CLOSE_WINDOW, [&loop, &driver, frame](wxCloseEvent &) {
+    if (driver) driver->stop();
     frame->Destroy();
     loop.Exit(0);
   });
-  std::unique_ptr<ViewScript> driver;
-  if (!scriptPath.empty()) {
-    driver = std::make_unique<ViewScript>(session, *frame, view, script);
-    driver->start();
-  }
   frame->Show();
   frame->canvas()->SetFocus();
+  if (driver && !driver->start(problem)) {
+    session.error(problem);
+    frame->Destroy();
+    return 1;
+  }
   loop.Run();
   return driver && driver->failed() ? 1 : 0;
 }

@@ -8,6 +8,7 @@ packages=(
   libwxgtk3.2-dev libcurl4-openssl-dev libtinyxml2-dev libcminpack-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth gettext openssl python3 zip
+  libxtst-dev
   gdal-bin
   clang libclang-rt-14-dev
 )

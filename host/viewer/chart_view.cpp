@@ -1,19 +1,37 @@
 #include "chart_view.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
-#include <wx/gdicmn.h>
 #include <wx/region.h>
 
-#include "host_session.h"
+#include "chart_coverage.h"
+#include "chart_opening.h"
+#include "view_scales.h"
 
 namespace kavhost {
 namespace {
 
-// A small trial scale: the chart's raster scale factor for it carries the
-// native resolution with many digits.
-constexpr double kTrialPpm = 1e-3;
+constexpr double kEarthRadius = 6371008.8;  // mean radius, metres
+
+double radians(double degrees) { return degrees * M_PI / 180.0; }
+
+// Great-circle distance on the mean sphere: enough for a scale bar.
+double groundDistance(double lat1, double lon1, double lat2, double lon2) {
+  const double dlat = radians(lat2 - lat1), dlon = radians(lon2 - lon1);
+  const double h =
+      std::sin(dlat / 2) * std::sin(dlat / 2) +
+      std::cos(radians(lat1)) * std::cos(radians(lat2)) * std::sin(dlon / 2) * std::sin(dlon / 2);
+  return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+// Chart pixels per view pixel for a viewport, as the chart rounds them.
+double rasterFactor(PlugInChartBase &chart, const PlugIn_ViewPort &vp) {
+  wxRect source;
+  chart.ComputeSourceRectangle(vp, &source);
+  return chart.GetRasterScaleFactor();
+}
 
 }  // namespace
 
@@ -22,10 +40,7 @@ double canvasScaleFactor() {
   return (ppi.x > 0 ? ppi.x : 96) / 0.0254;
 }
 
-ChartView::ChartView(HostSession &session, std::vector<std::string> paths, wxSize size,
-                     int scheme)
-    : m_session(session), m_scheme(scheme) {
-  for (std::string &p : paths) m_charts.push_back(Entry{std::move(p), nullptr, {}, false});
+ChartView::ChartView(wxSize size, int scheme) : m_scheme(scheme) {
   m_vp.pix_width = size.x;
   m_vp.pix_height = size.y;
   m_vp.rv_rect = wxRect(0, 0, size.x, size.y);
@@ -33,61 +48,80 @@ ChartView::ChartView(HostSession &session, std::vector<std::string> paths, wxSiz
 
 ChartView::~ChartView() = default;
 
-const std::string &ChartView::path() const { return m_charts[size_t(m_index)].path; }
-const std::string &ChartView::error() const { return m_charts[size_t(m_index)].error; }
-PlugInChartBase *ChartView::chart() const { return m_charts[size_t(m_index)].chart.get(); }
+const std::string &ChartView::path() const {
+  static const std::string none;
+  return m_charts.empty() ? none : m_charts[size_t(m_index)].path;
+}
 
-bool ChartView::open(Entry &entry) {
-  entry.tried = true;
-  std::unique_ptr<PlugInChartBase> chart(m_session.createChart("ChartXTR1"));
-  if (!chart) {
-    entry.error = "the plug-in offers no chart class ChartXTR1";
-    return false;
+PlugInChartBase *ChartView::chart() const {
+  return m_charts.empty() ? nullptr : m_charts[size_t(m_index)].chart.get();
+}
+
+void ChartView::open(HostSession &session, const std::vector<std::string> &paths) {
+  for (const std::string &path : paths) {
+    OpenedChart opened = openViewerChart(session, path);
+    if (opened.chart)
+      m_charts.push_back(Entry{path, std::move(opened.chart)});
+    else
+      m_failures.push_back(path + ": " + opened.problem);
   }
-  const int init = chart->Init(wxString::FromUTF8(entry.path), 0);
-  if (init != 0 || !chart->IsReadyToRender()) {
-    entry.error = "cannot open chart (Init returned " + std::to_string(init) + "): " + entry.path;
-    return false;
-  }
-  entry.chart = std::move(chart);
-  return true;
+}
+
+void ChartView::invalidate() {
+  m_dirty = true;
+  ++m_revision;
+}
+
+void ChartView::moved() {
+  m_showsFit = false;
+  invalidate();
 }
 
 bool ChartView::select(int index) {
   if (index < 0 || index >= count()) return false;
+  const bool keep =
+      m_vp.bValid && chartCovers(*m_charts[size_t(index)].chart, m_vp.clat, m_vp.clon);
   m_index = index;
-  Entry &entry = m_charts[size_t(index)];
-  if (!entry.tried) open(entry);
   m_lastDrawn.bValid = false;
-  invalidate();
-  PlugInChartBase *c = entry.chart.get();
-  if (!c) return false;
-  double lat = 0, lon = 0;
-  c->chartpix_to_latlong(c->GetSize_X() / 2.0, c->GetSize_Y() / 2.0, &lat, &lon);
-  m_vp.clat = lat;
-  m_vp.clon = lon;
+  chart()->SetColorScheme(m_scheme, true);
+  if (keep) {
+    clampScale();
+    moved();
+  } else {
+    fit();
+  }
+  return true;
+}
+
+void ChartView::fit() {
+  PlugInChartBase *c = chart();
+  if (!c) return;
+  c->chartpix_to_latlong(c->GetSize_X() / 2.0, c->GetSize_Y() / 2.0, &m_vp.clat, &m_vp.clon);
   m_vp.skew = 0;
   m_vp.bValid = true;
-  m_vp.view_scale_ppm = nativePixelsPerMetre();
-  c->SetColorScheme(m_scheme, true);
-  return true;
+  m_vp.view_scale_ppm = fitPixelsPerMetre(*c, wxSize(m_vp.pix_width, m_vp.pix_height));
+  invalidate();
+  m_showsFit = true;
+}
+
+void ChartView::clampScale() {
+  PlugInChartBase *c = chart();
+  const double smallest = smallestPixelsPerMetre(*c, wxSize(m_vp.pix_width, m_vp.pix_height));
+  m_vp.view_scale_ppm = std::clamp(m_vp.view_scale_ppm, smallest, largestPixelsPerMetre(*c));
 }
 
 double ChartView::nativePixelsPerMetre() const {
   PlugInChartBase *c = chart();
-  if (!c) return 0;
-  PlugIn_ViewPort trial = m_vp;
-  trial.view_scale_ppm = kTrialPpm;
-  wxRect source;
-  c->ComputeSourceRectangle(trial, &source);
-  return c->GetNearestPreferredScalePPM(c->GetRasterScaleFactor() * kTrialPpm);
+  return c ? kavhost::nativePixelsPerMetre(*c) : 0;
 }
 
 void ChartView::centreOn(double lat, double lon, double ppm) {
+  if (!chart()) return;
   m_vp.clat = lat;
   m_vp.clon = lon;
   if (ppm > 0) m_vp.view_scale_ppm = ppm;
-  invalidate();
+  clampScale();
+  moved();
 }
 
 void ChartView::resize(wxSize size) {
@@ -95,35 +129,52 @@ void ChartView::resize(wxSize size) {
   m_vp.pix_width = size.x;
   m_vp.pix_height = size.y;
   m_vp.rv_rect = wxRect(0, 0, size.x, size.y);
-  invalidate();
+  if (m_showsFit)
+    fit();
+  else
+    invalidate();
+}
+
+wxRect ChartView::sourceRect() const {
+  wxRect source;
+  chart()->ComputeSourceRectangle(m_vp, &source);
+  return source;
 }
 
 void ChartView::panBy(int dx, int dy) {
   PlugInChartBase *c = chart();
   if (!c || (dx == 0 && dy == 0)) return;
-  wxRect source;
-  c->ComputeSourceRectangle(m_vp, &source);
-  const double f = c->GetRasterScaleFactor();
+  const double f = rasterFactor(*c, m_vp);
   double px = 0, py = 0;
   c->latlong_to_chartpix(m_vp.clat, m_vp.clon, px, py);
   PlugIn_ViewPort proposed = m_vp;
   c->chartpix_to_latlong(px - dx * f, py - dy * f, &proposed.clat, &proposed.clon);
+  if (!std::isfinite(proposed.clat) || !std::isfinite(proposed.clon)) return;
   c->AdjustVP(m_lastDrawn, proposed);
   m_vp = proposed;
-  invalidate();
+  moved();
 }
 
-bool ChartView::zoom(int steps) {
+bool ChartView::zoom(int direction, wxPoint about) {
   PlugInChartBase *c = chart();
-  if (!c || steps == 0) return false;
-  const double ppm = c->GetNearestPreferredScalePPM(m_vp.view_scale_ppm * std::pow(2.0, steps));
-  const double scale = canvasScaleFactor() / ppm;
-  const double smallest = c->GetNormalScaleMin(canvasScaleFactor(), true);
-  const double largest = c->GetNormalScaleMax(canvasScaleFactor(), m_vp.pix_width);
-  if (ppm == m_vp.view_scale_ppm || scale < smallest * (1 - 1e-9) || scale > largest * (1 + 1e-9))
+  if (!c || direction == 0) return false;
+  const double ppm = zoomStep(*c, m_vp.view_scale_ppm, direction);
+  const wxSize size(m_vp.pix_width, m_vp.pix_height);
+  if (ppm > largestPixelsPerMetre(*c) * (1 + 1e-9) ||
+      ppm < smallestPixelsPerMetre(*c, size) * (1 - 1e-9))
     return false;
-  m_vp.view_scale_ppm = ppm;
-  invalidate();
+  // The chart pixel under `about` stays under it at the new scale.
+  const wxRect before = sourceRect();
+  const double f = c->GetRasterScaleFactor();
+  const double qx = before.x + about.x * f, qy = before.y + about.y * f;
+  PlugIn_ViewPort proposed = m_vp;
+  proposed.view_scale_ppm = ppm;
+  const double g = rasterFactor(*c, proposed);
+  c->chartpix_to_latlong(qx + (size.x / 2.0 - about.x) * g, qy + (size.y / 2.0 - about.y) * g,
+                         &proposed.clat, &proposed.clon);
+  if (!std::isfinite(proposed.clat) || !std::isfinite(proposed.clon)) return false;
+  m_vp = proposed;
+  moved();
   return true;
 }
 
@@ -156,18 +207,47 @@ void ChartView::render() {
   m_lastDrawn = m_vp;
 }
 
-bool ChartView::viewToLatLon(int px, int py, double &lat, double &lon) const {
+bool ChartView::viewToLatLon(double px, double py, double &lat, double &lon) const {
   PlugInChartBase *c = chart();
   if (!c) return false;
-  wxRect source;
-  c->ComputeSourceRectangle(m_vp, &source);
+  const wxRect source = sourceRect();
   const double f = c->GetRasterScaleFactor();
   c->chartpix_to_latlong(source.x + px * f, source.y + py * f, &lat, &lon);
-  return true;
+  return std::isfinite(lat) && std::isfinite(lon);
+}
+
+std::vector<ViewPolygon> ChartView::otherOutlines() const {
+  std::vector<ViewPolygon> outlines;
+  PlugInChartBase *c = chart();
+  if (!c) return outlines;
+  const wxRect source = sourceRect();
+  const double f = c->GetRasterScaleFactor();
+  for (int k = 0; k < count(); ++k) {
+    if (k == m_index) continue;
+    for (const GeoPolygon &polygon : coveragePolygons(*m_charts[size_t(k)].chart)) {
+      ViewPolygon outline;
+      for (const GeoPoint &point : polygon) {
+        double px = 0, py = 0;
+        c->latlong_to_chartpix(point.lat, point.lon, px, py);
+        outline.emplace_back((px - source.x) / f, (py - source.y) / f);
+      }
+      outlines.push_back(std::move(outline));
+    }
+  }
+  return outlines;
 }
 
 double ChartView::scaleDenominator() const {
   return m_vp.view_scale_ppm > 0 ? canvasScaleFactor() / m_vp.view_scale_ppm : 0;
+}
+
+double ChartView::groundMetresPerPixel() const {
+  // Across a stretch of the view's middle row, shorter than the view.
+  const double half = std::max(1.0, std::min(50.0, m_vp.pix_width / 4.0));
+  const double x = m_vp.pix_width / 2.0, y = m_vp.pix_height / 2.0;
+  double lat1, lon1, lat2, lon2;
+  if (!viewToLatLon(x - half, y, lat1, lon1) || !viewToLatLon(x + half, y, lat2, lon2)) return 0;
+  return groundDistance(lat1, lon1, lat2, lon2) / (2 * half);
 }
 
 }  // namespace kavhost

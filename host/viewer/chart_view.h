@@ -1,6 +1,6 @@
-// What the viewer window shows: a list of charts, the current one, and the
-// plotter's viewport on it. Everything goes through the host interface, as
-// the plotter drives a chart: scale answers, AdjustVP before a pan,
+// What the viewer window shows: the charts that opened, the current one, and
+// the plotter's viewport on it. Everything goes through the host interface,
+// as the plotter drives a chart: scale answers, AdjustVP before a pan,
 // RenderRegionView with the region to draw, GetValidCanvasRegion.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
 
+#include "chart_outlines.h"
 #include "ocpn_plugin.h"
 
 namespace kavhost {
@@ -19,32 +20,40 @@ class HostSession;
 
 class ChartView {
  public:
-  ChartView(HostSession &session, std::vector<std::string> paths, wxSize size, int scheme);
+  ChartView(wxSize size, int scheme);
   ~ChartView();
   ChartView(const ChartView &) = delete;
   ChartView &operator=(const ChartView &) = delete;
 
-  // Opens chart `index` (once) and centres the view on it at its native
-  // resolution. False when the chart cannot be opened; error() tells why.
+  // Opens every chart, as the plotter's chart database does. A chart that
+  // does not open stays out of the view, with "PATH: reason" in failures().
+  void open(HostSession &session, const std::vector<std::string> &paths);
+  const std::vector<std::string> &failures() const { return m_failures; }
+
+  // Makes chart `index` the current one. The view keeps its position and
+  // scale when that chart covers the view's centre, and shows the whole
+  // chart otherwise.
   bool select(int index);
   bool next() { return count() > 0 && select((m_index + 1) % count()); }
   bool previous() { return count() > 0 && select((m_index + count() - 1) % count()); }
   int count() const { return int(m_charts.size()); }
   int index() const { return m_index; }
   const std::string &path() const;
-  const std::string &error() const;
   PlugInChartBase *chart() const;
 
   const PlugIn_ViewPort &viewport() const { return m_vp; }
-  // A view centred elsewhere at the given scale (used to open on a position).
+  // The whole chart in the view, centred; it stays fitted when the view's
+  // size changes, until the view is moved.
+  void fit();
+  // A view centred elsewhere; a scale of 0 keeps the current one.
   void centreOn(double lat, double lon, double ppm);
   void resize(wxSize size);
   // Moves the view by whole view pixels: the content follows the pointer,
   // so a drag to the right shows what lies to the west.
   void panBy(int dx, int dy);
-  // One step to the next preferred scale in (+1) or out (-1), within the
-  // chart's normal scale limits. False when the limit stops it.
-  bool zoom(int steps);
+  // One preferred scale in (+1) or out (-1), keeping the position under the
+  // view pixel `about` where it is. False when the host's limit stops it.
+  bool zoom(int direction, wxPoint about);
   void setScheme(int scheme);
   int scheme() const { return m_scheme; }
 
@@ -52,33 +61,45 @@ class ChartView {
   void render();
   const wxBitmap &bitmap() const { return m_bitmap; }
   wxRect validRect() const { return m_valid; }
+  // The time of the last frame the chart rendered; 0 before the first.
   double frameMilliseconds() const { return m_frameMs; }
+  // Counts the changes of the view; a frame drawn at the current revision
+  // shows the view as it is.
+  unsigned revision() const { return m_revision; }
   // Position of a view pixel, through the chart's source rectangle and its
   // chart-pixel conversion. False without a chart.
-  bool viewToLatLon(int px, int py, double &lat, double &lon) const;
+  bool viewToLatLon(double px, double py, double &lat, double &lon) const;
+  // The coverage outlines of the other charts in view pixels (which may lie
+  // far outside the view).
+  std::vector<ViewPolygon> otherOutlines() const;
   // The display's scale denominator of the current view.
   double scaleDenominator() const;
-  // The chart's native resolution in chart pixels per metre, as its nearest
-  // preferred scale.
+  // Metres on the ground per view pixel, east-west at the view's centre.
+  double groundMetresPerPixel() const;
   double nativePixelsPerMetre() const;
 
  private:
   struct Entry {
     std::string path;
     std::unique_ptr<PlugInChartBase> chart;
-    std::string error;
-    bool tried = false;
   };
-  void invalidate() { m_dirty = true; }
-  bool open(Entry &entry);
+  void invalidate();
+  // A change of position or scale by the user.
+  void moved();
+  // Keeps the view's scale within the host's limits for the current chart.
+  void clampScale();
+  wxRect sourceRect() const;
 
-  HostSession &m_session;
   std::vector<Entry> m_charts;
+  std::vector<std::string> m_failures;
   int m_index = 0;
   int m_scheme = 1;
   PlugIn_ViewPort m_vp;
   PlugIn_ViewPort m_lastDrawn;
   bool m_dirty = true;
+  // The view is the chart's fit, untouched since: a new window size fits again.
+  bool m_showsFit = false;
+  unsigned m_revision = 0;
   wxBitmap m_bitmap;
   wxRect m_valid;
   double m_frameMs = 0;

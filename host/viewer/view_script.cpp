@@ -1,5 +1,6 @@
 #include "view_script.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -13,34 +14,38 @@
 namespace kavhost {
 namespace {
 
+// How long one action may take to show, on a loaded machine, before the
+// script gives up on it.
+constexpr std::chrono::seconds kActionDeadline(60);
+constexpr int kPollMilliseconds = 5;
+// The toolkit may drop pointer motion (here the first one after the window
+// appears): a move that has not shown is made again this often.
+constexpr std::chrono::milliseconds kMoveAgain(250);
+
 bool isAction(const std::string &line) {
   std::istringstream in(line);
   std::string verb, rest;
   in >> verb;
   int a, b;
-  if (verb == "drag") return bool(in >> a >> b);
+  if (verb == "drag" || verb == "move") return bool(in >> a >> b);
   if (verb == "wheel") return bool(in >> a);
-  if (verb == "move") return bool(in >> a >> b);
-  if (verb == "key" || verb == "shot") return bool(in >> rest);
+  if (verb == "key") return in >> rest && isKeyName(rest);
+  if (verb == "shot") return bool(in >> rest);
   return verb == "report" || verb == "quit";
 }
 
-int keyCode(const std::string &name) {
-  if (name == "pageup") return WXK_PAGEUP;
-  if (name == "pagedown") return WXK_PAGEDOWN;
-  return name.size() == 1 ? name[0] : 0;
+std::vector<double> rectNumbers(const wxRect &r) {
+  return {double(r.x), double(r.y), double(r.width), double(r.height)};
 }
 
 }  // namespace
 
-ViewScript::ViewScript(HostSession &session, ViewerFrame &frame, ChartView &view,
-                       std::vector<std::string> lines)
+ViewScript::ViewScript(HostSession &session, ViewerFrame &frame, ChartView &view, Lines lines)
     : m_session(session), m_frame(frame), m_view(view), m_lines(std::move(lines)), m_timer(this) {
   Bind(wxEVT_TIMER, &ViewScript::OnTick, this);
 }
 
-bool ViewScript::load(const std::string &path, std::vector<std::string> &lines,
-                      std::string &error) {
+bool ViewScript::load(const std::string &path, Lines &lines, std::string &error) {
   std::ifstream in(path);
   if (!in) {
     error = "cannot read script " + path;
@@ -53,96 +58,181 @@ bool ViewScript::load(const std::string &path, std::vector<std::string> &lines,
       error = path + ":" + std::to_string(number) + ": not an action: " + line;
       return false;
     }
-    lines.push_back(line);
+    lines.emplace_back(number, line);
   }
   return true;
 }
 
-void ViewScript::start() { m_timer.StartOnce(200); }
+bool ViewScript::start(std::string &problem) {
+  if (!m_input.ok()) {
+    problem = "the script needs an X display with the XTest extension";
+    return false;
+  }
+  m_timer.StartOnce(kPollMilliseconds);
+  return true;
+}
+
+bool ViewScript::settled() const {
+  const ViewerCanvas &canvas = *m_frame.canvas();
+  return canvas.painted() && canvas.paintedRevision() == m_view.revision();
+}
 
 void ViewScript::OnTick(wxTimerEvent &) {
   // Nothing happens before the window is on the display.
   if (!m_frame.canvas()->painted()) {
-    m_timer.StartOnce(60);
+    m_timer.StartOnce(kPollMilliseconds);
     return;
   }
-  if (m_next >= m_lines.size() || !run(m_lines[m_next++])) {
-    m_frame.Close(true);
-    return;
+  advance();
+}
+
+void ViewScript::advance() {
+  while (m_steps.empty()) {
+    if (m_next >= m_lines.size()) {
+      m_frame.Close(true);
+      return;
+    }
+    expand(m_lines[m_next++].second);
   }
-  m_timer.StartOnce(60);
+  Step &step = m_steps.front();
+  const auto now = std::chrono::steady_clock::now();
+  if (!m_acted || (step.repeat && now >= m_again && !step.done())) {
+    if (!m_acted) m_deadline = now + kActionDeadline;
+    m_acted = true;
+    m_again = now + kMoveAgain;
+    if (!step.act()) return fail(step.what + " failed");
+    if (m_stopped) return;
+  }
+  if (step.done() && settled()) {
+    m_steps.pop_front();
+    m_acted = false;
+  } else if (now > m_deadline) {
+    return fail(step.what + " did not reach the window within " +
+                std::to_string(kActionDeadline.count()) + " s");
+  }
+  m_timer.StartOnce(kPollMilliseconds);
 }
 
-void ViewScript::mouse(wxEventType type, wxPoint at, bool leftDown, int wheel) {
-  wxMouseEvent event(type);
-  event.SetPosition(at);
-  event.m_leftDown = leftDown;
-  event.m_wheelRotation = wheel;
-  event.m_wheelDelta = 120;
-  event.SetEventObject(m_frame.canvas());
-  m_frame.canvas()->GetEventHandler()->ProcessEvent(event);
+void ViewScript::fail(const std::string &problem) {
+  if (m_next == 0) {
+    m_session.error("script: " + problem);
+  } else {
+    const auto &line = m_lines[m_next - 1];
+    m_session.error("script line " + std::to_string(line.first) + " (" + line.second +
+                    "): " + problem);
+  }
+  m_failed = true;
+  m_frame.Close(true);
 }
 
-void ViewScript::key(int code) {
-  wxKeyEvent event(wxEVT_CHAR_HOOK);
-  event.m_keyCode = code;
-  event.m_uniChar = code < 128 ? code : 0;
-  event.SetEventObject(m_frame.canvas());
-  m_frame.canvas()->GetEventHandler()->ProcessEvent(event);
+void ViewScript::pointerTo(wxPoint at, std::vector<Step> &steps) {
+  ViewerCanvas *canvas = m_frame.canvas();
+  const auto seen = [canvas, at] { return canvas->pointerInside() && canvas->pointer() == at; };
+  const auto move = [this, canvas, at, seen] {
+    if (seen()) return true;
+    // A pointer that is there already makes no motion: a step aside first,
+    // and back on the next try.
+    const wxPoint screen = canvas->ClientToScreen(at);
+    m_input.moveTo(m_input.position() == screen ? screen + wxPoint(1, 0) : screen);
+    return true;
+  };
+  steps.push_back(
+      {"pointer to " + std::to_string(at.x) + "," + std::to_string(at.y), move, seen, true});
 }
 
-bool ViewScript::run(const std::string &line) {
+void ViewScript::expand(const std::string &line) {
   std::istringstream in(line);
   std::string verb;
   in >> verb;
-  const wxSize size = m_frame.canvas()->GetClientSize();
+  ViewerCanvas *canvas = m_frame.canvas();
+  const wxSize size = canvas->GetClientSize();
   const wxPoint centre(size.x / 2, size.y / 2);
+  const auto always = [] { return true; };
+  std::vector<Step> steps;
   if (verb == "drag") {
-    int dx = 0, dy = 0, steps = 4;
-    in >> dx >> dy >> steps;
-    steps = std::max(1, steps);
-    mouse(wxEVT_LEFT_DOWN, centre, true);
-    for (int s = 1; s <= steps; ++s)
-      mouse(wxEVT_MOTION, centre + wxPoint(dx * s / steps, dy * s / steps), true);
-    mouse(wxEVT_LEFT_UP, centre + wxPoint(dx, dy), false);
+    int dx = 0, dy = 0, count = 4;
+    in >> dx >> dy >> count;
+    count = std::max(1, count);
+    pointerTo(centre, steps);
+    steps.push_back({"button press",
+                     [this] {
+                       m_input.button(1, true);
+                       return true;
+                     },
+                     [canvas] { return canvas->dragging(); }});
+    for (int s = 1; s <= count; ++s)
+      pointerTo(centre + wxPoint(dx * s / count, dy * s / count), steps);
+    steps.push_back({"button release",
+                     [this] {
+                       m_input.button(1, false);
+                       return true;
+                     },
+                     [canvas] { return !canvas->dragging(); }});
   } else if (verb == "wheel") {
-    int clicks = 0;
-    in >> clicks;
-    mouse(wxEVT_MOUSEWHEEL, centre, false, clicks * 120);
+    int clicks = 0, x = centre.x, y = centre.y;
+    in >> clicks >> x >> y;
+    pointerTo(wxPoint(x, y), steps);
+    const int button = clicks > 0 ? 4 : 5;
+    for (int k = 0; k < std::abs(clicks); ++k)
+      steps.push_back({"wheel click",
+                       [this, canvas, button] {
+                         m_mark = canvas->wheelEvents();
+                         m_input.button(button, true);
+                         m_input.button(button, false);
+                         return true;
+                       },
+                       [this, canvas] { return canvas->wheelEvents() > m_mark; }});
   } else if (verb == "move") {
     int x = 0, y = 0;
     in >> x >> y;
-    mouse(wxEVT_MOTION, wxPoint(x, y), false);
+    pointerTo(wxPoint(x, y), steps);
   } else if (verb == "key") {
     std::string name;
     in >> name;
-    key(keyCode(name));
+    // Keys go to the window under the pointer.
+    if (!canvas->pointerInside()) pointerTo(centre, steps);
+    steps.push_back({"key " + name,
+                     [this, canvas, name] {
+                       m_mark = canvas->keyEvents();
+                       return m_input.key(name);
+                     },
+                     [this, canvas] { return canvas->keyEvents() > m_mark; }});
   } else if (verb == "shot") {
     std::string file;
     in >> file;
-    wxImage shot = m_frame.canvas()->capture();
-    if (!shot.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG)) {
-      m_session.error("cannot write " + file);
-      m_failed = true;
-      return false;
-    }
+    steps.push_back({"shot " + file, [this, file] { return shot(file); }, always});
   } else if (verb == "report") {
-    report();
+    steps.push_back({"report",
+                     [this] {
+                       report();
+                       return true;
+                     },
+                     always});
   } else {
-    return false;
+    steps.push_back({"quit",
+                     [this] {
+                       m_frame.Close(true);
+                       return true;
+                     },
+                     always});
   }
-  return true;
+  m_steps.insert(m_steps.end(), steps.begin(), steps.end());
+}
+
+bool ViewScript::shot(const std::string &file) {
+  wxImage image = m_frame.canvas()->capture();
+  return image.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
 }
 
 void ViewScript::report() {
   const PlugIn_ViewPort &vp = m_view.viewport();
-  const wxRect valid = m_view.validRect();
-  const std::array<std::string, 4> status = m_frame.statusTexts();
+  const ViewerCanvas &canvas = *m_frame.canvas();
+  const auto status = m_frame.shownStatus();
   const wxColour bg = ViewerCanvas::background();
   JsonObject json;
   json.add("chart", m_view.path())
       .add("index", m_view.index())
-      .add("open", m_view.chart() != nullptr)
+      .add("count", m_view.count())
       .add("clat", vp.clat)
       .add("clon", vp.clon)
       .add("ppm", vp.view_scale_ppm)
@@ -150,10 +240,13 @@ void ViewScript::report() {
       .add("width", vp.pix_width)
       .add("height", vp.pix_height)
       .add("scheme", m_view.scheme())
-      .add("valid", std::vector<double>{double(valid.x), double(valid.y), double(valid.width),
-                                        double(valid.height)})
-      .add("background", std::vector<double>{double(bg.Red()), double(bg.Green()), double(bg.Blue())})
+      .add("valid", rectNumbers(m_view.validRect()))
+      .add("background",
+           std::vector<double>{double(bg.Red()), double(bg.Green()), double(bg.Blue())})
       .add("frame_ms", m_view.frameMilliseconds())
+      .add("scale_bar_m", canvas.scaleBar().metres)
+      .add("scale_bar_box", rectNumbers(canvas.scaleBarLayout().box))
+      .add("scale_bar", rectNumbers(canvas.scaleBarLayout().bar))
       .add("status", std::vector<std::string>(status.begin(), status.end()));
   m_session.emit(json.str());
 }

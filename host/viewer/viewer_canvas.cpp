@@ -4,7 +4,16 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
+#include "chart_outlines.h"
+
 namespace kavhost {
+namespace {
+
+// The scale bar takes at most this part of the view's width, from its corner.
+constexpr int kScaleBarShare = 4;
+constexpr int kScaleBarMargin = 10;
+
+}  // namespace
 
 ViewerCanvas::ViewerCanvas(wxWindow *parent, ChartView &view, wxSize size)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
@@ -17,7 +26,7 @@ ViewerCanvas::ViewerCanvas(wxWindow *parent, ChartView &view, wxSize size)
   Bind(wxEVT_MOTION, &ViewerCanvas::OnMotion, this);
   Bind(wxEVT_LEAVE_WINDOW, &ViewerCanvas::OnLeave, this);
   Bind(wxEVT_MOUSEWHEEL, &ViewerCanvas::OnWheel, this);
-  Bind(wxEVT_CHAR_HOOK, &ViewerCanvas::OnKey, this);
+  Bind(wxEVT_CHAR, &ViewerCanvas::OnChar, this);
 }
 
 wxColour ViewerCanvas::background() {
@@ -29,16 +38,29 @@ wxColour ViewerCanvas::background() {
 void ViewerCanvas::OnPaint(wxPaintEvent &) {
   m_view.render();
   wxAutoBufferedPaintDC dc(this);
-  m_painted = true;
   dc.SetBackground(wxBrush(background()));
   dc.Clear();
   const wxBitmap &bitmap = m_view.bitmap();
   const wxRect valid = m_view.validRect();
-  if (!bitmap.IsOk() || valid.IsEmpty()) return;
-  // Only the part that the chart covers; the rest keeps the background.
-  wxMemoryDC source;
-  source.SelectObjectAsSource(bitmap);
-  dc.Blit(valid.x, valid.y, valid.width, valid.height, &source, valid.x, valid.y);
+  if (bitmap.IsOk() && !valid.IsEmpty()) {
+    // Only the part that the chart covers; the rest keeps the background.
+    wxMemoryDC source;
+    source.SelectObjectAsSource(bitmap);
+    dc.Blit(valid.x, valid.y, valid.width, valid.height, &source, valid.x, valid.y);
+  }
+  paintOverlays(dc);
+  m_painted = true;
+  m_paintedRevision = m_view.revision();
+  if (m_changed) m_changed();
+}
+
+void ViewerCanvas::paintOverlays(wxDC &dc) {
+  const wxSize size = GetClientSize();
+  drawOutlines(dc, m_view.otherOutlines(), size);
+  m_scaleBar = chooseScaleBar(m_view.groundMetresPerPixel(), size.x / kScaleBarShare);
+  m_scaleBarLayout =
+      layoutScaleBar(dc, m_scaleBar, wxPoint(kScaleBarMargin, size.y - kScaleBarMargin));
+  drawScaleBar(dc, m_scaleBar, m_scaleBarLayout);
 }
 
 void ViewerCanvas::OnSize(wxSizeEvent &event) {
@@ -78,34 +100,54 @@ void ViewerCanvas::OnLeave(wxMouseEvent &) {
 }
 
 void ViewerCanvas::OnWheel(wxMouseEvent &event) {
+  ++m_wheels;
   m_wheel += event.GetWheelRotation();
   const int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
   int steps = m_wheel / delta;
   m_wheel -= steps * delta;
-  while (steps != 0) {
-    m_view.zoom(steps > 0 ? 1 : -1);
-    steps += steps > 0 ? -1 : 1;
-  }
+  for (; steps != 0; steps += steps > 0 ? -1 : 1)
+    m_view.zoom(steps > 0 ? 1 : -1, event.GetPosition());
   changed(true);
 }
 
-void ViewerCanvas::OnKey(wxKeyEvent &event) {
+void ViewerCanvas::OnChar(wxKeyEvent &event) {
+  ++m_keys;
+  if (!handleKey(event)) event.Skip();
+}
+
+bool ViewerCanvas::handleKey(const wxKeyEvent &event) {
   const int key = event.GetKeyCode();
+  const wxSize size = GetClientSize();
+  const wxPoint centre(size.x / 2, size.y / 2);
+  if (key == 'q' || key == 'Q' || key == WXK_ESCAPE || key == WXK_CONTROL_Q) {
+    wxGetTopLevelParent(this)->Close();
+    return true;
+  }
   if (key >= '0' && key <= '3') {
     m_view.setScheme(key - '0');
   } else if (key == '+' || key == '=' || key == WXK_NUMPAD_ADD) {
-    m_view.zoom(1);
+    m_view.zoom(1, centre);
   } else if (key == '-' || key == WXK_NUMPAD_SUBTRACT) {
-    m_view.zoom(-1);
+    m_view.zoom(-1, centre);
+  } else if (key == 'd' || key == 'D') {
+    m_style = m_style == PositionStyle::DegreesMinutes ? PositionStyle::DecimalDegrees
+                                                       : PositionStyle::DegreesMinutes;
+  } else if (key == WXK_HOME || key == WXK_NUMPAD_HOME) {
+    m_view.fit();
+  } else if (key == WXK_LEFT || key == WXK_RIGHT) {
+    // The view moves a quarter of its width towards the arrow.
+    m_view.panBy(key == WXK_LEFT ? size.x / 4 : -size.x / 4, 0);
+  } else if (key == WXK_UP || key == WXK_DOWN) {
+    m_view.panBy(0, key == WXK_UP ? size.y / 4 : -size.y / 4);
   } else if (key == WXK_PAGEDOWN) {
     m_view.next();
   } else if (key == WXK_PAGEUP) {
     m_view.previous();
   } else {
-    event.Skip();
-    return;
+    return false;
   }
   changed(true);
+  return true;
 }
 
 void ViewerCanvas::changed(bool redraw) {

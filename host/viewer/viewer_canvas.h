@@ -1,6 +1,6 @@
 // The chart area of the viewer window: paints the current view, with the
-// host's background outside the chart, and turns mouse and keys into view
-// changes.
+// host's background outside the chart, the other charts' outlines and a
+// scale bar over it, and turns mouse and keys into view changes.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,8 @@
 #include <wx/panel.h>
 
 #include "chart_view.h"
+#include "position_text.h"
+#include "scale_bar.h"
 
 namespace kavhost {
 
@@ -15,12 +17,21 @@ class ViewerCanvas : public wxPanel {
  public:
   ViewerCanvas(wxWindow *parent, ChartView &view, wxSize size);
 
-  // Called after every change of the view and every pointer move.
+  // Called after every change of the view, every frame and every pointer move.
   void onChange(std::function<void()> callback) { m_changed = std::move(callback); }
   wxPoint pointer() const { return m_pointer; }
-  // True once the window has been drawn on the display.
-  bool painted() const { return m_painted; }
   bool pointerInside() const { return m_inside; }
+  bool dragging() const { return m_dragging; }
+  PositionStyle positionStyle() const { return m_style; }
+  // What the window has taken in and shown, for a script to wait on: the
+  // key and wheel events it received, and the view revision of its last frame
+  // (none before the first).
+  unsigned keyEvents() const { return m_keys; }
+  unsigned wheelEvents() const { return m_wheels; }
+  bool painted() const { return m_painted; }
+  unsigned paintedRevision() const { return m_paintedRevision; }
+  const ScaleBar &scaleBar() const { return m_scaleBar; }
+  const ScaleBarLayout &scaleBarLayout() const { return m_scaleBarLayout; }
   // The window's own pixels as the display shows them.
   wxImage capture();
   static wxColour background();
@@ -33,7 +44,10 @@ class ViewerCanvas : public wxPanel {
   void OnMotion(wxMouseEvent &);
   void OnLeave(wxMouseEvent &);
   void OnWheel(wxMouseEvent &);
-  void OnKey(wxKeyEvent &);
+  void OnChar(wxKeyEvent &);
+  // False for a key the viewer has no use for.
+  bool handleKey(const wxKeyEvent &event);
+  void paintOverlays(wxDC &dc);
   void changed(bool redraw);
 
   ChartView &m_view;
@@ -44,6 +58,10 @@ class ViewerCanvas : public wxPanel {
   wxPoint m_dragFrom;
   wxPoint m_pointer;
   int m_wheel = 0;
+  unsigned m_keys = 0, m_wheels = 0, m_paintedRevision = 0;
+  PositionStyle m_style = PositionStyle::DegreesMinutes;
+  ScaleBar m_scaleBar;
+  ScaleBarLayout m_scaleBarLayout;
 };
 
 }  // namespace kavhost

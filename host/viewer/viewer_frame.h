@@ -1,5 +1,6 @@
 // The viewer window: the chart area and a status bar with the position
-// under the pointer, the scale, the chart's name and the last frame's time.
+// under the pointer, the scale, the colour scheme, the chart's name and the
+// last frame's time.
 #pragma once
 
 #include <array>
@@ -17,16 +18,19 @@ class ViewerFrame : public wxFrame {
   ViewerFrame(ChartView &view, wxSize canvasSize);
 
   ViewerCanvas *canvas() const { return m_canvas; }
-  // The four status fields: position, scale, chart, frame time.
-  std::array<std::string, 4> statusTexts() const;
+  static constexpr int kStatusFields = 5;
+  // What the status bar shows now.
+  std::array<std::string, kStatusFields> shownStatus() const;
   void updateStatus();
 
  private:
+  std::array<std::string, kStatusFields> statusTexts() const;
+
   ChartView &m_view;
   ViewerCanvas *m_canvas;
 };
 
-// "44.10123 N  28.60456 W"
-std::string formatPosition(double lat, double lon);
+// "Day", "Dusk", ... for the colour scheme numbers 0 to 3.
+std::string schemeName(int scheme);
 
 }  // namespace kavhost

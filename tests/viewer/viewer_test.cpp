@@ -1,15 +1,16 @@
 // The viewer window for real: kavhost view on a private Xvfb display, driven
-// by synthesised drags, wheel turns and keys; its screenshots must show
-// exactly what kavhost render draws for the same viewport, and the host's
-// background outside the chart.
+// by pointer moves, button presses, wheel clicks and keys that the X server
+// makes (XTest); its screenshots must show exactly what kavhost render draws
+// for the same viewport, the host's background outside the chart, and the
+// scale bar and the other charts' outlines where they belong.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,14 @@
 
 #include "../shopgui/xvfb_display.h"
 #include "bap_writer.h"
+#include "chart_grid.h"
 #include "file_text.h"
 #include "kavhost_runs.h"
+#include "test_charts.h"
 
 namespace {
 
 using kavtest::jsonNumber;
-using kavtest::lines;
 using ToolRun = kavtest::CommandRun;
 
 // The lists of one JSON line that the tests read.
@@ -54,32 +56,90 @@ std::vector<std::string> strings(const std::string &json, const std::string &key
   return values;
 }
 
+std::string text(const std::string &json, const std::string &key) {
+  const std::string head = "\"" + key + "\":\"";
+  const size_t at = json.find(head);
+  if (at == std::string::npos) return "";
+  const size_t start = at + head.size();
+  return json.substr(start, json.find('"', start) - start);
+}
+
+// A position in the status bar back to degrees: "41°00.000′S 173°24.280′E"
+// or "41.00000°S 173.40467°E".
+bool parsePosition(const std::string &status, double &lat, double &lon) {
+  static const std::regex minutes(
+      "^(\\d+)\u00b0(\\d\\d\\.\\d{3})\u2032([NS]) (\\d+)\u00b0(\\d\\d\\.\\d{3})\u2032([EW])$");
+  static const std::regex decimal("^(\\d+\\.\\d{5})\u00b0([NS]) (\\d+\\.\\d{5})\u00b0([EW])$");
+  std::smatch m;
+  if (std::regex_match(status, m, minutes)) {
+    lat = (std::stod(m[1]) + std::stod(m[2]) / 60) * (m[3] == "S" ? -1 : 1);
+    lon = (std::stod(m[4]) + std::stod(m[5]) / 60) * (m[6] == "W" ? -1 : 1);
+    return true;
+  }
+  if (std::regex_match(status, m, decimal)) {
+    lat = std::stod(m[1]) * (m[2] == "S" ? -1 : 1);
+    lon = std::stod(m[3]) * (m[4] == "W" ? -1 : 1);
+    return true;
+  }
+  return false;
+}
+
+bool inside(const std::vector<double> &r, int x, int y) {
+  return r.size() == 4 && x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3];
+}
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
+};
+const Rgb kOutline{255, 96, 0};
+
+Rgb pixel(const wxImage &image, int x, int y) {
+  return {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
+}
+
+// A fixture chart and the grid it was drawn on.
+struct Chart {
+  std::string path;
+  bapfix::ChartGrid grid;
+};
+
 class ViewerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     static wxInitializer toolkit;
     wxInitAllImageHandlers();
   }
-  ToolRun kavhost(const std::string &args, const std::string &display = "") {
-    return m_host.run(args, "", display);
+  void SetUp() override { ASSERT_TRUE(m_display.ok()) << "Xvfb did not start"; }
+
+  ToolRun kavhost(const std::string &args, bool display = true) {
+    return m_host.run(args, "", display ? m_display.name() : "");
   }
-  std::string chart(const std::string &name) {
+  Chart chart(const std::string &name, int width, int height, double north, double south,
+              double west, double east) {
     bapfix::MercatorChartOptions o;
-    o.width = 900;
-    o.height = 700;
-    o.north = 50.36;
-    o.south = 50.30;
-    o.west = -4.20;
-    o.east = -4.10;
-    const std::string path = m_dir + "/" + name;
+    o.width = width;
+    o.height = height;
+    o.north = north;
+    o.south = south;
+    o.west = west;
+    o.east = east;
+    o.name = name;
+    const std::string path = m_dir + "/" + name + ".BAP";
     EXPECT_TRUE(bapfix::writeBap(path, bapfix::makeMercatorChart(o)));
-    return path;
+    return {path, bapfix::gridOf(o)};
   }
-  std::string script(const std::string &text) {
+  Chart harbourChart() { return chart("HARBOUR", 900, 700, 50.36, 50.30, -4.20, -4.10); }
+  // kavhost view of `charts` with the script; its report lines.
+  std::vector<std::string> view(const std::string &charts, const std::string &script,
+                                const std::string &options = "--size 640x480") {
     const std::string path = m_dir + "/script.txt";
-    std::ofstream(path) << text;
-    return path;
+    std::ofstream(path) << script;
+    const ToolRun run = kavhost("view " + charts + " " + options + " --script '" + path + "'");
+    EXPECT_EQ(run.status, 0) << m_host.log();
+    return kavtest::lines(run.out);
   }
+  std::string shot(int k) const { return m_dir + "/shot" + std::to_string(k) + ".png"; }
   // The render of the same viewport by kavhost render.
   wxImage rendered(const std::string &chartPath, const std::string &report) {
     static const char *const kSchemes[] = {"rgb", "day", "dusk", "night"};
@@ -91,133 +151,337 @@ class ViewerTest : public ::testing::Test {
                   jsonNumber(report, "ppm"), int(jsonNumber(report, "width")),
                   int(jsonNumber(report, "height")), kSchemes[int(jsonNumber(report, "scheme"))],
                   (m_dir + "/render.png").c_str());
-    const ToolRun run = kavhost(args);
+    const ToolRun run = kavhost(args, false);
     EXPECT_EQ(run.status, 0) << m_host.log();
     return wxImage(m_dir + "/render.png");
   }
+
+  kavtest::XvfbDisplay m_display;
   kavtest::KavhostFolder m_host{"kav-viewer"};
   const std::string m_dir = m_host.path();
 };
 
-// Pixels of the chart area that differ from the render, and pixels outside
-// it that are not the background.
-void compare(const wxImage &shot, const wxImage &render, const std::string &report,
-             const char *what) {
-  ASSERT_TRUE(shot.IsOk()) << what;
-  ASSERT_TRUE(render.IsOk()) << what;
+// What a screenshot shows against the render of its view: chart pixels that
+// differ, background pixels that are not the background, and the pixels of
+// the outline colour (which the render itself never has). The scale bar's
+// box is left out.
+struct Comparison {
+  int wrongChart = 0, wrongBackground = 0;
+  std::vector<wxPoint> outline;
+};
+
+Comparison compare(const wxImage &shot, const wxImage &render, const std::string &report) {
+  Comparison c;
   const int w = int(jsonNumber(report, "width")), h = int(jsonNumber(report, "height"));
-  ASSERT_EQ(shot.GetWidth(), w) << what;
-  ASSERT_EQ(shot.GetHeight(), h) << what;
+  EXPECT_TRUE(shot.IsOk() && render.IsOk());
+  if (!shot.IsOk() || !render.IsOk()) return c;
+  EXPECT_EQ(shot.GetWidth(), w);
+  EXPECT_EQ(shot.GetHeight(), h);
   const std::vector<double> valid = numbers(report, "valid");
   const std::vector<double> bg = numbers(report, "background");
-  ASSERT_EQ(valid.size(), 4u);
-  ASSERT_GT(valid[2] * valid[3], 0) << what;
-  int wrongChart = 0, wrongBackground = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const bool inside = x >= valid[0] && y >= valid[1] && x < valid[0] + valid[2] &&
-                          y < valid[1] + valid[3];
-      if (inside) {
-        wrongChart += shot.GetRed(x, y) != render.GetRed(x, y) ||
-                      shot.GetGreen(x, y) != render.GetGreen(x, y) ||
-                      shot.GetBlue(x, y) != render.GetBlue(x, y);
-      } else {
-        wrongBackground += shot.GetRed(x, y) != bg[0] || shot.GetGreen(x, y) != bg[1] ||
-                           shot.GetBlue(x, y) != bg[2];
-      }
+  const std::vector<double> bar = numbers(report, "scale_bar_box");
+  EXPECT_GT(valid[2] * valid[3], 0);
+  const Rgb background{int(bg[0]), int(bg[1]), int(bg[2])};
+  for (int y = 0; y < std::min(h, shot.GetHeight()); ++y)
+    for (int x = 0; x < std::min(w, shot.GetWidth()); ++x) {
+      const Rgb seen = pixel(shot, x, y);
+      EXPECT_FALSE(pixel(render, x, y) == kOutline);
+      if (inside(bar, x, y)) continue;
+      if (seen == kOutline)
+        c.outline.push_back(wxPoint(x, y));
+      else if (inside(valid, x, y))
+        c.wrongChart += !(seen == pixel(render, x, y));
+      else
+        c.wrongBackground += !(seen == background);
     }
-  EXPECT_EQ(wrongChart, 0) << what;
-  EXPECT_EQ(wrongBackground, 0) << what;
+  return c;
 }
 
-TEST_F(ViewerTest, PanZoomAndSchemesShowWhatRenderDraws) {
-  kavtest::XvfbDisplay display;
-  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  const std::string path = chart("view.BAP");
-  const std::string s = m_dir + "/shot";
-  const ToolRun run = kavhost(
-      "view '" + path + "' --size 640x480 --script '" +
-          script("report\nshot " + s + "0.png\n"
-                 "drag 37 -21\nreport\nshot " + s + "1.png\n"
-                 "drag -300 250 6\nreport\nshot " + s + "2.png\n"
-                 "wheel -1\nreport\nshot " + s + "3.png\n"
-                 "key 3\nmove 100 120\nreport\nshot " + s + "4.png\n"
-                 "key +\nkey +\nreport\n"
-                 "key -\nkey -\nkey -\nkey -\nkey -\nkey -\nreport\nquit\n") + "'",
-      display.name());
-  ASSERT_EQ(run.status, 0) << m_host.log();
-  const std::vector<std::string> reports = lines(run.out);
-  ASSERT_EQ(reports.size(), 7u) << run.out;
+void expectSameAsRender(const wxImage &shot, const wxImage &render, const std::string &report) {
+  const Comparison c = compare(shot, render, report);
+  EXPECT_EQ(c.wrongChart, 0);
+  EXPECT_EQ(c.wrongBackground, 0);
+  EXPECT_TRUE(c.outline.empty()) << c.outline.size() << " outline pixels";
+}
 
-  // Opens on the chart's centre at its native resolution.
-  const std::string &first = reports[0];
-  EXPECT_NEAR(jsonNumber(first, "clat"), 50.33, 0.002);
-  EXPECT_NEAR(jsonNumber(first, "clon"), -4.15, 0.002);
-  EXPECT_DOUBLE_EQ(jsonNumber(first, "ppm"), jsonNumber(first, "native_ppm"));
-  EXPECT_EQ(jsonNumber(first, "width"), 640);
-  EXPECT_EQ(jsonNumber(first, "height"), 480);
+// The view pixel of a position, from the fixture's own grid: the view shows
+// chart pixels at native_ppm / ppm chart pixels per view pixel around its centre.
+wxRealPoint viewPixel(const bapfix::ChartGrid &grid, const std::string &report, double lat,
+                      double lon) {
+  double cx, cy, px, py;
+  grid.toPixel(jsonNumber(report, "clat"), jsonNumber(report, "clon"), cx, cy);
+  grid.toPixel(lat, lon, px, py);
+  const double f = jsonNumber(report, "native_ppm") / jsonNumber(report, "ppm");
+  return wxRealPoint((px - cx) / f + jsonNumber(report, "width") / 2,
+                     (py - cy) / f + jsonNumber(report, "height") / 2);
+}
 
-  // A drag to the right and up shows what lies west and south; the view
-  // moves by the dragged pixels.
-  const std::string &panned = reports[1];
-  const double metres = 37 / jsonNumber(first, "ppm");
-  const double dlon = jsonNumber(panned, "clon") - jsonNumber(first, "clon");
-  EXPECT_LT(dlon, 0);
-  EXPECT_NEAR(dlon * 111319.49 * 1.0, -metres, metres * 0.1);  // Mercator metres per degree
-  EXPECT_LT(jsonNumber(panned, "clat"), jsonNumber(first, "clat"));
+TEST_F(ViewerTest, OpensOnTheWholeChartZoomsAboutThePointerPansAndFitsAgain) {
+  const Chart c = harbourChart();
+  std::string script;
+  const std::vector<std::string> actions = {
+      "",                     // 0: as it opens
+      "move 200 150\nkey d",  // 1: decimal degrees under the pointer
+      "wheel 1 200 150",      // 2: one step in about the pointer
+      "wheel 1 200 150",      // 3: another
+      "key left",             // 4: a quarter of the width west
+      "key up",               // 5: a quarter of the height north
+      "drag 37 -21",          // 6: a drag right and up
+      "wheel -12",            // 7: out as far as it goes
+      "key home\nkey d",      // 8: the whole chart again, minutes again
+      "key 3\nkey +",         // 9: night, one step in at the centre
+  };
+  for (size_t k = 0; k < actions.size(); ++k)
+    script += actions[k] + "\nreport\nshot " + shot(int(k)) + "\n";
+  const std::vector<std::string> r = view("'" + c.path + "'", script);
+  ASSERT_EQ(r.size(), actions.size()) << m_host.log();
+  const double native = jsonNumber(r[0], "native_ppm");
 
-  // A wheel turn away zooms out one preferred step.
-  EXPECT_DOUBLE_EQ(jsonNumber(reports[3], "ppm"), jsonNumber(reports[2], "ppm") / 2);
-  // Two steps in from there end at twice the native resolution.
-  EXPECT_DOUBLE_EQ(jsonNumber(reports[5], "ppm"), jsonNumber(first, "ppm") * 2);
-  // Zooming out stops at the chart's largest normal scale, a quarter of
-  // the native resolution.
-  EXPECT_DOUBLE_EQ(jsonNumber(reports[6], "ppm"), jsonNumber(first, "ppm") / 4);
+  // The whole chart, fitted: 900 x 700 in 640 x 480 fills the height and is
+  // centred across.
+  const std::vector<double> fit = numbers(r[0], "valid");
+  EXPECT_EQ(fit[1], 0);
+  EXPECT_NEAR(fit[3], 480, 1.0);
+  EXPECT_NEAR(fit[2], 900 * 480 / 700.0, 1.0);
+  EXPECT_NEAR(fit[0], (640 - 900 * 480 / 700.0) / 2, 1.0);
+  EXPECT_NEAR(jsonNumber(r[0], "clat"), 50.33, 0.001);
+  EXPECT_NEAR(jsonNumber(r[0], "clon"), -4.15, 0.001);
+  // The frame time is there from the first frame on.
+  const std::vector<std::string> first = strings(r[0], "status");
+  ASSERT_EQ(first.size(), 5u);
+  EXPECT_GT(std::atof(first[4].c_str()), 0) << first[4];
+  EXPECT_NE(first[4].find(" ms"), std::string::npos) << first[4];
 
-  // Key 3 is the night scheme; the status bar tells position, scale, chart
-  // and frame time.
-  const std::string &night = reports[4];
-  EXPECT_EQ(jsonNumber(night, "scheme"), 3);
-  const std::vector<std::string> status = strings(night, "status");
-  ASSERT_EQ(status.size(), 4u);
-  EXPECT_NE(status[0].find(" N  "), std::string::npos) << status[0];
-  EXPECT_EQ(status[1].rfind("1:", 0), 0u) << status[1];
-  EXPECT_NE(status[2].find("FIXTURE CHART"), std::string::npos) << status[2];
-  EXPECT_NE(status[3].find(" ms"), std::string::npos) << status[3];
+  // The wheel steps through the chart's preferred scales, keeping the
+  // position under the pointer where it was.
+  EXPECT_DOUBLE_EQ(jsonNumber(r[2], "ppm"), native);
+  EXPECT_DOUBLE_EQ(jsonNumber(r[3], "ppm"), 2 * native);
+  double lat1, lon1, lat2, lon2, lat3, lon3;
+  ASSERT_TRUE(parsePosition(strings(r[1], "status")[0], lat1, lon1)) << r[1];
+  ASSERT_TRUE(parsePosition(strings(r[2], "status")[0], lat2, lon2)) << r[2];
+  ASSERT_TRUE(parsePosition(strings(r[3], "status")[0], lat3, lon3)) << r[3];
+  EXPECT_NE(strings(r[1], "status")[0].find("50.3"), std::string::npos);  // decimal degrees
+  const double degreesPerViewPixel = 0.1 / 900 * (700 / 480.0);           // at the fit
+  for (double lat : {lat2, lat3}) EXPECT_NEAR(lat, lat1, degreesPerViewPixel);
+  for (double lon : {lon2, lon3}) EXPECT_NEAR(lon, lon1, degreesPerViewPixel);
+  EXPECT_LT(jsonNumber(r[3], "clon"), jsonNumber(r[0], "clon"));  // towards the pointer
+  EXPECT_GT(jsonNumber(r[3], "clat"), jsonNumber(r[0], "clat"));
 
-  // The far drag and the zoom out leave parts of the window off the chart.
-  for (int k = 0; k < 5; ++k) {
+  // Arrow keys move the view a quarter of the window towards the arrow:
+  // 160 and 120 view pixels of half a chart pixel each.
+  const double chartPerView = native / jsonNumber(r[3], "ppm");
+  EXPECT_NEAR(jsonNumber(r[4], "clon") - jsonNumber(r[3], "clon"), -160 * chartPerView * 0.1 / 900,
+              2e-5);
+  EXPECT_NEAR(jsonNumber(r[5], "clat") - jsonNumber(r[4], "clat"), 120 * chartPerView * 0.06 / 700,
+              1e-4);
+  EXPECT_GT(jsonNumber(r[5], "clat"), jsonNumber(r[4], "clat"));
+  // A drag to the right and up shows what lies west and south.
+  EXPECT_NEAR(jsonNumber(r[6], "clon") - jsonNumber(r[5], "clon"), -37 * chartPerView * 0.1 / 900,
+              2e-5);
+  EXPECT_LT(jsonNumber(r[6], "clat"), jsonNumber(r[5], "clat"));
+
+  // Zooming out goes past four times native, the chart's own limit, to the
+  // last preferred scale at which the chart is still 64 pixels across.
+  EXPECT_DOUBLE_EQ(jsonNumber(r[7], "ppm"), native / 8);
+  EXPECT_GE(numbers(r[7], "valid")[2], 64);
+  // Home fits again.
+  for (const char *key : {"clat", "clon", "ppm"})
+    EXPECT_DOUBLE_EQ(jsonNumber(r[8], key), jsonNumber(r[0], key)) << key;
+
+  // Status bar: position in degrees and minutes, scale, scheme, chart, time.
+  const std::vector<std::string> night = strings(r[9], "status");
+  ASSERT_EQ(night.size(), 5u);
+  double lat, lon;
+  EXPECT_TRUE(parsePosition(night[0], lat, lon)) << night[0];
+  EXPECT_NE(night[0].find("\u2032N"), std::string::npos) << night[0];
+  EXPECT_EQ(night[1].rfind("1:", 0), 0u) << night[1];
+  EXPECT_EQ(night[2], "Night");
+  EXPECT_EQ(night[3], "HARBOUR (1/1)");
+  EXPECT_GT(std::atof(night[4].c_str()), 0) << night[4];
+  EXPECT_EQ(jsonNumber(r[9], "scheme"), 3);
+
+  for (size_t k = 0; k < r.size(); ++k) {
     SCOPED_TRACE("shot " + std::to_string(k));
-    compare(wxImage(s + std::to_string(k) + ".png"), rendered(path, reports[size_t(k)]),
-            reports[size_t(k)], "window against render");
+    // The status bar shows the time of the frame on the screen.
+    const double ms = jsonNumber(r[k], "frame_ms");
+    EXPECT_NEAR(std::atof(strings(r[k], "status")[4].c_str()), ms, ms * 0.006) << r[k];
+    expectSameAsRender(wxImage(shot(int(k))), rendered(c.path, r[k]), r[k]);
   }
-  EXPECT_LT(numbers(reports[2], "valid")[2], 640);
-  // The pan really moved the picture.
-  const wxImage before(s + "0.png"), after(s + "1.png");
-  EXPECT_NE(0, memcmp(before.GetData(), after.GetData(), size_t(640) * 480 * 3));
 }
 
-TEST_F(ViewerTest, AChartThatFailsShowsItsErrorAndTheOthersStillOpen) {
-  kavtest::XvfbDisplay display;
-  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  const std::string good = chart("good.BAP");
-  const std::string bad = m_dir + "/broken.BAP";
-  std::ofstream(bad) << "BSB/NA=BROKEN,RA=10,10\r\n";
-  const ToolRun run = kavhost("view '" + bad + "' '" + good + "' --size 320x240 --script '" +
-                                  script("report\nkey pagedown\nreport\nkey pageup\nreport\n") + "'",
-                              display.name());
-  ASSERT_EQ(run.status, 0) << m_host.log();
-  const std::vector<std::string> reports = lines(run.out);
-  ASSERT_EQ(reports.size(), 3u) << run.out;
-  EXPECT_NE(reports[0].find("\"open\":false"), std::string::npos);
-  EXPECT_NE(strings(reports[0], "status")[2].find("cannot open chart"), std::string::npos);
-  EXPECT_NE(reports[1].find("\"open\":true"), std::string::npos);
-  EXPECT_NE(reports[1].find("good.BAP"), std::string::npos);
-  EXPECT_NE(reports[2].find("\"open\":false"), std::string::npos);
+TEST_F(ViewerTest, TheScaleBarStandsForItsDistanceOnTheGround) {
+  const Chart c = harbourChart();
+  const std::vector<std::string> r =
+      view("'" + c.path + "'",
+           "report\nshot " + shot(0) + "\nkey +\nkey +\nreport\nshot " + shot(1) + "\n");
+  ASSERT_EQ(r.size(), 2u) << m_host.log();
+  // Metres on the ground east-west per chart pixel at the chart's centre, from
+  // the fixture's grid on a sphere (its pixels are not square).
+  double lat, lon, lat2, lon2;
+  c.grid.toLatLon(449.5, 349.5, lat, lon);
+  c.grid.toLatLon(450.5, 349.5, lat2, lon2);
+  const double groundPerChartPixel = (lon2 - lon) * 111320 * std::cos(lat * M_PI / 180);
+  for (int k = 0; k < 2; ++k) {
+    const std::string &report = r[size_t(k)];
+    SCOPED_TRACE(report);
+    const std::vector<double> bar = numbers(report, "scale_bar");
+    ASSERT_EQ(bar.size(), 4u);
+    const double chartPerView = jsonNumber(report, "native_ppm") / jsonNumber(report, "ppm");
+    const double metres = bar[2] * chartPerView * groundPerChartPixel;
+    EXPECT_NEAR(metres, jsonNumber(report, "scale_bar_m"), metres * 0.02);
+    // At most a quarter of the window, and at least 2/5 of that: the next
+    // round distance up would not fit.
+    EXPECT_LE(bar[2], 640 / 4);
+    EXPECT_GE(bar[2], 640 / 4 * 0.4);
+    const wxImage image(shot(k));
+    int black = 0;
+    for (int y = int(bar[1]); y < bar[1] + bar[3]; ++y)
+      for (int x = int(bar[0]); x < bar[0] + bar[2]; ++x)
+        black += pixel(image, x, y) == Rgb{0, 0, 0};
+    EXPECT_EQ(black, int(bar[2] * bar[3]));
+    EXPECT_FALSE(pixel(image, int(bar[0] + bar[2]), int(bar[1])) == (Rgb{0, 0, 0}));
+  }
+}
+
+TEST_F(ViewerTest, OtherChartsAreOutlinedAndSwitchingKeepsTheViewWhereTheyCoverIt) {
+  const Chart area = harbourChart();
+  const Chart detail = chart("DETAIL", 600, 400, 50.345, 50.325, -4.17, -4.13);
+  const Chart away = chart("AWAY", 400, 300, 51.05, 51.00, -4.20, -4.10);
+  const std::vector<std::string> r =
+      view("'" + area.path + "' '" + detail.path + "' '" + away.path + "'",
+           "report\nshot " + shot(0) + "\nkey pagedown\nreport\nshot " +
+               shot(1) +                   // detail covers the centre
+               "\nkey pagedown\nreport\n"  // away does not
+               "key pageup\nreport\n"      // nor does detail cover away's
+               "key pageup\nreport\nshot " +
+               shot(4) + "\n");  // area covers detail's
+  ASSERT_EQ(r.size(), 5u) << m_host.log();
+  EXPECT_EQ(text(r[0], "chart"), area.path);
+  EXPECT_EQ(jsonNumber(r[0], "count"), 3);
+
+  // The detail chart's outline on the area chart: its four edges where the
+  // fixture's grid puts them, and nothing else of that colour.
+  const Comparison onArea = compare(wxImage(shot(0)), rendered(area.path, r[0]), r[0]);
+  EXPECT_EQ(onArea.wrongChart, 0);
+  EXPECT_EQ(onArea.wrongBackground, 0);
+  const wxRealPoint nw = viewPixel(area.grid, r[0], 50.345, -4.17);
+  const wxRealPoint se = viewPixel(area.grid, r[0], 50.325, -4.13);
+  const auto near = [](double a, double b) { return std::fabs(a - b) <= 2.5; };
+  int stray = 0;
+  for (const wxPoint &p : onArea.outline) {
+    const bool onVertical =
+        (near(p.x, nw.x) || near(p.x, se.x)) && p.y > nw.y - 3 && p.y < se.y + 3;
+    const bool onHorizontal =
+        (near(p.y, nw.y) || near(p.y, se.y)) && p.x > nw.x - 3 && p.x < se.x + 3;
+    stray += !onVertical && !onHorizontal;
+  }
+  EXPECT_EQ(stray, 0);
+  // Each edge is drawn along its length.
+  EXPECT_GE(onArea.outline.size(), size_t(2 * ((se.x - nw.x) + (se.y - nw.y)) * 0.9));
+
+  // Page Down onto the detail chart keeps the place and the scale.
+  EXPECT_EQ(text(r[1], "chart"), detail.path);
+  for (const char *key : {"clat", "clon", "ppm"})
+    EXPECT_DOUBLE_EQ(jsonNumber(r[1], key), jsonNumber(r[0], key)) << key;
+  EXPECT_EQ(strings(r[1], "status")[3], "DETAIL (2/3)");
+  const Comparison onDetail = compare(wxImage(shot(1)), rendered(detail.path, r[1]), r[1]);
+  EXPECT_EQ(onDetail.wrongChart, 0);
+  EXPECT_EQ(onDetail.wrongBackground, 0);
+  // The area chart's outline frames the detail chart's picture.
+  EXPECT_FALSE(onDetail.outline.empty());
+
+  // A chart that does not cover the view's centre opens whole.
+  EXPECT_EQ(text(r[2], "chart"), away.path);
+  EXPECT_NEAR(jsonNumber(r[2], "clat"), 51.025, 0.001);
+  EXPECT_NEAR(jsonNumber(r[2], "clon"), -4.15, 0.001);
+  EXPECT_NEAR(numbers(r[2], "valid")[2], 640, 1.0);  // 400 x 300 fills the width
+  EXPECT_EQ(text(r[3], "chart"), detail.path);
+  EXPECT_NEAR(jsonNumber(r[3], "clat"), 50.335, 0.001);
+  EXPECT_NEAR(numbers(r[3], "valid")[2], 640, 1.0);  // 600 x 400 fills the width as well
+  // Back on the area chart, which covers the detail chart's centre.
+  EXPECT_EQ(text(r[4], "chart"), area.path);
+  for (const char *key : {"clat", "clon", "ppm"})
+    EXPECT_DOUBLE_EQ(jsonNumber(r[4], key), jsonNumber(r[3], key)) << key;
+  const Comparison back = compare(wxImage(shot(4)), rendered(area.path, r[4]), r[4]);
+  EXPECT_EQ(back.wrongChart, 0);
+  EXPECT_FALSE(back.outline.empty());
+}
+
+// A real 10,517 x 6,966 chart opens whole and zooms out to where it is a
+// small patch, each view as render draws it.
+TEST_F(ViewerTest, ARealLargeChartOpensWholeAndZoomsFarOut) {
+  const char *dir = std::getenv("KAV_REAL_CHARTS");
+  if (!dir || !*dir) GTEST_SKIP() << "KAV_REAL_CHARTS is not set";
+  const std::string path = std::string(dir) + "/NZ61401.BAP";
+  const std::vector<std::string> r = view("'" + path + "'",
+                                          "report\nshot " + shot(0) + "\nwheel -10\nreport\nshot " +
+                                              shot(1) + "\nmove 500 350\nreport\n",
+                                          "--size 1000x700");
+  ASSERT_EQ(r.size(), 3u) << m_host.log();
+  // Wider than the window's shape: the whole width, centred down.
+  const std::vector<double> fit = numbers(r[0], "valid");
+  EXPECT_NEAR(fit[2], 1000, 1);
+  EXPECT_NEAR(fit[3], 6966 * 1000 / 10517.0, 1);
+  EXPECT_NEAR(fit[1], (700 - 6966 * 1000 / 10517.0) / 2, 1);
+  // Out to 1/128 of native, 82 pixels across; 1/256 would be 41.
+  const double native = jsonNumber(r[1], "native_ppm");
+  EXPECT_DOUBLE_EQ(jsonNumber(r[1], "ppm"), native / 128);
+  EXPECT_NEAR(numbers(r[1], "valid")[2], 10517 / 128.0, 1);
+  // The chart's middle, as the format of the status bar has it.
+  double lat, lon;
+  ASSERT_TRUE(parsePosition(strings(r[2], "status")[0], lat, lon)) << r[2];
+  EXPECT_NEAR(lat, -40.99, 0.01);
+  EXPECT_NEAR(lon, 173.33, 0.01);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE("shot " + std::to_string(k));
+    expectSameAsRender(wxImage(shot(k)), rendered(path, r[size_t(k)]), r[size_t(k)]);
+  }
+}
+
+TEST_F(ViewerTest, QuitsOnQEscapeAndControlQ) {
+  const Chart c = harbourChart();
+  for (const char *key : {"q", "escape", "ctrl+q"}) {
+    SCOPED_TRACE(key);
+    // Nothing after the key runs: the window is gone.
+    const std::vector<std::string> r =
+        view("'" + c.path + "'", std::string("report\nkey ") + key + "\nreport\n");
+    EXPECT_EQ(r.size(), 1u);
+  }
+}
+
+TEST_F(ViewerTest, SaysWhyAChartCannotBeOpened) {
+  const Chart good = harbourChart();
+  std::ofstream(m_dir + "/broken.BAP") << "BSB/NA=BROKEN,RA=10,10\r\n";
+  std::ofstream(m_dir + "/chart.KAP") << "BSB/NA=KAP,RA=10,10\r\n";
+  ::mkdir((m_dir + "/folder.BAP").c_str(), 0700);
+  const struct {
+    const char *file, *reason;
+  } kCases[] = {{"missing.BAP", "No such file or directory"},
+                {"folder.BAP", "it is a directory"},
+                {"broken.BAP", "KAV_PI"},
+                {"chart.KAP", "convert it with bapmake convert"}};
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = m_dir + "/" + c.file;
+    const size_t logged = m_host.log().size();
+    const ToolRun alone = kavhost("view '" + path + "' --size 320x240");
+    EXPECT_NE(alone.status, 0);
+    const std::string said = m_host.log().substr(logged);
+    EXPECT_NE(said.find("cannot open chart " + path + ": "), std::string::npos) << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    EXPECT_NE(said.find("no chart to view"), std::string::npos) << said;
+  }
+  // With a chart that opens, the window shows that one.
+  const std::vector<std::string> r =
+      view("'" + m_dir + "/broken.BAP' '" + good.path + "'", "report\n", "--size 320x240");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(text(r[0], "chart"), good.path);
+  EXPECT_EQ(jsonNumber(r[0], "count"), 1);
+  EXPECT_NE(m_host.log().find("cannot open chart " + m_dir + "/broken.BAP: "), std::string::npos);
 }
 
 TEST_F(ViewerTest, NeedsADisplay) {
-  const ToolRun run = kavhost("view '" + chart("c.BAP") + "'");
+  const ToolRun run = kavhost("view '" + harbourChart().path + "'", false);
   EXPECT_NE(run.status, 0);
   EXPECT_NE(m_host.log().find("display"), std::string::npos);
 }
