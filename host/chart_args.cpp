@@ -103,16 +103,16 @@ bool parseSize(const std::string &value, ChartArgs *out, std::string *problem) {
 bool parseRect(const std::string &value, ChartArgs *out, std::string *problem) {
   std::vector<long long> v;
   if (!parseList<long long>(value, ',', 4, parseWhole, &v) || v[2] < 1 || v[3] < 1) {
-    *problem = "--rect takes X,Y,W,H in whole chart pixels with W and H at least 1, not '" +
-               value + "'";
+    *problem =
+        "--rect takes X,Y,W,H in whole chart pixels with W and H at least 1, not '" + value + "'";
     return false;
   }
   out->rect = PixelRect{v[0], v[1], v[2], v[3]};
   return true;
 }
 
-const std::set<std::string> kValueOptions = {"--center", "--size", "--rect",   "--ppm",  "--scheme",
-                                             "--subsample", "--skew", "-o", "--frames"};
+const std::set<std::string> kValueOptions = {
+    "--center", "--size", "--rect", "--ppm", "--scheme", "--subsample", "--skew", "-o", "--frames"};
 
 bool parseValue(const std::string &option, const std::string &value, ChartArgs *out,
                 std::string *problem) {
@@ -199,8 +199,8 @@ bool checkChartFile(const std::string &path, std::string *problem) {
     return false;
   }
   if (hasExtension(path, ".KAP") && access(path.c_str(), F_OK) == 0) {
-    *problem = path + " is a BSB chart (.KAP); convert it to a .BAP chart first: bapmake convert " +
-               path;
+    *problem =
+        path + " is a BSB chart (.KAP); convert it to a .BAP chart first: bapmake convert " + path;
     return false;
   }
   return true;

@@ -48,8 +48,7 @@ struct FrameView {
 // kMaxViewSide, --rect whole numbers with a width and height of at least 1.
 bool parseChartArgs(const std::vector<std::string> &args, ChartArgs *out, std::string *problem);
 // False with a problem naming the first option given that is not in `allowed`.
-bool onlyOptions(const ChartArgs &args, const std::set<std::string> &allowed,
-                 std::string *problem);
+bool onlyOptions(const ChartArgs &args, const std::set<std::string> &allowed, std::string *problem);
 // False with a problem when `path` cannot be a chart file: a folder, or a
 // ".KAP" chart, which needs converting with bapmake first.
 bool checkChartFile(const std::string &path, std::string *problem);

@@ -1,5 +1,6 @@
 // kavhost's chart commands: open charts through the plug-in as the plotter
 // does and report, convert, decode, render and scan them.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +58,13 @@ OpenChart openChart(HostSession &session, const std::string &path, int flags) {
 }
 
 std::string utf8(const wxString &text) { return std::string(text.utf8_str()); }
+
+// What a failed write left behind; a device or anything else not a plain
+// file (-o /dev/full) is never removed.
+void removePartial(const std::string &path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(path.c_str());
+}
 
 // A failure at work (not of usage): one line on standard error, status 1.
 int fail(HostSession &session, const std::string &command, const std::string &problem) {
@@ -227,11 +235,13 @@ int runBits(HostSession &session, const ChartArgs &args) {
     decoded = chart->GetChartBits(part, pixels.data(), args.subsample);
     ms += millisecondsSince(start);
     const size_t bytes = rowBytes * size_t(part.height);
-    if (decoded && fwrite(pixels.data(), 1, bytes, file) != bytes) written = false, writeError = errno;
+    if (decoded && fwrite(pixels.data(), 1, bytes, file) != bytes)
+      written = false, writeError = errno;
   }
   if (fclose(file) != 0 && written) written = false, writeError = errno;
+  progress.clear();
   if (!decoded || !written) {
-    std::remove(args.output.c_str());
+    removePartial(args.output);
     return fail(session, "bits",
                 decoded ? "cannot write " + args.output + ": " + strerror(writeError)
                         : "the plug-in could not decode the chart's pixels");
@@ -269,7 +279,7 @@ bool writePng(const wxBitmap &bitmap, const std::string &path, long long *bytes,
   int error = errno;
   if (fclose(file) != 0 && ok) ok = false, error = errno;
   if (!ok) {
-    std::remove(path.c_str());
+    removePartial(path);
     *problem = "cannot write " + path + ": " + strerror(error);
   }
   return ok;
@@ -334,17 +344,20 @@ int runRender(HostSession &session, const ChartArgs &args) {
   const bool large = (long long)args.width * args.height >= kLargePixels;
   for (size_t k = 0; k < views.size(); k++) {
     PlugIn_ViewPort vp = views[k];
-    ElapsedTicker ticker("kavhost render: drawing " + std::to_string(args.width) + "x" +
-                             std::to_string(args.height),
-                         large);
-    const Clock::time_point start = Clock::now();
-    if (k > 0) chart->AdjustVP(previous, vp);
-    last = chart->RenderRegionView(vp, region);
-    ms = millisecondsSince(start);
+    {
+      ElapsedTicker ticker("kavhost render: drawing " + std::to_string(args.width) + "x" +
+                               std::to_string(args.height),
+                           large);
+      const Clock::time_point start = Clock::now();
+      if (k > 0) chart->AdjustVP(previous, vp);
+      last = chart->RenderRegionView(vp, region);
+      ms = millisecondsSince(start);
+    }
     previous = vp;
     if (!last.IsOk())
-      return fail(session, "render", "the plug-in drew nothing for the view at " +
-                                         jsonNumber(vp.clat) + "," + jsonNumber(vp.clon));
+      return fail(session, "render",
+                  "the plug-in drew nothing for the view at " + jsonNumber(vp.clat) + "," +
+                      jsonNumber(vp.clon));
     if (frames) session.emit(JsonObject().add("frame", int(k)).add("ms", ms).str());
   }
   if (args.output.empty()) return 0;
@@ -399,6 +412,8 @@ int runScan(HostSession &session, const ChartArgs &args) {
     const std::string path = utf8(file);
     OpenChart open = openChart(session, path, 1);
     if (!open.chart) return 2;
+    // The line is drawn again for the next chart, below this one's.
+    progress.clear();
     session.emit(chartJson(path, *open.chart, open.init));
     count++;
     if (open.init != 0) failed++;

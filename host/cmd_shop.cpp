@@ -73,8 +73,9 @@ bool takeShopValue(const std::string &option, const std::string &value, ShopRunO
 bool parseShopArgs(const std::vector<std::string> &args, ShopRunOptions &options, bool &driven,
                    std::string &problem) {
   static const std::set<std::string> valueOptions = {
-      "--user", "--password-file", "--select", "--choose-dir", "--cancel-after-bytes",
-      "--close-after-bytes", "--screenshot"};
+      "--user",       "--password-file",      "--select",
+      "--choose-dir", "--cancel-after-bytes", "--close-after-bytes",
+      "--screenshot"};
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string &arg = args[i];
     driven = true;

@@ -12,8 +12,7 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"plugin", "plugin",
-     "Prints the plug-in's names, versions, capabilities and chart classes.\n"},
+    {"plugin", "plugin", "Prints the plug-in's names, versions, capabilities and chart classes.\n"},
     {"info", "info [--header-only] CHART...",
      "Opens each chart as the plotter does and prints its details, one JSON line a chart.\n"
      "  --header-only    read the header alone, as the plotter's chart database does\n"},

@@ -69,8 +69,7 @@ std::set<std::string> expectedTreeFiles() {
                                  "lib/opencpn/kav_pi/kavserverd"};
   for (const auto &entry : fs::directory_iterator(KAV_SOURCE_DIR "/po")) {
     if (entry.path().extension() != ".po") continue;
-    files.insert("share/locale/" + entry.path().stem().string() +
-                 "/LC_MESSAGES/opencpn-kav_pi.mo");
+    files.insert("share/locale/" + entry.path().stem().string() + "/LC_MESSAGES/opencpn-kav_pi.mo");
   }
   return files;
 }
@@ -116,8 +115,9 @@ void expectWorksFromTree(const InstalledTree &tree, KavhostFolder &folder) {
     if (pid != host.pid()) servers.push_back(pid);
   ASSERT_EQ(servers.size(), 1u);
   EXPECT_EQ(exeOf(servers[0]), canonical(tree.server()));
-  EXPECT_NE(readFile("/proc/" + std::to_string(host.pid()) + "/maps").find(canonical(tree.plugin())),
-            std::string::npos);
+  EXPECT_NE(
+      readFile("/proc/" + std::to_string(host.pid()) + "/maps").find(canonical(tree.plugin())),
+      std::string::npos);
   expectNothingFromTheBuild(host.pid());
   expectNothingFromTheBuild(servers[0]);
 

@@ -41,7 +41,8 @@ LiveProcess::LiveProcess(const std::vector<std::string> &argv, const std::vector
     const std::string var = *e;
     bool replaced = false;
     for (const std::string &given : env)
-      replaced = replaced || var.compare(0, given.find('=') + 1, given, 0, given.find('=') + 1) == 0;
+      replaced =
+          replaced || var.compare(0, given.find('=') + 1, given, 0, given.find('=') + 1) == 0;
     if (!replaced) vars.push_back(var);
   }
   posix_spawn_file_actions_t actions;
@@ -82,7 +83,8 @@ std::optional<std::string> LiveProcess::readLine(int seconds) {
       m_buffer.erase(0, end + 1);
       return line;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) break;
     pollfd p{m_out, POLLIN, 0};
     if (poll(&p, 1, int(left.count())) <= 0) continue;

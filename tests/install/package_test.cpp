@@ -44,14 +44,14 @@ TEST_F(PackageTest, FieldsNameTheProductAndTheLibrariesItLinks) {
   EXPECT_EQ(field("Version"), KAV_VERSION);
   EXPECT_EQ(field("Architecture"), architecture());
   const std::string depends = field("Depends");
-  for (const char *library : {"libc6 ", "libstdc++6 ", "libwxgtk3.2-", "libwxbase3.2-",
-                              "libcurl4 ", "libtinyxml2-", "libcminpack1 "})
+  for (const char *library : {"libc6 ", "libstdc++6 ", "libwxgtk3.2-", "libwxbase3.2-", "libcurl4 ",
+                              "libtinyxml2-", "libcminpack1 "})
     EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
 }
 
 TEST_F(PackageTest, HoldsTheInstalledFilesUnderUsr) {
-  const kavtest::CommandRun list = runCommand("dpkg-deb --fsys-tarfile '" + packageFile() +
-                                              "' | tar -t");
+  const kavtest::CommandRun list =
+      runCommand("dpkg-deb --fsys-tarfile '" + packageFile() + "' | tar -t");
   ASSERT_EQ(list.status, 0);
   std::set<std::string> files;
   for (const std::string &line : kavtest::lines(list.out))

@@ -25,11 +25,17 @@ struct Layout {
 };
 
 const Layout kLayouts[] = {
-    {"own folder", {"my plugins/kav_pi/kavserverd", "my plugins/kavserverd",
-                    "my host/plugins/kav_pi/kavserverd"}, "my plugins/kav_pi/kavserverd", true},
-    {"beside the library", {"my plugins/kavserverd", "my host/plugins/kav_pi/kavserverd"},
-     "my plugins/kavserverd", true},
-    {"host folder", {"my host/plugins/kav_pi/kavserverd"}, "my host/plugins/kav_pi/kavserverd",
+    {"own folder",
+     {"my plugins/kav_pi/kavserverd", "my plugins/kavserverd", "my host/plugins/kav_pi/kavserverd"},
+     "my plugins/kav_pi/kavserverd",
+     true},
+    {"beside the library",
+     {"my plugins/kavserverd", "my host/plugins/kav_pi/kavserverd"},
+     "my plugins/kavserverd",
+     true},
+    {"host folder",
+     {"my host/plugins/kav_pi/kavserverd"},
+     "my host/plugins/kav_pi/kavserverd",
      true},
     {"nowhere", {}, "my host/plugins/kav_pi/kavserverd", false},
 };

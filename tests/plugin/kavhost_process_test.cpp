@@ -110,7 +110,8 @@ TEST_F(KavhostProcessTest, TheServerItStartedIsGoneAfterItExits) {
   EXPECT_NE(log.find("Sending 769 byte message"), std::string::npos) << log;
 
   std::smatch match;
-  ASSERT_TRUE(std::regex_search(log, match, std::regex("starting serverd utility: .* -p (OCPN_KAV[0-9]{4})")))
+  ASSERT_TRUE(std::regex_search(log, match,
+                                std::regex("starting serverd utility: .* -p (OCPN_KAV[0-9]{4})")))
       << log;
   const std::string pipeName = match[1];
   EXPECT_TRUE(processesWithArgument(pipeName).empty());

@@ -14,9 +14,11 @@ constexpr auto kRedraw = std::chrono::milliseconds(100);
 
 ProgressLine::ProgressLine(bool wanted) : m_on(wanted && isatty(STDERR_FILENO) == 1) {}
 
-ProgressLine::~ProgressLine() {
+void ProgressLine::clear() {
   // Back to the line's start and erased to its end.
   if (m_drawn) fputs("\r\033[K", stderr);
+  fflush(stderr);
+  m_drawn = false;
 }
 
 void ProgressLine::show(const std::string &text) {
@@ -29,11 +31,12 @@ void ProgressLine::show(const std::string &text) {
   fflush(stderr);
 }
 
-void ProgressLine::count(const std::string &what, long long done, long long total) {
+void ProgressLine::count(const std::string &what, long long done, long long total,
+                         const std::string &unit) {
   if (!m_on) return;
   const int percent = total > 0 ? int(done * 100 / total) : 100;
-  show(what + " " + std::to_string(done) + " of " + std::to_string(total) + " (" +
-       std::to_string(percent) + "%)");
+  show(what + " " + std::to_string(done) + " of " + std::to_string(total) +
+       (unit.empty() ? "" : " " + unit) + " (" + std::to_string(percent) + "%)");
 }
 
 }  // namespace kavprogress

@@ -12,15 +12,18 @@ class ProgressLine {
  public:
   // `wanted`: the caller's judgement that the work is long enough to show.
   explicit ProgressLine(bool wanted);
-  ~ProgressLine();  // clears the line
+  ~ProgressLine() { clear(); }
   ProgressLine(const ProgressLine &) = delete;
   ProgressLine &operator=(const ProgressLine &) = delete;
 
   bool shown() const { return m_on; }
   // Redraws the line with `text`, at most ten times a second.
   void show(const std::string &text);
-  // "WHAT DONE of TOTAL (P%)"
-  void count(const std::string &what, long long done, long long total);
+  // "WHAT DONE of TOTAL[ UNIT] (P%)"
+  void count(const std::string &what, long long done, long long total,
+             const std::string &unit = "");
+  // Erases the line, before the work's result is printed.
+  void clear();
 
  private:
   bool m_on;
