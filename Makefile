@@ -1,10 +1,13 @@
 # The two first commands of the README: `make demo` and `make test`.
+# `make install PREFIX=DIR` installs the plug-in, its server, kavhost and
+# bapmake below DIR; `make package` builds the Debian package in BUILD.
 BUILD     ?= build
+PREFIX    ?= /usr/local
 BUILDTYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup configure build test demo bench clean pot sanitize fuzz tsan
+.PHONY: all setup configure build test demo bench clean pot sanitize fuzz tsan install package
 
 all: build
 
@@ -19,6 +22,12 @@ build: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	@cmake --build $(BUILD) --target package
 
 demo: build
 	@tools/demo.sh $(BUILD)

@@ -1,6 +1,14 @@
 #include "chart_args.h"
 
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -9,93 +17,234 @@
 namespace kavhost {
 namespace {
 
+const char *const kSchemeNames[] = {"rgb", "day", "dusk", "night"};
+
 bool parseScheme(const std::string &name, int *scheme) {
-  static const char *const kNames[] = {"rgb", "day", "dusk", "night"};
   for (int k = 0; k < 4; k++)
-    if (name == kNames[k]) return *scheme = k, true;
+    if (name == kSchemeNames[k]) return *scheme = k, true;
   return false;
 }
 
-// Reads exactly the numbers of `text`, separated by `separator`.
-bool parseNumbers(const std::string &text, char separator, std::vector<double> *values,
-                  size_t count) {
+std::vector<std::string> split(const std::string &text, char separator) {
+  std::vector<std::string> items;
   std::istringstream in(text);
   std::string item;
-  values->clear();
-  while (std::getline(in, item, separator)) {
-    char *end = nullptr;
-    const double v = strtod(item.c_str(), &end);
-    if (item.empty() || *end != '\0') return false;
-    values->push_back(v);
+  while (std::getline(in, item, separator)) items.push_back(item);
+  if (!text.empty() && text.back() == separator) items.push_back("");
+  return items;
+}
+
+bool parseReal(const std::string &text, double *value) {
+  char *end = nullptr;
+  *value = strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && std::isfinite(*value);
+}
+
+bool parseWhole(const std::string &text, long long *value) {
+  if (text.empty() || text.find_first_not_of("-0123456789") != std::string::npos) return false;
+  char *end = nullptr;
+  errno = 0;
+  *value = strtoll(text.c_str(), &end, 10);
+  return *end == '\0' && errno == 0;
+}
+
+// Exactly `count` numbers of `text` between `separator`s.
+template <typename T, typename Parse>
+bool parseList(const std::string &text, char separator, size_t count, Parse parse,
+               std::vector<T> *values) {
+  const std::vector<std::string> items = split(text, separator);
+  values->assign(items.size(), T());
+  if (items.size() != count) return false;
+  for (size_t k = 0; k < count; ++k)
+    if (!parse(items[k], &(*values)[k])) return false;
+  return true;
+}
+
+// A position as --center and --frames take it: the longitude wrapped into
+// -180..180, as a plotter wraps a pan across the antimeridian.
+bool checkPosition(double lat, double *lon, std::string *problem) {
+  if (std::fabs(lat) > 90) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.10g", lat);
+    *problem = std::string("latitude ") + text + " is not within -90 to 90";
+    return false;
   }
-  return values->size() == count;
+  *lon = std::remainder(*lon, 360.0);
+  return true;
+}
+
+bool parseCenter(const std::string &value, ChartArgs *out, std::string *problem) {
+  std::vector<double> v;
+  if (!parseList<double>(value, ',', 2, parseReal, &v)) {
+    *problem = "--center takes LAT,LON as two finite numbers, not '" + value + "'";
+    return false;
+  }
+  if (!checkPosition(v[0], &v[1], problem)) {
+    *problem = "--center: " + *problem;
+    return false;
+  }
+  out->center = std::make_pair(v[0], v[1]);
+  return true;
+}
+
+bool parseSize(const std::string &value, ChartArgs *out, std::string *problem) {
+  std::vector<long long> v;
+  if (!parseList<long long>(value, 'x', 2, parseWhole, &v) || v[0] < 1 || v[1] < 1 ||
+      v[0] > kMaxViewSide || v[1] > kMaxViewSide) {
+    *problem = "--size takes WIDTHxHEIGHT in whole pixels from 1 to " +
+               std::to_string(kMaxViewSide) + ", not '" + value + "'";
+    return false;
+  }
+  out->width = int(v[0]);
+  out->height = int(v[1]);
+  return true;
+}
+
+bool parseRect(const std::string &value, ChartArgs *out, std::string *problem) {
+  std::vector<long long> v;
+  if (!parseList<long long>(value, ',', 4, parseWhole, &v) || v[2] < 1 || v[3] < 1) {
+    *problem =
+        "--rect takes X,Y,W,H in whole chart pixels with W and H at least 1, not '" + value + "'";
+    return false;
+  }
+  out->rect = PixelRect{v[0], v[1], v[2], v[3]};
+  return true;
+}
+
+const std::set<std::string> kValueOptions = {
+    "--center", "--size", "--rect", "--ppm", "--scheme", "--subsample", "--skew", "-o", "--frames"};
+
+bool parseValue(const std::string &option, const std::string &value, ChartArgs *out,
+                std::string *problem) {
+  double real = 0;
+  long long whole = 0;
+  if (option == "--center") return parseCenter(value, out, problem);
+  if (option == "--size") return parseSize(value, out, problem);
+  if (option == "--rect") return parseRect(value, out, problem);
+  if (option == "--ppm") {
+    if (parseReal(value, &real) && real > 0) return out->ppm = real, true;
+    *problem = "--ppm takes a finite number above 0, not '" + value + "'";
+  } else if (option == "--scheme") {
+    if (parseScheme(value, &out->scheme)) return true;
+    *problem = "--scheme takes rgb, day, dusk or night, not '" + value + "'";
+  } else if (option == "--subsample") {
+    if (parseWhole(value, &whole) && whole >= 1 && whole <= kMaxViewSide)
+      return out->subsample = int(whole), true;
+    *problem = "--subsample takes a whole number from 1 to " + std::to_string(kMaxViewSide) +
+               ", not '" + value + "'";
+  } else if (option == "--skew") {
+    if (parseReal(value, &real)) return out->skewDegrees = real, true;
+    *problem = "--skew takes a finite number of degrees, not '" + value + "'";
+  } else if (option == "-o") {
+    out->output = value;
+    return true;
+  } else {
+    out->framesFile = value;
+    return true;
+  }
+  return false;
+}
+
+bool hasExtension(const std::string &path, const char *extension) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+  return strcasecmp(path.c_str() + dot, extension) == 0;
+}
+
+bool isFolder(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
 
 bool parseChartArgs(const std::vector<std::string> &args, ChartArgs *out, std::string *problem) {
-  std::vector<double> v;
   for (size_t k = 0; k < args.size(); k++) {
     const std::string &a = args[k];
     if (a.size() < 2 || a[0] != '-') {
       out->charts.push_back(a);
       continue;
     }
+    out->given.insert(a);
     if (a == "--header-only") {
       out->headerOnly = true;
       continue;
+    }
+    if (!kValueOptions.count(a)) {
+      *problem = "unknown option " + a;
+      return false;
     }
     if (k + 1 >= args.size()) {
       *problem = "option " + a + " needs a value";
       return false;
     }
-    const std::string &value = args[++k];
-    bool ok = true;
-    if (a == "--rect") {
-      ok = parseNumbers(value, ',', &v, 4) && v[2] > 0 && v[3] > 0;
-      if (ok) out->rect = wxRect(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
-    } else if (a == "--scheme") {
-      ok = parseScheme(value, &out->scheme);
-    } else if (a == "--subsample") {
-      ok = parseNumbers(value, ',', &v, 1) && v[0] >= 1;
-      if (ok) out->subsample = int(v[0]);
-    } else if (a == "--center") {
-      ok = parseNumbers(value, ',', &v, 2);
-      if (ok) out->center = std::make_pair(v[0], v[1]);
-    } else if (a == "--ppm") {
-      ok = parseNumbers(value, ',', &v, 1) && v[0] > 0;
-      if (ok) out->ppm = v[0];
-    } else if (a == "--size") {
-      ok = parseNumbers(value, 'x', &v, 2) && v[0] >= 1 && v[1] >= 1;
-      if (ok) out->width = int(v[0]), out->height = int(v[1]);
-    } else if (a == "--skew") {
-      ok = parseNumbers(value, ',', &v, 1);
-      if (ok) out->skewDegrees = v[0];
-    } else if (a == "-o") {
-      out->output = value;
-    } else if (a == "--frames") {
-      out->framesFile = value;
-    } else {
-      *problem = "unknown option " + a;
-      return false;
-    }
-    if (!ok) {
-      *problem = "bad value for " + a + ": " + value;
-      return false;
-    }
+    if (!parseValue(a, args[++k], out, problem)) return false;
   }
+  return true;
+}
+
+bool onlyOptions(const ChartArgs &args, const std::set<std::string> &allowed,
+                 std::string *problem) {
+  for (const std::string &option : args.given) {
+    if (allowed.count(option)) continue;
+    *problem = "takes no option " + option;
+    return false;
+  }
+  return true;
+}
+
+bool checkChartFile(const std::string &path, std::string *problem) {
+  if (isFolder(path)) {
+    *problem = path + " is a folder, not a chart file";
+    return false;
+  }
+  if (hasExtension(path, ".KAP") && access(path.c_str(), F_OK) == 0) {
+    *problem =
+        path + " is a BSB chart (.KAP); convert it to a .BAP chart first: bapmake convert " + path;
+    return false;
+  }
+  return true;
+}
+
+bool checkOutputFile(const std::string &path, std::string *problem) {
+  if (isFolder(path)) {
+    *problem = "cannot write " + path + ": it is a folder";
+    return false;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  if (!isFolder(folder)) {
+    *problem = "cannot write " + path + ": there is no folder " + folder;
+    return false;
+  }
+  return true;
+}
+
+bool clipToChart(const PixelRect &rect, int chartWidth, int chartHeight, wxRect *clipped) {
+  // Any value beyond 2^40 lies as far outside an int-sized chart: clamping
+  // first keeps the sums below from overflowing.
+  auto clamp = [](long long v) { return v < -(1LL << 40) ? -(1LL << 40) : std::min(v, 1LL << 40); };
+  const long long x = clamp(rect.x), y = clamp(rect.y);
+  const long long left = std::max(x, 0LL), top = std::max(y, 0LL);
+  const long long right = std::min(x + clamp(rect.width), (long long)chartWidth);
+  const long long bottom = std::min(y + clamp(rect.height), (long long)chartHeight);
+  if (left >= right || top >= bottom) return false;
+  *clipped = wxRect(int(left), int(top), int(right - left), int(bottom - top));
   return true;
 }
 
 bool readFrames(const std::string &path, std::vector<FrameView> *frames) {
   std::ifstream in(path);
   if (!in) return false;
-  std::string line;
+  std::string line, problem;
   while (std::getline(in, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     std::istringstream fields(line);
     FrameView frame;
-    if (!(fields >> frame.lat >> frame.lon >> frame.ppm) || !(frame.ppm > 0)) return false;
+    if (!(fields >> frame.lat >> frame.lon >> frame.ppm) || !std::isfinite(frame.lat) ||
+        !std::isfinite(frame.lon) || !std::isfinite(frame.ppm) || !(frame.ppm > 0) ||
+        !checkPosition(frame.lat, &frame.lon, &problem))
+      return false;
     frames->push_back(frame);
   }
   return !frames->empty();

@@ -1,7 +1,9 @@
-// The options of kavhost's chart commands.
+// The options of kavhost's chart commands, checked before anything is drawn
+// or written: each malformed value has its own one-line problem.
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,13 +14,22 @@ namespace kavhost {
 
 class HostSession;
 
+// The largest view or thumbnail side, in pixels.
+constexpr int kMaxViewSide = 16384;
+
+// A rectangle of chart pixels as given, before it is clipped to a chart.
+struct PixelRect {
+  long long x = 0, y = 0, width = 0, height = 0;
+};
+
 struct ChartArgs {
   std::vector<std::string> charts;  // the positional arguments: charts or folders
+  std::set<std::string> given;      // the options given, by name
   bool headerOnly = false;
-  std::optional<wxRect> rect;
+  std::optional<PixelRect> rect;
   int scheme = 1;  // rgb 0, day 1, dusk 2, night 3
   int subsample = 1;
-  std::optional<std::pair<double, double>> center;
+  std::optional<std::pair<double, double>> center;  // latitude, longitude in -180..180
   double ppm = 0;
   int width = 0, height = 0;
   double skewDegrees = 0;
@@ -31,10 +42,23 @@ struct FrameView {
   double lat, lon, ppm;
 };
 
-// False with a one-line problem for an unknown option or a malformed value.
+// False with a one-line problem for an unknown option, a missing value or a
+// malformed one: --center finite, latitude within ±90 (longitudes beyond
+// ±180 wrap), --ppm finite and above 0, --size whole pixels from 1 to
+// kMaxViewSide, --rect whole numbers with a width and height of at least 1.
 bool parseChartArgs(const std::vector<std::string> &args, ChartArgs *out, std::string *problem);
+// False with a problem naming the first option given that is not in `allowed`.
+bool onlyOptions(const ChartArgs &args, const std::set<std::string> &allowed, std::string *problem);
+// False with a problem when `path` cannot be a chart file: a folder, or a
+// ".KAP" chart, which needs converting with bapmake first.
+bool checkChartFile(const std::string &path, std::string *problem);
+// False with a problem when a file cannot be written at `path`: its folder
+// is missing, or it names a folder.
+bool checkOutputFile(const std::string &path, std::string *problem);
+// The part of `rect` on a chart of the given size; false when none of it is.
+bool clipToChart(const PixelRect &rect, int chartWidth, int chartHeight, wxRect *clipped);
 // The "lat lon ppm" lines of the frames file; false when it cannot be read
-// or a line is not three numbers.
+// or a line is not three numbers (a position as --center takes, a --ppm).
 bool readFrames(const std::string &path, std::vector<FrameView> *frames);
 // Prints the command's usage line and returns the exit code for bad usage.
 int usage(HostSession &session, const std::string &synopsis);

@@ -1,26 +1,41 @@
 // kavhost's chart commands: open charts through the plug-in as the plotter
 // does and report, convert, decode, render and scan them.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <wx/dir.h>
 #include <wx/image.h>
+#include <wx/mstream.h>
 
 #include "chart_args.h"
+#include "chart_files.h"
+#include "command_usage.h"
+#include "elapsed_ticker.h"
+#include "host_log.h"
 #include "host_session.h"
 #include "json.h"
+#include "progress_line.h"
 
 namespace kavhost {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Work large enough to show progress for: about four million pixels, or
+// this many charts.
+constexpr long long kLargePixels = 4 << 20;
+constexpr size_t kManyCharts = 50;
 
 double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -43,6 +58,46 @@ OpenChart openChart(HostSession &session, const std::string &path, int flags) {
 }
 
 std::string utf8(const wxString &text) { return std::string(text.utf8_str()); }
+
+// What a failed write left behind; a device or anything else not a plain
+// file (-o /dev/full) is never removed.
+void removePartial(const std::string &path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(path.c_str());
+}
+
+// A failure at work (not of usage): one line on standard error, status 1.
+int fail(HostSession &session, const std::string &command, const std::string &problem) {
+  session.error("kavhost " + command + ": " + problem);
+  return 1;
+}
+
+// The options a chart command takes and those it cannot do without.
+struct CommandShape {
+  std::set<std::string> allowed;
+  std::vector<std::string> needed;
+  bool oneChart;
+  const char *operand = "chart";  // what the positional arguments are
+};
+
+bool checkShape(const ChartArgs &args, const CommandShape &shape, std::string *problem) {
+  if (!onlyOptions(args, shape.allowed, problem)) return false;
+  for (const std::string &option : shape.needed) {
+    if (args.given.count(option)) continue;
+    *problem = "option " + option + " is missing";
+    return false;
+  }
+  if (args.charts.empty()) {
+    *problem = std::string("no ") + shape.operand + " given";
+    return false;
+  }
+  if (shape.oneChart && args.charts.size() > 1) {
+    *problem = "takes one chart, not " + std::to_string(args.charts.size()) + ": " +
+               args.charts[0] + ", " + args.charts[1] + (args.charts.size() > 2 ? ", ..." : "");
+    return false;
+  }
+  return true;
+}
 
 std::string chartJson(const std::string &path, PlugInChartBase &chart, int init) {
   ExtentPI extent;
@@ -76,9 +131,15 @@ std::string chartJson(const std::string &path, PlugInChartBase &chart, int init)
 }
 
 int runInfo(HostSession &session, const ChartArgs &args) {
-  if (args.charts.empty()) return usage(session, "info [--header-only] CHART...");
+  std::string problem;
+  if (!checkShape(args, {{"--header-only"}, {}, false}, &problem))
+    return usageError(session, "info", problem);
   int status = 0;
   for (const std::string &path : args.charts) {
+    if (!checkChartFile(path, &problem)) {
+      status = fail(session, "info", problem);
+      continue;
+    }
     OpenChart open = openChart(session, path, args.headerOnly ? 1 : 0);
     if (!open.chart) return 2;
     session.emit(chartJson(path, *open.chart, open.init));
@@ -87,22 +148,34 @@ int runInfo(HostSession &session, const ChartArgs &args) {
   return status;
 }
 
-// Opens the one chart of a command fully; reports and fails otherwise.
-std::unique_ptr<PlugInChartBase> openReady(HostSession &session, const ChartArgs &args) {
-  if (args.charts.size() != 1) {
-    session.error("exactly one chart is needed");
+// Opens the one chart of a command fully; says why and fails otherwise.
+std::unique_ptr<PlugInChartBase> openReady(HostSession &session, const std::string &command,
+                                           const std::string &path) {
+  std::string problem;
+  if (!checkChartFile(path, &problem)) {
+    fail(session, command, problem);
     return nullptr;
   }
-  OpenChart open = openChart(session, args.charts[0], 0);
+  if (access(path.c_str(), R_OK) != 0) {
+    fail(session, command, "cannot read " + path + ": " + strerror(errno));
+    return nullptr;
+  }
+  OpenChart open = openChart(session, path, 0);
   if (open.chart && open.init != 0) {
-    session.error("chart cannot be opened: " + args.charts[0]);
+    // The plug-in ends its chart messages with the chart's path.
+    const wxString reason = lastLogRecordEndingWith(wxString::FromUTF8(path));
+    fail(session, command,
+         "chart cannot be opened: " + path + (reason.empty() ? "" : " (" + utf8(reason) + ")"));
     return nullptr;
   }
   return std::move(open.chart);
 }
 
-int runConvert(HostSession &session, const ChartArgs &args, bool toPixels) {
-  std::unique_ptr<PlugInChartBase> chart = openReady(session, args);
+int runConvert(HostSession &session, const std::string &command, const ChartArgs &args,
+               bool toPixels) {
+  std::string problem;
+  if (!checkShape(args, {{}, {}, true}, &problem)) return usageError(session, command, problem);
+  std::unique_ptr<PlugInChartBase> chart = openReady(session, command, args.charts[0]);
   if (!chart) return 1;
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -110,8 +183,7 @@ int runConvert(HostSession &session, const ChartArgs &args, bool toPixels) {
     double a, b;
     if (!(in >> a >> b)) {
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-      session.error("not two numbers: " + line);
-      return 1;
+      return fail(session, command, "not two numbers: " + line);
     }
     double first = 0, second = 0;
     if (toPixels)
@@ -132,53 +204,85 @@ int bandRows(const wxRect &rect, int subsample) {
 }
 
 int runBits(HostSession &session, const ChartArgs &args) {
-  if (!args.rect || args.output.empty())
-    return usage(session, "bits CHART --rect X,Y,W,H [--scheme S] [--subsample N] -o FILE");
-  std::unique_ptr<PlugInChartBase> chart = openReady(session, args);
+  std::string problem;
+  if (!checkShape(args, {{"--rect", "--scheme", "--subsample", "-o"}, {"--rect", "-o"}, true},
+                  &problem))
+    return usageError(session, "bits", problem);
+  if (!checkOutputFile(args.output, &problem)) return fail(session, "bits", problem);
+  std::unique_ptr<PlugInChartBase> chart = openReady(session, "bits", args.charts[0]);
   if (!chart) return 1;
+  wxRect rect;
+  if (!clipToChart(*args.rect, chart->GetSize_X(), chart->GetSize_Y(), &rect))
+    return fail(session, "bits",
+                "--rect lies wholly outside the chart's " + std::to_string(chart->GetSize_X()) +
+                    "x" + std::to_string(chart->GetSize_Y()) + " pixels");
   chart->SetColorScheme(args.scheme, true);
-  const wxRect rect = *args.rect;
   FILE *file = fopen(args.output.c_str(), "wb");
-  if (!file) {
-    session.error("cannot write " + args.output);
-    return 1;
-  }
+  if (!file) return fail(session, "bits", "cannot write " + args.output + ": " + strerror(errno));
   const int band = bandRows(rect, args.subsample);
   const size_t rowBytes = size_t(rect.width) * 3;
   std::vector<unsigned char> pixels(rowBytes * size_t(band));
+  kavprogress::ProgressLine progress(rect.height > band);
   double ms = 0;
-  bool ok = true;
-  for (int y = 0; ok && y < rect.height; y += band) {
+  bool decoded = true, written = true;
+  int writeError = 0;
+  for (int y = 0; decoded && written && y < rect.height; y += band) {
+    progress.count("kavhost bits: rows", y, rect.height);
     wxRect part(rect.x, rect.y + y, rect.width, std::min(band, rect.height - y));
     // Rows between subsample steps stay zero, as in one whole buffer.
     if (args.subsample > 1) std::fill(pixels.begin(), pixels.end(), 0);
     const Clock::time_point start = Clock::now();
-    if (!chart->GetChartBits(part, pixels.data(), args.subsample)) {
-      session.error("GetChartBits failed");
-      fclose(file);
-      return 1;
-    }
+    decoded = chart->GetChartBits(part, pixels.data(), args.subsample);
     ms += millisecondsSince(start);
     const size_t bytes = rowBytes * size_t(part.height);
-    ok = fwrite(pixels.data(), 1, bytes, file) == bytes;
+    if (decoded && fwrite(pixels.data(), 1, bytes, file) != bytes)
+      written = false, writeError = errno;
   }
-  if (fclose(file) != 0 || !ok) {
-    session.error("cannot write " + args.output);
-    return 1;
+  if (fclose(file) != 0 && written) written = false, writeError = errno;
+  progress.clear();
+  if (!decoded || !written) {
+    removePartial(args.output);
+    return fail(session, "bits",
+                decoded ? "cannot write " + args.output + ": " + strerror(writeError)
+                        : "the plug-in could not decode the chart's pixels");
   }
   session.emit(JsonObject()
                    .add("path", args.charts[0])
                    .add("output", args.output)
+                   .add("rect", std::vector<double>{double(rect.x), double(rect.y),
+                                                    double(rect.width), double(rect.height)})
                    .add("bytes", (long long)(rowBytes * size_t(rect.height)))
                    .add("ms", ms)
                    .str());
   return 0;
 }
 
-bool savePng(const wxBitmap &bitmap, const std::string &path) {
-  if (!bitmap.IsOk()) return false;
+// The PNG's bytes are made in memory and written here, so that a failure
+// to write is told as one, apart from a picture that could not be made.
+bool writePng(const wxBitmap &bitmap, const std::string &path, long long *bytes,
+              std::string *problem) {
+  wxMemoryOutputStream png;
   wxImage image = bitmap.ConvertToImage();
-  return image.IsOk() && image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+  if (!image.IsOk() || !image.SaveFile(png, wxBITMAP_TYPE_PNG)) {
+    *problem = "the picture could not be made into a PNG";
+    return false;
+  }
+  std::vector<char> data(png.GetSize());
+  png.CopyTo(data.data(), data.size());
+  *bytes = (long long)data.size();
+  FILE *file = fopen(path.c_str(), "wb");
+  if (!file) {
+    *problem = "cannot write " + path + ": " + strerror(errno);
+    return false;
+  }
+  bool ok = fwrite(data.data(), 1, data.size(), file) == data.size();
+  int error = errno;
+  if (fclose(file) != 0 && ok) ok = false, error = errno;
+  if (!ok) {
+    removePartial(path);
+    *problem = "cannot write " + path + ": " + strerror(error);
+  }
+  return ok;
 }
 
 PlugIn_ViewPort viewport(const ChartArgs &args, double lat, double lon, double ppm) {
@@ -194,58 +298,95 @@ PlugIn_ViewPort viewport(const ChartArgs &args, double lat, double lon, double p
   return vp;
 }
 
-int runRender(HostSession &session, const ChartArgs &args) {
-  const bool frames = !args.framesFile.empty();
-  if (args.width <= 0 || args.height <= 0 || (!frames && (!args.center || args.ppm <= 0)) ||
-      (!frames && args.output.empty()))
-    return usage(session,
-                 "render CHART --center LAT,LON --ppm P --size WxH [--skew DEG] [--scheme S] "
-                 "-o OUT.png | --frames FILE");
-  std::vector<PlugIn_ViewPort> views;
-  if (frames) {
-    std::vector<FrameView> list;
-    if (!readFrames(args.framesFile, &list)) {
-      session.error("cannot read frames from " + args.framesFile);
-      return 1;
-    }
-    for (const FrameView &frame : list)
-      views.push_back(viewport(args, frame.lat, frame.lon, frame.ppm));
-  } else {
-    views.push_back(viewport(args, args.center->first, args.center->second, args.ppm));
+// The views a render draws: the one of --center and --ppm, or a frames file's.
+bool renderViews(HostSession &session, const ChartArgs &args, std::vector<PlugIn_ViewPort> *views) {
+  if (args.framesFile.empty()) {
+    views->push_back(viewport(args, args.center->first, args.center->second, args.ppm));
+    return true;
   }
-  std::unique_ptr<PlugInChartBase> chart = openReady(session, args);
+  std::vector<FrameView> list;
+  if (!readFrames(args.framesFile, &list)) {
+    fail(session, "render",
+         "cannot read frames from " + args.framesFile +
+             ": it needs lines of \"lat lon ppm\", latitude within -90 to 90, ppm above 0");
+    return false;
+  }
+  for (const FrameView &frame : list)
+    views->push_back(viewport(args, frame.lat, frame.lon, frame.ppm));
+  return true;
+}
+
+int runRender(HostSession &session, const ChartArgs &args) {
+  const bool frames = args.given.count("--frames") > 0;
+  const std::set<std::string> allowed =
+      frames ? std::set<std::string>{"--frames", "--size", "--skew", "--scheme", "-o"}
+             : std::set<std::string>{"--center", "--ppm", "--size", "--skew", "--scheme", "-o"};
+  const std::vector<std::string> needed =
+      frames ? std::vector<std::string>{"--size"}
+             : std::vector<std::string>{"--center", "--ppm", "--size", "-o"};
+  std::string problem;
+  for (const char *option : {"--center", "--ppm"})
+    if (frames && args.given.count(option))
+      return usageError(session, "render", std::string(option) + " does not go with --frames");
+  if (!checkShape(args, {allowed, needed, true}, &problem))
+    return usageError(session, "render", problem);
+  if (!args.output.empty() && !checkOutputFile(args.output, &problem))
+    return fail(session, "render", problem);
+  std::vector<PlugIn_ViewPort> views;
+  if (!renderViews(session, args, &views)) return 1;
+  std::unique_ptr<PlugInChartBase> chart = openReady(session, "render", args.charts[0]);
   if (!chart) return 1;
   chart->SetColorScheme(args.scheme, true);
   const wxRegion region(0, 0, args.width, args.height);
   wxBitmap last;
   PlugIn_ViewPort previous;
+  double ms = 0;
+  const bool large = (long long)args.width * args.height >= kLargePixels;
   for (size_t k = 0; k < views.size(); k++) {
     PlugIn_ViewPort vp = views[k];
-    const Clock::time_point start = Clock::now();
-    if (k > 0) chart->AdjustVP(previous, vp);
-    last = chart->RenderRegionView(vp, region);
-    const double ms = millisecondsSince(start);
+    {
+      ElapsedTicker ticker("kavhost render: drawing " + std::to_string(args.width) + "x" +
+                               std::to_string(args.height),
+                           large);
+      const Clock::time_point start = Clock::now();
+      if (k > 0) chart->AdjustVP(previous, vp);
+      last = chart->RenderRegionView(vp, region);
+      ms = millisecondsSince(start);
+    }
     previous = vp;
-    if (frames)
-      session.emit(JsonObject().add("frame", int(k)).add("ms", ms).str());
+    if (!last.IsOk())
+      return fail(session, "render",
+                  "the plug-in drew nothing for the view at " + jsonNumber(vp.clat) + "," +
+                      jsonNumber(vp.clon));
+    if (frames) session.emit(JsonObject().add("frame", int(k)).add("ms", ms).str());
   }
-  if (!args.output.empty() && !savePng(last, args.output)) {
-    session.error("cannot write " + args.output);
-    return 1;
-  }
+  if (args.output.empty()) return 0;
+  long long bytes = 0;
+  if (!writePng(last, args.output, &bytes, &problem)) return fail(session, "render", problem);
+  session.emit(JsonObject()
+                   .add("path", args.charts[0])
+                   .add("output", args.output)
+                   .add("width", last.GetWidth())
+                   .add("height", last.GetHeight())
+                   .add("bytes", bytes)
+                   .add("ms", ms)
+                   .str());
   return 0;
 }
 
 int runThumbnail(HostSession &session, const ChartArgs &args) {
-  if (args.width <= 0 || args.height <= 0 || args.output.empty())
-    return usage(session, "thumbnail CHART --size WxH [--scheme S] -o OUT.png");
-  std::unique_ptr<PlugInChartBase> chart = openReady(session, args);
+  std::string problem;
+  if (!checkShape(args, {{"--size", "--scheme", "-o"}, {"--size", "-o"}, true}, &problem))
+    return usageError(session, "thumbnail", problem);
+  if (!checkOutputFile(args.output, &problem)) return fail(session, "thumbnail", problem);
+  std::unique_ptr<PlugInChartBase> chart = openReady(session, "thumbnail", args.charts[0]);
   if (!chart) return 1;
   wxBitmap *thumbnail = chart->GetThumbnail(args.width, args.height, args.scheme);
-  if (!thumbnail || !savePng(*thumbnail, args.output)) {
-    session.error("no thumbnail for " + args.charts[0]);
-    return 1;
-  }
+  if (!thumbnail || !thumbnail->IsOk())
+    return fail(session, "thumbnail", "the plug-in made no thumbnail of " + args.charts[0]);
+  long long bytes = 0;
+  if (!writePng(*thumbnail, args.output, &bytes, &problem))
+    return fail(session, "thumbnail", problem);
   session.emit(JsonObject()
                    .add("path", args.charts[0])
                    .add("width", thumbnail->GetWidth())
@@ -255,25 +396,27 @@ int runThumbnail(HostSession &session, const ChartArgs &args) {
 }
 
 int runScan(HostSession &session, const ChartArgs &args) {
-  if (args.charts.empty()) return usage(session, "scan DIR...");
+  std::string problem;
+  if (!checkShape(args, {{}, {}, false, "folder"}, &problem))
+    return usageError(session, "scan", problem);
   const Clock::time_point start = Clock::now();
-  int count = 0, failed = 0;
+  std::vector<wxString> files;
   for (const std::string &dir : args.charts) {
-    wxArrayString files;
-    if (!wxDir::Exists(wxString::FromUTF8(dir))) {
-      session.error("no such folder: " + dir);
-      return 1;
-    }
-    wxDir::GetAllFiles(wxString::FromUTF8(dir), &files, "*.BAP", wxDIR_FILES | wxDIR_DIRS);
-    files.Sort();
-    for (const wxString &file : files) {
-      const std::string path = utf8(file);
-      OpenChart open = openChart(session, path, 1);
-      if (!open.chart) return 2;
-      session.emit(chartJson(path, *open.chart, open.init));
-      count++;
-      if (open.init != 0) failed++;
-    }
+    if (!findChartFiles(wxString::FromUTF8(dir), &files))
+      return fail(session, "scan", "no such folder: " + dir);
+  }
+  kavprogress::ProgressLine progress(files.size() >= kManyCharts);
+  int count = 0, failed = 0;
+  for (const wxString &file : files) {
+    progress.count("kavhost scan: chart", count, (long long)files.size());
+    const std::string path = utf8(file);
+    OpenChart open = openChart(session, path, 1);
+    if (!open.chart) return 2;
+    // The line is drawn again for the next chart, below this one's.
+    progress.clear();
+    session.emit(chartJson(path, *open.chart, open.init));
+    count++;
+    if (open.init != 0) failed++;
   }
   session.emit(JsonObject()
                    .add("count", count)
@@ -289,19 +432,14 @@ int runChartCommand(HostSession &session, const std::string &command,
                     const std::vector<std::string> &args) {
   ChartArgs parsed;
   std::string problem;
-  if (!parseChartArgs(args, &parsed, &problem)) {
-    session.error(problem);
-    return 2;
-  }
+  if (!parseChartArgs(args, &parsed, &problem)) return usageError(session, command, problem);
   if (command == "info") return runInfo(session, parsed);
-  if (command == "topix") return runConvert(session, parsed, true);
-  if (command == "tolatlon") return runConvert(session, parsed, false);
+  if (command == "topix") return runConvert(session, command, parsed, true);
+  if (command == "tolatlon") return runConvert(session, command, parsed, false);
   if (command == "bits") return runBits(session, parsed);
   if (command == "render") return runRender(session, parsed);
   if (command == "thumbnail") return runThumbnail(session, parsed);
-  if (command == "scan") return runScan(session, parsed);
-  session.error("unknown chart command: " + command);
-  return 2;
+  return runScan(session, parsed);
 }
 
 }  // namespace kavhost

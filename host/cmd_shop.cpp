@@ -3,11 +3,16 @@
 #include <dlfcn.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/filename.h>
 #include <wx/tokenzr.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 
+#include "command_usage.h"
 #include "host_session.h"
 #include "host_settings.h"
 #include "json.h"
@@ -20,11 +25,6 @@ namespace {
 
 constexpr int kLateEventsMs = 600;
 
-const char kUsage[] =
-    "usage: kavhost shop [--user EMAIL --password-file FILE] [--refresh] [--select SKU] "
-    "[--install | --update] [--choose-dir DIR] [--cancel-after-bytes N] "
-    "[--close-after-bytes N] [--screenshot FILE.png]";
-
 bool readPasswordFile(const std::string &path, wxString &password) {
   std::ifstream in(path);
   if (!in) return false;
@@ -35,45 +35,68 @@ bool readPasswordFile(const std::string &path, wxString &password) {
   return true;
 }
 
-// False with an error line on a malformed command line.
-bool parseShopArgs(HostSession &session, const std::vector<std::string> &args,
-                   ShopRunOptions &options, bool &driven) {
+bool parseByteCount(const std::string &text, long long &count) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  count = std::strtoll(text.c_str(), nullptr, 10);
+  return errno == 0;
+}
+
+// The value of a shop option; false with a problem when it is wrong.
+bool takeShopValue(const std::string &option, const std::string &value, ShopRunOptions &options,
+                   std::string &problem) {
+  if (option == "--user") {
+    options.user = wxString::FromUTF8(value);
+  } else if (option == "--password-file") {
+    if (readPasswordFile(value, options.password)) return true;
+    problem = "cannot read the password file " + value;
+    return false;
+  } else if (option == "--select") {
+    options.selectSKU = wxString::FromUTF8(value);
+  } else if (option == "--choose-dir") {
+    wxFileName dir = wxFileName::DirName(wxString::FromUTF8(value));
+    dir.MakeAbsolute();
+    options.chooseDir = dir.GetPath();
+  } else if (option == "--cancel-after-bytes" || option == "--close-after-bytes") {
+    long long &count =
+        option == "--cancel-after-bytes" ? options.cancelAfterBytes : options.closeAfterBytes;
+    if (parseByteCount(value, count)) return true;
+    problem = option + " takes a whole number of bytes, not '" + value + "'";
+    return false;
+  } else {
+    options.screenshot = wxString::FromUTF8(value);
+  }
+  return true;
+}
+
+// False with a usage error on a malformed command line.
+bool parseShopArgs(const std::vector<std::string> &args, ShopRunOptions &options, bool &driven,
+                   std::string &problem) {
+  static const std::set<std::string> valueOptions = {
+      "--user",       "--password-file",      "--select",
+      "--choose-dir", "--cancel-after-bytes", "--close-after-bytes",
+      "--screenshot"};
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string &arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    auto value = [&]() { return args[++i]; };
+    driven = true;
     if (arg == "--refresh") {
       options.refresh = true;
     } else if (arg == "--install") {
       options.install = true;
     } else if (arg == "--update") {
       options.update = true;
-    } else if (arg == "--user" && hasValue) {
-      options.user = wxString::FromUTF8(value());
-    } else if (arg == "--password-file" && hasValue) {
-      if (!readPasswordFile(value(), options.password)) {
-        session.error("kavhost shop: cannot read the password file");
-        return false;
-      }
-    } else if (arg == "--select" && hasValue) {
-      options.selectSKU = wxString::FromUTF8(value());
-    } else if (arg == "--choose-dir" && hasValue) {
-      options.chooseDir = wxString::FromUTF8(value());
-    } else if (arg == "--cancel-after-bytes" && hasValue) {
-      options.cancelAfterBytes = std::atoll(value().c_str());
-    } else if (arg == "--close-after-bytes" && hasValue) {
-      options.closeAfterBytes = std::atoll(value().c_str());
-    } else if (arg == "--screenshot" && hasValue) {
-      options.screenshot = wxString::FromUTF8(value());
-    } else {
-      session.error(std::string("kavhost shop: unknown argument '") + arg + "'\n" + kUsage);
+    } else if (!valueOptions.count(arg)) {
+      problem = "unknown option " + arg;
+      return false;
+    } else if (i + 1 >= args.size()) {
+      problem = "option " + arg + " needs a value";
+      return false;
+    } else if (!takeShopValue(arg, args[++i], options, problem)) {
       return false;
     }
-    driven = true;
   }
   if (options.install && options.update) {
-    session.error(std::string("kavhost shop: --install and --update exclude each other\n") +
-                  kUsage);
+    problem = "--install and --update exclude each other";
     return false;
   }
   return true;
@@ -125,7 +148,8 @@ void emitChartSets(HostSession &session) {
 int runShopCommand(HostSession &session, const std::vector<std::string> &args) {
   ShopRunOptions options;
   bool driven = false;
-  if (!parseShopArgs(session, args, options, driven)) return 2;
+  std::string problem;
+  if (!parseShopArgs(args, options, driven, problem)) return usageError(session, "shop", problem);
   if (session.headless()) {
     session.error("kavhost shop: the options dialog needs a display");
     return 2;
@@ -162,7 +186,7 @@ int runShopCommand(HostSession &session, const std::vector<std::string> &args) {
   if (driven) wxEvtHandler::RemoveFilter(&watcher);
   delete dialog;
   emitChartSets(session);
-  return driver && !driver->succeeded() ? 1 : 0;
+  return (driver && !driver->succeeded()) || answers.failed() ? 1 : 0;
 }
 
 }  // namespace kavhost

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include <wx/dir.h>
 #include <wx/log.h>
 
+#include "chart_files.h"
 #include "ocpn_plugin.h"
 #include "plugin_loader.h"
 
@@ -38,10 +38,8 @@ void ForceChartDBUpdate() {
   const PluginLoader *loader = PluginLoader::active();
   if (loader == nullptr) return;
   for (const wxString &dir : GetChartDBDirArrayString()) {
-    if (!wxDir::Exists(dir)) continue;
-    wxArrayString files;
-    wxDir::GetAllFiles(dir, &files, "*.BAP", wxDIR_FILES | wxDIR_DIRS);
-    files.Sort();
+    std::vector<wxString> files;
+    findChartFiles(dir, &files);
     for (const wxString &file : files) {
       int result = openHeader(*loader, file);
       wxLogMessage("chart database: %s: Init %d", file, result);

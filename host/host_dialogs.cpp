@@ -1,10 +1,11 @@
 // Host functions for dialogs and the host's look. Without a display message
 // boxes become lines on standard error and the folder chooser answers with
-// the folder of --choose-dir.
+// the folder of --choose-dir, made when it is missing.
 #include <cstdio>
 
 #include <wx/defs.h>
 
+#include "chosen_folder.h"
 #include "host_settings.h"
 #include "ocpn_plugin.h"
 #include "options_dialog/gui_dialogs.h"
@@ -27,6 +28,11 @@ int PlatformDirSelectorDialog(wxWindow *parent, wxString *file_spec, wxString Ti
   const wxString &answer = hostSettings().chooseDir;
   if (!answer.empty() || hostSettings().headless) {
     if (answer.empty()) return PI_DIR_SELECTOR_OK + 1;
+    std::string problem;
+    if (!kavhost::prepareChosenFolder(answer, &problem)) {
+      fprintf(stderr, "kavhost: %s\n", problem.c_str());
+      return PI_DIR_SELECTOR_OK + 1;
+    }
     if (file_spec) *file_spec = answer;
     return PI_DIR_SELECTOR_OK;
   }

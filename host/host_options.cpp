@@ -1,5 +1,7 @@
 #include "host_options.h"
 
+#include <wx/filename.h>
+
 namespace kavhost {
 
 namespace {
@@ -12,6 +14,17 @@ wxString *valueOption(HostOptions *options, const std::string &arg) {
   return nullptr;
 }
 
+bool isHelp(const std::string &arg) { return arg == "--help" || arg == "-h"; }
+
+// A relative configuration file would otherwise be taken relative to the
+// home folder by the toolkit.
+wxString absolute(const wxString &path) {
+  if (path.empty()) return path;
+  wxFileName name(path);
+  name.MakeAbsolute();
+  return name.GetFullPath();
+}
+
 }  // namespace
 
 bool parseHostOptions(int argc, char **argv, HostOptions *options, std::string *error) {
@@ -20,23 +33,27 @@ bool parseHostOptions(int argc, char **argv, HostOptions *options, std::string *
     const std::string arg = argv[i];
     if (arg == "--headless") {
       options->headless = true;
+    } else if (arg == "--verbose") {
+      options->verbose = true;
+    } else if (isHelp(arg)) {
+      options->help = true;
     } else if (wxString *target = valueOption(options, arg)) {
       if (i + 1 >= argc) {
-        *error = "kavhost: " + arg + " needs a value";
+        *error = "kavhost: option " + arg + " needs a value";
         return false;
       }
-      *target = wxString::FromUTF8(argv[++i]);
-    } else if (arg.rfind("--", 0) == 0) {
-      *error = "kavhost: unknown option " + arg;
+      *target = absolute(wxString::FromUTF8(argv[++i]));
+    } else if (arg.rfind("-", 0) == 0) {
+      *error = "kavhost: unknown option " + arg + " (kavhost --help lists the options)";
       return false;
     } else {
       options->command = arg;
     }
   }
   options->args.assign(argv + i, argv + argc);
-  if (options->command.empty()) {
-    *error = "usage: kavhost [--plugin PATH] [--config FILE] [--data-dir DIR] [--headless] "
-             "[--choose-dir DIR] plugin|info|topix|tolatlon|bits|render|thumbnail|scan|view|shop ...";
+  for (const std::string &arg : options->args) options->help = options->help || isHelp(arg);
+  if (options->command.empty() && !options->help) {
+    *error = "kavhost: no command given (kavhost --help lists them)";
     return false;
   }
   return true;

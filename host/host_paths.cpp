@@ -16,11 +16,13 @@ wxString *GetpPrivateApplicationDataLocation() {
   return &location;
 }
 
-// Catalogues are looked up under <host dir>/locale/<language>/LC_MESSAGES,
+// Catalogues are looked up under <host dir>/locale/<language>/LC_MESSAGES
+// (the build layout), then <host dir>/../share/locale (an installed host),
 // the language taken from the environment.
 bool AddLocaleCatalog(wxString catalog) {
   if (wxTranslations::Get() == nullptr) wxTranslations::Set(new wxTranslations);
-  wxFileName exe(hostSettings().exePath);
-  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(exe.GetPathWithSep() + "locale");
+  const wxString hostDir = wxFileName(hostSettings().exePath).GetPathWithSep();
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(hostDir + "locale");
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(hostDir + "../share/locale");
   return wxTranslations::Get()->AddCatalog(catalog);
 }

@@ -23,7 +23,7 @@ class HostSession {
   // as the plotter makes them; null when the name is unknown. Owned by the caller.
   virtual PlugInChartBase *createChart(const wxString &className = "ChartXTR1") const = 0;
   // One JSON line on the process's standard output. The plug-in's own
-  // printing goes to standard error, so this stream holds JSON only.
+  // printing goes to the host's log, so this stream holds JSON only.
   virtual void emit(const std::string &jsonLine) const = 0;
   // One error line on standard error.
   virtual void error(const std::string &text) const = 0;

@@ -12,6 +12,9 @@ struct HostSettings {
   wxString dataDir;      // GetpPrivateApplicationDataLocation
   wxString chooseDir;    // the folder chooser's answer; empty: it cancels
   bool headless = false;
+  // Every log record on standard error too. kavhost sets it from --verbose;
+  // a test program that links the host keeps them all in view.
+  bool verbose = true;
 };
 
 // The process's settings, filled with the defaults on first use: the

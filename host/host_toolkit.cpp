@@ -45,7 +45,7 @@ bool startToolkit(bool headless) {
   if (!wxEntryStart(argc, argv)) return false;
   if (!settings.headless && !wxTheApp->CallOnInit()) return false;
   if (settings.headless) wxInitAllImageHandlers();
-  delete wxLog::SetActiveTarget(new HostLog(settings.dataDir));
+  delete wxLog::SetActiveTarget(new HostLog(settings.dataDir, settings.verbose));
   g_started = true;
   return true;
 }

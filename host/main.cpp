@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <set>
 
+#include "command_usage.h"
+#include "host_log.h"
 #include "host_options.h"
 #include "host_settings.h"
 #include "host_toolkit.h"
@@ -20,9 +22,7 @@ int dispatch(ProcessSession &session, const HostOptions &options) {
   if (chartCommands.count(options.command))
     return runChartCommand(session, options.command, options.args);
   if (options.command == "view") return runViewCommand(session, options.args);
-  if (options.command == "shop") return runShopCommand(session, options.args);
-  session.error("kavhost: unknown command " + options.command);
-  return 2;
+  return runShopCommand(session, options.args);
 }
 
 void applySettings(const HostOptions &options) {
@@ -30,27 +30,41 @@ void applySettings(const HostOptions &options) {
   if (!options.configFile.empty()) settings.configFile = options.configFile;
   if (!options.dataDir.empty()) settings.dataDir = options.dataDir;
   settings.chooseDir = options.chooseDir;
+  settings.verbose = options.verbose;
+}
+
+// Usage on standard output, before anything is loaded.
+int printHelp(const HostOptions &options) {
+  if (options.command.empty()) return fputs(hostUsage().c_str(), stdout), 0;
+  if (!isCommand(options.command)) {
+    fprintf(stderr, "kavhost: unknown command %s (kavhost --help lists them)\n",
+            options.command.c_str());
+    return 2;
+  }
+  return fputs(commandHelp(options.command).c_str(), stdout), 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  FILE *json = takeJsonStdout();
-  if (json == nullptr) {
-    perror("kavhost: standard output");
-    return 1;
-  }
   HostOptions options;
   std::string error;
   if (!parseHostOptions(argc, argv, &options, &error)) {
     fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
+  if (options.help || !isCommand(options.command)) return printHelp(options);
+  FILE *json = takeJsonStdout();
+  if (json == nullptr) {
+    perror("kavhost: standard output");
+    return 1;
+  }
   applySettings(options);
   if (!startToolkit(options.headless)) {
     fprintf(stderr, "kavhost: the toolkit could not start\n");
     return 1;
   }
+  routePluginPrinting(hostLogPath(hostSettings().dataDir), options.verbose);
   int status;
   {
     ProcessSession session(json);

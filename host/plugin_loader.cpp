@@ -17,9 +17,18 @@ using DestroyFn = void (*)(opencpn_plugin *);
 
 }  // namespace
 
+// The build layout keeps the plug-in below the program's folder; an
+// installed kavhost finds it where a Linux plotter looks for plug-ins.
 wxString PluginLoader::defaultPluginPath() {
-  wxFileName exe(hostSettings().exePath);
-  return exe.GetPathWithSep() + "plugins/kav_pi/libkav_pi.so";
+  const wxString dir = wxFileName(hostSettings().exePath).GetPathWithSep();
+  const wxString built = dir + "plugins/kav_pi/libkav_pi.so";
+  const wxString installed = dir + "../lib/opencpn/libkav_pi.so";
+  if (!wxFileName::FileExists(built) && wxFileName::FileExists(installed)) {
+    wxFileName path(installed);
+    path.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    return path.GetFullPath();
+  }
+  return built;
 }
 
 PluginLoader *PluginLoader::active() { return g_activeLoader; }

@@ -17,7 +17,8 @@ class PluginLoader {
   PluginLoader(const PluginLoader &) = delete;
   PluginLoader &operator=(const PluginLoader &) = delete;
 
-  // The plug-in of the build layout beside the host program.
+  // The plug-in beside the host program: the build layout's
+  // plugins/kav_pi/libkav_pi.so, else the installed ../lib/opencpn/libkav_pi.so.
   static wxString defaultPluginPath();
 
   // Loads the library, creates the plug-in and runs its Init. False with

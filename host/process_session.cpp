@@ -25,4 +25,16 @@ FILE *takeJsonStdout() {
   return fdopen(jsonFd, "w");
 }
 
+void routePluginPrinting(const wxString &logFile, bool verbose) {
+  if (verbose) return;
+  fflush(stdout);
+  int fd = open(logFile.fn_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  dup2(fd, STDOUT_FILENO);
+  close(fd);
+  // Whole lines, so that they keep their place among the log's own.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+}
+
 }  // namespace kavhost

@@ -33,5 +33,9 @@ class ProcessSession : public HostSession {
 // at standard error, so that anything else printed (the plug-in's trace
 // lines) lands there. Returns the JSON stream, or null.
 FILE *takeJsonStdout();
+// Unless verbose, points descriptor 1 (the plug-in's trace lines) at the
+// end of the host's log file instead, or at the null device when that
+// cannot be opened: standard error keeps what the user should read.
+void routePluginPrinting(const wxString &logFile, bool verbose);
 
 }  // namespace kavhost

@@ -7,6 +7,7 @@
 
 #include "kav_globals.h"
 #include "kav_pi_icon.xpm"
+#include "server_location.h"
 #include "server_supervisor.h"
 #include "shop_options_page.h"
 
@@ -15,15 +16,6 @@ namespace {
 constexpr int kVersionMajor = 1;
 constexpr int kVersionMinor = 1;
 constexpr int kVersionPatch = 509;
-
-// The server program beside the plug-in in the host's layout, quoted so that
-// a directory with spaces stays one piece of a command line.
-wxString serverPathFor(const wxString &hostProgram) {
-  wxFileName exe(hostProgram);
-  wxString dir = exe.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
-  wxString sep = wxFileName::GetPathSeparator();
-  return "\"" + dir + "plugins" + sep + "kav_pi" + sep + "kavserverd" + "\"";
-}
 
 wxString privateDataDir() {
   wxString sep = wxFileName::GetPathSeparator();

@@ -44,7 +44,7 @@ while read -r chart scale ppm lat lon; do
     for scheme in day dusk night; do
       name="$(basename "$chart" .BAP)_${scale}_${scheme}.png"
       host render "$chart" --center "$lat,$lon" --ppm "$ppm" --size 800x600 --scheme "$scheme" \
-        -o "$demo/pictures/$name"
+        -o "$demo/pictures/$name" >>"$demo/json/renders.json"
     done
   ) &
   pids+=($!)

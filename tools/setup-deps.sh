@@ -10,6 +10,7 @@ packages=(
   xvfb xauth gettext openssl python3 zip
   libxtst-dev
   gdal-bin
+  dpkg-dev
   clang libclang-rt-14-dev
 )
 

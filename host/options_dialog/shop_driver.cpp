@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 #include <wx/time.h>
 
+#include "chosen_folder.h"
 #include "json.h"
 
 namespace kavhost {
@@ -63,13 +64,28 @@ int ShopDialogAnswers::Enter(wxDialog *dialog) {
                .add("answer", utf8(m_options.chooseDir))
                .str());
     if (m_options.chooseDir.empty()) return wxID_CANCEL;
+    std::string problem;
+    if (!prepareChosenFolder(m_options.chooseDir, &problem)) return refuseFolder(problem);
     // The native chooser takes its answer from its own widget: select the
-    // folder there and accept once the dialog runs.
+    // folder there and accept once the dialog runs. An answer the widget
+    // did not take cancels rather than installing elsewhere.
     chooser->SetPath(m_options.chooseDir);
-    chooser->CallAfter([chooser] { chooser->GTKOnAccept(); });
+    chooser->CallAfter([this, chooser] {
+      chooser->GTKOnAccept();
+      if (sameFolder(chooser->GetPath(), m_options.chooseDir)) return;
+      chooser->SetReturnCode(wxID_CANCEL);
+      refuseFolder("the folder chooser took " + utf8(chooser->GetPath()) + ", not " +
+                   utf8(m_options.chooseDir));
+    });
     return wxID_NONE;
   }
   return answerLogin(dialog);
+}
+
+int ShopDialogAnswers::refuseFolder(const std::string &problem) {
+  m_failed = true;
+  m_emit(JsonObject().add("type", "error").add("text", problem).str());
+  return wxID_CANCEL;
 }
 
 // A dialog with a password field is the login: fill it in and press its

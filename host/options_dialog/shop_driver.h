@@ -34,6 +34,8 @@ using JsonSink = std::function<void(const std::string &)>;
 class ShopDialogAnswers : public wxModalDialogHook {
  public:
   ShopDialogAnswers(const ShopRunOptions &options, JsonSink emit, std::function<void()> beforeBox);
+  // True when the folder chooser could not be given its answer.
+  bool failed() const { return m_failed; }
 
  protected:
   int Enter(wxDialog *dialog) override;
@@ -41,10 +43,13 @@ class ShopDialogAnswers : public wxModalDialogHook {
 
  private:
   int answerLogin(wxDialog *dialog);
+  // Reports why the chooser's answer cannot be given and cancels it.
+  int refuseFolder(const std::string &problem);
 
   const ShopRunOptions &m_options;
   JsonSink m_emit;
   std::function<void()> m_beforeBox;
+  bool m_failed = false;
 };
 
 // Reports each new text of the page's status line.

@@ -73,10 +73,10 @@ TEST_F(KavhostProcessTest, PluginPrintsTheIdentityAsOneJsonLine) {
             "\"api_version\":\"1.9\",\"plugin_version\":\"1.1\",\"version_text\":\"1.1.509\","
             "\"capabilities\":4128,\"classes_before_init\":[],"
             "\"classes_after_init\":[\"ChartXTR1\"]}\n");
-  // The plug-in's own printing and the host log went to standard error.
-  EXPECT_NE(run.err.find("Path to serverd is: \"" KAV_BIN_DIR "/plugins/kav_pi/kavserverd\""),
-            std::string::npos);
-  EXPECT_NE(readFile(m_runtime.path() + "/data/kavhost.log").find("Path to serverd is: "),
+  // The plug-in's messages went to the host's log, none to standard error.
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(readFile(m_runtime.path() + "/data/kavhost.log")
+                .find("Path to serverd is: \"" KAV_BIN_DIR "/plugins/kav_pi/kavserverd\""),
             std::string::npos);
 }
 
@@ -99,13 +99,15 @@ TEST_F(KavhostProcessTest, TheServerItStartedIsGoneAfterItExits) {
   HostRun run = kavhost({"info", chart});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("\"init\":0"), std::string::npos) << run.out;
-  // The link's messages went to standard error: one JSON line is all there is.
+  // The link's messages went to the host's log: one JSON line is all there is.
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
-  EXPECT_NE(run.err.find("Sending 769 byte message"), std::string::npos);
+  const std::string log = readFile(m_runtime.path() + "/data/kavhost.log");
+  EXPECT_NE(log.find("Sending 769 byte message"), std::string::npos) << log;
 
   std::smatch match;
-  ASSERT_TRUE(std::regex_search(run.err, match, std::regex("starting serverd utility: .* -p (OCPN_KAV[0-9]{4})")))
-      << run.err;
+  ASSERT_TRUE(std::regex_search(log, match,
+                                std::regex("starting serverd utility: .* -p (OCPN_KAV[0-9]{4})")))
+      << log;
   const std::string pipeName = match[1];
   EXPECT_TRUE(processesWithArgument(pipeName).empty());
   kav::pipe::PipeClient client;

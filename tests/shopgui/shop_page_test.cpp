@@ -113,7 +113,8 @@ TEST_F(ShopPageTest, InstallPutsTheChartSetIntoTheChosenFolder) {
   // The host was given the chart directory and rescanned it.
   EXPECT_NE(readConfig().find("ChartDir1=" + chartDir.string() + "\n"), std::string::npos)
       << readConfig();
-  EXPECT_NE(run.log.find("chart database: " + (chartDir / "A1.BAP").string() + ": Init 0"),
+  EXPECT_NE(readText(dataDir() / "kavhost.log")
+                .find("chart database: " + (chartDir / "A1.BAP").string() + ": Init 0"),
             std::string::npos);
   const ShopRun scan = runKavhost("scan", {chartDir.string()});
   EXPECT_NE(scan.dump().find("{\"path\":\"" + (chartDir / "A2.BAP").string() + "\",\"init\":0"),

@@ -24,7 +24,7 @@ pid_t spawnKavhost(const std::string &dir, const std::vector<std::string> &args,
   return posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0 ? pid : -1;
 }
 
-KavhostFolder::KavhostFolder(const std::string &prefix) {
+KavhostFolder::KavhostFolder(const std::string &prefix) : m_program(KAV_BIN_DIR "/kavhost") {
   std::string pattern = "/tmp/" + prefix + "-XXXXXX";
   if (!mkdtemp(pattern.data())) return;
   m_path = pattern;
@@ -42,7 +42,7 @@ CommandRun KavhostFolder::run(const std::string &args, const std::string &input,
   const std::string quoted = "'" + m_path;
   std::string command = "XDG_RUNTIME_DIR=" + quoted + "/run' XDG_CONFIG_HOME=" + quoted +
                         "' XDG_DATA_HOME=" + quoted + "/data' DISPLAY=" + display +
-                        " timeout 120 " + KAV_BIN_DIR + "/kavhost " +
+                        " timeout 120 '" + m_program + "' " +
                         (display.empty() ? "--headless " : "") + "--config " + quoted +
                         "/kavhost.conf' --data-dir " + quoted + "/data' " + args;
   if (!input.empty()) {

@@ -27,6 +27,8 @@ class KavhostFolder {
   KavhostFolder &operator=(const KavhostFolder &) = delete;
 
   const std::string &path() const { return m_path; }
+  // Runs this kavhost program instead of the build's (an installed one).
+  void setProgram(const std::string &kavhost) { m_program = kavhost; }
   // Runs kavhost with `args` and `input` as standard input; without a
   // display it runs headless with DISPLAY cleared.
   CommandRun run(const std::string &args, const std::string &input = "",
@@ -36,6 +38,7 @@ class KavhostFolder {
 
  private:
   std::string m_path;
+  std::string m_program;
 };
 
 }  // namespace kavtest

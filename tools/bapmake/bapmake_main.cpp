@@ -1,5 +1,7 @@
 // bapmake: writes ".BAP" chart files. Converts ".KAP" charts, writes a
 // generated test chart, or writes the demo's harbour chart set.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,18 +13,32 @@
 #include "bap_writer.h"
 #include "harbour.h"
 #include "kap_convert.h"
+#include "progress_line.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: bapmake convert IN.KAP OUT.BAP\n"
+    "usage: bapmake convert IN.KAP [OUT.BAP]\n"
     "       bapmake sample OUT.BAP [--width N] [--height N] [--bits N] [--name TEXT]\n"
     "                      [--north LAT --south LAT --west LON --east LON] [--scale N]\n"
     "                      [--polynomials] [--line-end cr|lf|crlf]\n"
     "       bapmake harbour OUTDIR\n";
 
-int usage() {
-  std::fputs(kUsage, stderr);
+const char kHelp[] =
+    "\n"
+    "convert  converts a BSB .KAP chart into the .BAP layout; without OUT.BAP it writes\n"
+    "         IN.BAP beside the input (never over the input itself)\n"
+    "sample   writes a patterned Mercator test chart: --width and --height 2 to 20000\n"
+    "         pixels, --bits 1 to 7 per pixel, the corners in degrees (north above south,\n"
+    "         east of west, latitudes within 85), --scale N for 1:N, --polynomials adds\n"
+    "         stored georeference polynomials, --line-end the header's line ends\n"
+    "harbour  writes the demo's chart set of a made-up harbour into OUTDIR\n";
+
+// Charts this large show the conversion's progress on a terminal.
+constexpr uint64_t kLargeChartBytes = 16 << 20;
+
+int usage(const std::string &problem) {
+  std::fprintf(stderr, "bapmake: %s\n%s", problem.c_str(), kUsage);
   return 2;
 }
 
@@ -32,64 +48,95 @@ bool parseNumber(const char *text, double &value) {
   return end != text && *end == '\0' && std::isfinite(value);
 }
 
+bool parseWhole(const char *text, int &value, int low, int high) {
+  char *end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < low || v > high) return false;
+  value = int(v);
+  return true;
+}
+
+uint64_t fileSize(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? uint64_t(info.st_size) : 0;
+}
+
 int runConvert(const std::vector<std::string> &args) {
-  if (args.size() != 2) return usage();
+  if (args.empty() || args.size() > 2)
+    return usage("convert takes IN.KAP and, if you like, OUT.BAP");
+  const std::string out = args.size() == 2 ? args[1] : bapfix::defaultBapName(args[0]);
+  kavprogress::ProgressLine progress(fileSize(args[0]) >= kLargeChartBytes);
+  auto show = [&progress](const char *phase, uint64_t done, uint64_t total) {
+    progress.count(std::string("bapmake: ") + phase, (long long)(done >> 20),
+                   (long long)(total >> 20), "MB");
+  };
   std::string error;
-  if (!bapfix::convertKapFile(args[0], args[1], error)) {
+  const bool converted = bapfix::convertKapFile(args[0], out, error, show);
+  progress.clear();
+  if (!converted) {
     std::fprintf(stderr, "bapmake: %s\n", error.c_str());
     return 1;
   }
-  std::printf("%s\n", args[1].c_str());
+  std::printf("%s\n", out.c_str());
   return 0;
 }
 
+// False with the problem of the option's value.
 bool applySampleOption(bapfix::MercatorChartOptions &o, bapfix::LineEnd &lineEnd,
-                       const std::string &key, const char *value) {
+                       const std::string &key, const char *value, std::string &problem) {
   double v = 0;
-  if (key == "--name") {
-    o.name = value;
-    return true;
-  }
+  auto wrong = [&](const char *what) {
+    problem = key + " takes " + what + ", not '" + value + "'";
+    return false;
+  };
+  if (key == "--name") return o.name = value, true;
   if (key == "--line-end") {
     const std::string end = value;
-    lineEnd = end == "cr" ? bapfix::LineEnd::CR
-                   : end == "lf" ? bapfix::LineEnd::LF
-                                 : bapfix::LineEnd::CRLF;
-    return end == "cr" || end == "lf" || end == "crlf";
+    if (end != "cr" && end != "lf" && end != "crlf") return wrong("cr, lf or crlf");
+    lineEnd = end == "cr"   ? bapfix::LineEnd::CR
+              : end == "lf" ? bapfix::LineEnd::LF
+                            : bapfix::LineEnd::CRLF;
+    return true;
   }
-  if (!parseNumber(value, v)) return false;
-  if (key == "--width") o.width = int(v);
-  else if (key == "--height") o.height = int(v);
-  else if (key == "--bits") o.bitsPerPixel = int(v);
-  else if (key == "--scale") o.scale = int(v);
-  else if (key == "--north") o.north = v;
-  else if (key == "--south") o.south = v;
-  else if (key == "--west") o.west = v;
-  else if (key == "--east") o.east = v;
-  else return false;
+  if (key == "--width") return parseWhole(value, o.width, 2, 20000) || wrong("2 to 20000 pixels");
+  if (key == "--height") return parseWhole(value, o.height, 2, 20000) || wrong("2 to 20000 pixels");
+  if (key == "--bits") return parseWhole(value, o.bitsPerPixel, 1, 7) || wrong("1 to 7 bits");
+  if (key == "--scale") return parseWhole(value, o.scale, 1, 1 << 30) || wrong("a whole number");
+  double *corner = key == "--north"   ? &o.north
+                   : key == "--south" ? &o.south
+                   : key == "--west"  ? &o.west
+                   : key == "--east"  ? &o.east
+                                      : nullptr;
+  if (!corner) {
+    problem = "unknown option " + key;
+    return false;
+  }
+  const bool latitude = key == "--north" || key == "--south";
+  if (!parseNumber(value, v) || (latitude && std::fabs(v) >= 85))
+    return wrong(latitude ? "degrees within 85 of the equator" : "degrees");
+  *corner = v;
   return true;
 }
 
 int runSample(const std::vector<std::string> &args) {
-  if (args.empty()) return usage();
+  if (args.empty() || args[0].rfind("--", 0) == 0) return usage("sample needs OUT.BAP first");
   bapfix::MercatorChartOptions o;
   bapfix::LineEnd lineEnd = bapfix::LineEnd::CRLF;
+  std::string problem;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--polynomials") {
       o.storedPolynomials = true;
-    } else if (i + 1 >= args.size() || !applySampleOption(o, lineEnd, args[i], args[i + 1].c_str())) {
-      std::fprintf(stderr, "bapmake: bad option %s\n", args[i].c_str());
-      return usage();
+    } else if (i + 1 >= args.size()) {
+      return usage(args[i].rfind("--", 0) == 0 ? "option " + args[i] + " needs a value"
+                                               : "unknown argument " + args[i]);
+    } else if (!applySampleOption(o, lineEnd, args[i], args[i + 1].c_str(), problem)) {
+      return usage(problem);
     } else {
       ++i;
     }
   }
-  if (o.width < 2 || o.height < 2 || o.width > 20000 || o.height > 20000 ||
-      o.bitsPerPixel < 1 || o.bitsPerPixel > 7 || !(o.north > o.south) || !(o.east > o.west) ||
-      o.north >= 85 || o.south <= -85) {
-    std::fprintf(stderr, "bapmake: size 2..20000, bits 1..7, north > south, east > west, |lat| < 85\n");
-    return usage();
-  }
+  if (!(o.north > o.south)) return usage("--north must lie north of --south");
+  if (!(o.east > o.west)) return usage("--east must lie east of --west");
   bapfix::BapDraft draft = bapfix::makeMercatorChart(o);
   draft.lineEnd = lineEnd;
   if (!bapfix::writeBap(args[0], draft)) {
@@ -101,7 +148,7 @@ int runSample(const std::vector<std::string> &args) {
 }
 
 int runHarbour(const std::vector<std::string> &args) {
-  if (args.size() != 1) return usage();
+  if (args.size() != 1) return usage("harbour takes one OUTDIR");
   std::error_code ec;
   std::filesystem::create_directories(args[0], ec);
   std::vector<std::string> written;
@@ -117,11 +164,17 @@ int runHarbour(const std::vector<std::string> &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 2) return usage();
-  const std::string command = argv[1];
-  const std::vector<std::string> args(argv + 2, argv + argc);
+  const std::vector<std::string> all(argv + 1, argv + argc);
+  for (const std::string &arg : all) {
+    if (arg != "--help" && arg != "-h") continue;
+    std::printf("%s%s", kUsage, kHelp);
+    return 0;
+  }
+  if (all.empty()) return usage("no command given");
+  const std::string &command = all[0];
+  const std::vector<std::string> args(all.begin() + 1, all.end());
   if (command == "convert") return runConvert(args);
   if (command == "sample") return runSample(args);
   if (command == "harbour") return runHarbour(args);
-  return usage();
+  return usage("unknown command " + command);
 }

@@ -1,11 +1,12 @@
 #include "kap_convert.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
-
-#include "bap_writer.h"
 
 namespace bapfix {
 namespace {
@@ -32,6 +33,46 @@ long headerHeight(const std::vector<uint8_t> &kap, size_t eof) {
   long width = 0, height = 0;
   if (std::sscanf(text.c_str() + ra + 3, "%ld,%ld", &width, &height) != 2) return -1;
   return height;
+}
+
+constexpr size_t kChunk = 4 << 20;
+
+bool readWhole(const std::string &in, std::vector<uint8_t> &kap, std::string &error,
+               const ConvertProgress &progress) {
+  std::ifstream file(in, std::ios::binary | std::ios::ate);
+  if (!file) {
+    error = "cannot open " + in;
+    return false;
+  }
+  const std::streamoff size = file.tellg();
+  if (size < 0 || size > std::streamoff(kMaxFileSize)) {
+    error = in + ": file too large for 32-bit row offsets";
+    return false;
+  }
+  file.seekg(0);
+  kap.resize(size_t(size));
+  for (size_t done = 0; done < kap.size(); done += kChunk) {
+    if (progress) progress("reading", done, kap.size());
+    const size_t n = std::min(kChunk, kap.size() - done);
+    if (!file.read(reinterpret_cast<char *>(kap.data() + done), std::streamsize(n))) {
+      error = "cannot read " + in;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool writeWhole(const std::string &out, const std::vector<uint8_t> &bap,
+                const ConvertProgress &progress) {
+  std::FILE *f = std::fopen(out.c_str(), "wb");
+  if (!f) return false;
+  bool whole = true;
+  for (size_t done = 0; whole && done < bap.size(); done += kChunk) {
+    if (progress) progress("writing", done, bap.size());
+    const size_t n = std::min(kChunk, bap.size() - done);
+    whole = std::fwrite(bap.data() + done, 1, n, f) == n;
+  }
+  return std::fclose(f) == 0 && whole;
 }
 
 }  // namespace
@@ -98,34 +139,35 @@ bool convertKap(const std::vector<uint8_t> &kap, std::vector<uint8_t> &bap, std:
   return true;
 }
 
-bool convertKapFile(const std::string &in, const std::string &out, std::string &error) {
-  std::ifstream file(in, std::ios::binary | std::ios::ate);
-  if (!file) {
-    error = "cannot open " + in;
+bool convertKapFile(const std::string &in, const std::string &out, std::string &error,
+                    const ConvertProgress &progress) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(in, out, ec)) {
+    error = out + " is the input itself; name another output";
     return false;
   }
-  if (file.tellg() > std::streamoff(kMaxFileSize)) {
-    error = in + ": file too large for 32-bit row offsets";
-    return false;
-  }
-  file.seekg(0);
-  const std::vector<uint8_t> kap((std::istreambuf_iterator<char>(file)),
-                                 std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    error = "cannot read " + in;
-    return false;
-  }
+  std::vector<uint8_t> kap;
+  if (!readWhole(in, kap, error, progress)) return false;
   std::vector<uint8_t> bap;
   if (!convertKap(kap, bap, error)) {
     error = in + ": " + error;
     return false;
   }
-  if (!writeFile(out, bap)) {
-    std::remove(out.c_str());
+  if (!writeWhole(out, bap, progress)) {
+    // A half-written chart goes; a device named as the output stays.
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(out, ec)))
+      std::remove(out.c_str());
     error = "cannot write " + out;
     return false;
   }
   return true;
+}
+
+std::string defaultBapName(const std::string &in) {
+  const size_t dot = in.rfind('.');
+  const bool kap = dot != std::string::npos && in.find('/', dot) == std::string::npos &&
+                   strcasecmp(in.c_str() + dot, ".KAP") == 0;
+  return (kap ? in.substr(0, dot) : in) + ".BAP";
 }
 
 }  // namespace bapfix

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,16 @@ namespace bapfix {
 // False with a one-line reason when `kap` is not a well-formed ".KAP" file.
 bool convertKap(const std::vector<uint8_t> &kap, std::vector<uint8_t> &bap, std::string &error);
 
-// Reads `in`, converts, writes `out`; `out` is not created on failure.
-bool convertKapFile(const std::string &in, const std::string &out, std::string &error);
+// Bytes done and in all of a phase of a file conversion ("reading", "writing").
+using ConvertProgress = std::function<void(const char *phase, uint64_t done, uint64_t total)>;
+
+// Reads `in`, converts, writes `out`; `out` is not created on failure, and
+// an `out` that is `in` itself (by any name) is refused.
+bool convertKapFile(const std::string &in, const std::string &out, std::string &error,
+                    const ConvertProgress &progress = {});
+
+// The output beside `in` when none is named: its ".KAP" ending (any letter
+// case) replaced by ".BAP", else ".BAP" appended.
+std::string defaultBapName(const std::string &in);
 
 }  // namespace bapfix

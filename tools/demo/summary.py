@@ -35,7 +35,9 @@ print()
 print("Pictures (%d) in %s/pictures/, e.g." % (len(pictures), demo))
 for p in pictures[:3]:
     print("  " + os.path.basename(p))
-frames = [json.loads(l) for l in open(os.path.join(demo, "json", "frames.json"))]
+# The frames' lines; the picture of the last frame has a line of its own.
+frames = [f for f in (json.loads(l) for l in open(os.path.join(demo, "json", "frames.json")))
+          if "frame" in f]
 if frames:
     whole = frames[0]["ms"]
     pans = [f["ms"] for f in frames[1:]]

@@ -1,0 +1,119 @@
+#include "command_usage.h"
+
+#include "host_session.h"
+
+namespace kavhost {
+namespace {
+
+struct Command {
+  const char *name;
+  const char *synopsis;  // the lines after "usage: kavhost ", one per form
+  const char *help;      // what it does and its options
+};
+
+const Command kCommands[] = {
+    {"plugin", "plugin", "Prints the plug-in's names, versions, capabilities and chart classes.\n"},
+    {"info", "info [--header-only] CHART...",
+     "Opens each chart as the plotter does and prints its details, one JSON line a chart.\n"
+     "  --header-only    read the header alone, as the plotter's chart database does\n"},
+    {"scan", "scan DIR...",
+     "Opens every .BAP chart below the folders (any letter case), header only, and prints\n"
+     "one JSON line a chart and a closing count.\n"},
+    {"render",
+     "render CHART --center LAT,LON --ppm P --size WxH [--skew DEG] [--scheme S] -o OUT.png\n"
+     "render CHART --frames FILE --size WxH [--skew DEG] [--scheme S] [-o OUT.png]",
+     "Draws one view of the chart into a PNG and prints a JSON line for it, or draws the\n"
+     "views of a frames file (\"lat lon ppm\" per line) and prints each frame's time.\n"
+     "  --center LAT,LON the view's centre in degrees; latitude within -90 to 90\n"
+     "  --ppm P          view pixels per metre, above 0\n"
+     "  --size WxH       the picture in whole pixels, each side 1 to 16384\n"
+     "  --skew DEG       the view's rotation in degrees\n"
+     "  --scheme S       rgb, day (the default), dusk or night\n"
+     "  -o OUT.png       the picture to write\n"},
+    {"thumbnail", "thumbnail CHART --size WxH [--scheme S] -o OUT.png",
+     "Writes the chart's overview bitmap, at most WxH, into a PNG.\n"},
+    {"bits", "bits CHART --rect X,Y,W,H [--scheme S] [--subsample N] -o FILE",
+     "Writes the raw RGB pixels of a rectangle of the chart, clipped to the chart, and\n"
+     "prints a JSON line with the rectangle written.\n"
+     "  --rect X,Y,W,H   chart pixels; the part on the chart is written\n"
+     "  --subsample N    every Nth pixel of every Nth row\n"},
+    {"topix", "topix CHART",
+     "Reads \"lat lon\" lines from standard input and prints the chart pixel of each.\n"},
+    {"tolatlon", "tolatlon CHART",
+     "Reads \"x y\" chart pixel lines from standard input and prints the position of each.\n"},
+    {"view",
+     "view CHART... [--size WxH] [--scheme rgb|day|dusk|night] [--center LAT,LON --ppm P] "
+     "[--script FILE]",
+     "Shows the charts in a window (needs a display).\n"},
+    {"shop",
+     "shop [--user EMAIL --password-file FILE] [--refresh] [--select SKU] [--install | --update]\n"
+     "     [--choose-dir DIR] [--cancel-after-bytes N] [--close-after-bytes N]\n"
+     "     [--screenshot FILE.png]",
+     "Opens the options dialog with the chart shop page (needs a display). With options it\n"
+     "drives the page without a person and prints what it shows as JSON lines.\n"
+     "  --user EMAIL --password-file FILE   the login's answers (the file's first line)\n"
+     "  --refresh        press Refresh\n"
+     "  --select SKU     select the chart set\n"
+     "  --install, --update                 press the install or update button\n"
+     "  --choose-dir DIR the folder chooser's answer; created when missing\n"
+     "  --cancel-after-bytes N, --close-after-bytes N\n"
+     "                   cancel, or close the dialog, once an archive has N bytes\n"
+     "  --screenshot FILE.png               a picture of the dialog at the end\n"},
+};
+
+const Command *find(const std::string &name) {
+  for (const Command &command : kCommands)
+    if (name == command.name) return &command;
+  return nullptr;
+}
+
+// "usage: kavhost " before the first line of the synopsis, and as much
+// blank before each further line.
+std::string usageLines(const std::string &synopsis) {
+  std::string out = "usage: kavhost ";
+  for (char c : synopsis) {
+    out += c;
+    if (c == '\n') out += "       kavhost ";
+  }
+  return out + "\n";
+}
+
+}  // namespace
+
+bool isCommand(const std::string &name) { return find(name) != nullptr; }
+
+std::string hostUsage() {
+  std::string text =
+      "usage: kavhost [HOST OPTION...] COMMAND [ARGUMENT...]\n"
+      "Loads the kav_pi plug-in as the chart plotter does and runs one command with it.\n"
+      "Commands print JSON lines on standard output and errors on standard error.\n\n"
+      "Host options:\n"
+      "  --plugin PATH     the plug-in library (default: the one beside this program)\n"
+      "  --config FILE     the host's configuration file\n"
+      "  --data-dir DIR    the host's data folder (also of kavhost.log)\n"
+      "  --choose-dir DIR  the folder chooser's answer\n"
+      "  --headless        no windows: message boxes go to standard error\n"
+      "  --verbose         the plug-in's and the host's messages on standard error too\n"
+      "  --help            this text; kavhost COMMAND --help tells of one command\n\n"
+      "Commands:\n";
+  for (const Command &command : kCommands) {
+    const std::string synopsis = command.synopsis;
+    text += "  " + synopsis.substr(0, synopsis.find('\n')) + "\n";
+  }
+  return text;
+}
+
+std::string commandHelp(const std::string &name) {
+  const Command *command = find(name);
+  return command ? usageLines(command->synopsis) + "\n" + command->help : std::string();
+}
+
+int usageError(HostSession &session, const std::string &name, const std::string &problem) {
+  const Command *command = find(name);
+  std::string text = "kavhost " + name + ": " + problem;
+  if (command) text += "\n" + usageLines(command->synopsis) + "see kavhost " + name + " --help";
+  session.error(text);
+  return 2;
+}
+
+}  // namespace kavhost

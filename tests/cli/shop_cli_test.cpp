@@ -1,0 +1,76 @@
+// The scripted shop's folder answer: a folder that does not exist yet is
+// made, as a person makes it in the chooser, and the set lands there; one
+// that cannot be made fails the run and installs nothing anywhere. A
+// relative --config is read from the current folder.
+#include "shop_world.h"
+
+namespace kavtest {
+namespace {
+
+PublishedSet harbourSet() { return {"SKU1", "Harbour Approaches", "SET1", {{"A1"}}}; }
+
+// The chart files below the world's folder.
+std::vector<std::string> chartsBelow(const fs::path &root) {
+  std::vector<std::string> found;
+  for (const auto &entry : fs::recursive_directory_iterator(root))
+    if (entry.path().extension() == ".BAP") found.push_back(entry.path().string());
+  return found;
+}
+
+class ShopCliTest : public ShopWorld {
+ protected:
+  void SetUp() override {
+    ShopWorld::SetUp();
+    if (IsSkipped()) return;
+    publish(harbourSet());
+    setAccountSets({harbourSet()});
+  }
+};
+
+TEST_F(ShopCliTest, AChosenFolderThatDoesNotExistYetIsMade) {
+  const fs::path chosen = m_root / "new" / "deeper";
+  const ShopRun run =
+      runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir", chosen.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.dump();
+  EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+  EXPECT_EQ(chartsBelow(m_root), std::vector<std::string>{(chosen / "SET1" / "A1.BAP").string()});
+  EXPECT_NE(run.chartSet("SKU1").find("\"installLocation\":\"" + chosen.string() + "\""),
+            std::string::npos)
+      << run.dump();
+}
+
+TEST_F(ShopCliTest, AChosenFolderThatCannotBeMadeFailsAndInstallsNothing) {
+  std::ofstream(m_root / "blocked") << "a file where the folder would go\n";
+  const fs::path chosen = m_root / "blocked" / "inside";
+  const ShopRun run =
+      runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir", chosen.string()});
+  EXPECT_EQ(run.exitCode, 1) << run.dump();
+  EXPECT_EQ(run.count("error"), 1u) << run.dump();
+  EXPECT_NE(run.dump().find("the chosen folder " + chosen.string() + " cannot be made"),
+            std::string::npos)
+      << run.dump();
+  EXPECT_FALSE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+  EXPECT_NE(run.chartSet("SKU1").find("\"status\":7"), std::string::npos) << run.dump();
+  EXPECT_TRUE(chartsBelow(m_root).empty());
+}
+
+TEST_F(ShopCliTest, RelativeConfigDataAndChosenFoldersAreTakenFromTheCurrentFolder) {
+  writeConfig();
+  const std::string command = "cd '" + m_root.string() + "' && env XDG_RUNTIME_DIR='" +
+                              runDir().string() + "' DISPLAY='" + m_display.name() +
+                              "' LC_ALL=C '" + m_program +
+                              "' --config kavhost.conf --data-dir data shop --user '" + kTestUser +
+                              "' --password-file password.txt --refresh --select SKU1 --install "
+                              "--choose-dir relative > out.txt 2> err.txt";
+  const int status = system(command.c_str());
+  std::ifstream out(m_root / "out.txt"), err(m_root / "err.txt");
+  std::stringstream lines;
+  lines << out.rdbuf() << "--- stderr:\n" << err.rdbuf();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << lines.str();
+  EXPECT_NE(lines.str().find("Chart installation complete."), std::string::npos) << lines.str();
+  EXPECT_TRUE(fs::exists(m_root / "relative" / "SET1" / "A1.BAP")) << lines.str();
+  EXPECT_TRUE(fs::exists(dataDir() / "kavhost.log"));
+}
+
+}  // namespace
+}  // namespace kavtest
