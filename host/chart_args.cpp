@@ -12,8 +12,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "host_session.h"
-
 namespace kavhost {
 namespace {
 
@@ -248,11 +246,6 @@ bool readFrames(const std::string &path, std::vector<FrameView> *frames) {
     frames->push_back(frame);
   }
   return !frames->empty();
-}
-
-int usage(HostSession &session, const std::string &synopsis) {
-  session.error("usage: kavhost " + synopsis);
-  return 2;
 }
 
 }  // namespace kavhost

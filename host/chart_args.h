@@ -12,8 +12,6 @@
 
 namespace kavhost {
 
-class HostSession;
-
 // The largest view or thumbnail side, in pixels.
 constexpr int kMaxViewSide = 16384;
 
@@ -60,7 +58,5 @@ bool clipToChart(const PixelRect &rect, int chartWidth, int chartHeight, wxRect 
 // The "lat lon ppm" lines of the frames file; false when it cannot be read
 // or a line is not three numbers (a position as --center takes, a --ppm).
 bool readFrames(const std::string &path, std::vector<FrameView> *frames);
-// Prints the command's usage line and returns the exit code for bad usage.
-int usage(HostSession &session, const std::string &synopsis);
 
 }  // namespace kavhost

@@ -8,6 +8,7 @@
 #include <wx/evtloop.h>
 
 #include "chart_args.h"
+#include "command_usage.h"
 #include "host_session.h"
 #include "viewer/chart_view.h"
 #include "viewer/view_script.h"
@@ -15,10 +16,6 @@
 
 namespace kavhost {
 namespace {
-
-const char kSynopsis[] =
-    "view CHART... [--size WxH] [--scheme rgb|day|dusk|night] [--center LAT,LON] [--ppm P] "
-    "[--script FILE]";
 
 // Takes "--script FILE" out of the arguments; the rest are chart options.
 bool takeScript(std::vector<std::string> &args, std::string &script) {
@@ -47,11 +44,9 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
   std::vector<std::string> args = arguments;
   std::string scriptPath, problem;
   ChartArgs parsed;
-  if (!takeScript(args, scriptPath) || !parseChartArgs(args, &parsed, &problem) ||
-      parsed.charts.empty()) {
-    if (!problem.empty()) session.error(problem);
-    return usage(session, kSynopsis);
-  }
+  if (!takeScript(args, scriptPath)) return usageError(session, "view", "--script needs a file");
+  if (!parseChartArgs(args, &parsed, &problem)) return usageError(session, "view", problem);
+  if (parsed.charts.empty()) return usageError(session, "view", "no chart given");
   if (session.headless()) {
     session.error("view needs a display");
     return 1;

@@ -2,13 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <strings.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include <wx/log.h>
 
+#include "chart_args.h"
 #include "host_session.h"
 
 namespace kavhost {
@@ -47,17 +46,14 @@ class ChartLogLine : public wxLog {
   std::string m_reason;
 };
 
+// What makes the path no chart file before the plug-in is asked: it is
+// missing, a folder, or a .KAP chart not yet converted.
 std::string pathProblem(const std::string &path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return "it is a directory";
-  return "";
-}
-
-std::string kapHint(const std::string &path) {
-  const std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
-  if (strcasecmp(tail.c_str(), ".KAP") != 0) return "";
-  return " (a .KAP chart: convert it with bapmake convert " + path + ")";
+  std::string problem;
+  checkChartFile(path, &problem);
+  return problem;
 }
 
 }  // namespace
@@ -80,7 +76,6 @@ OpenedChart openViewerChart(HostSession &session, const std::string &path) {
   opened.problem = log.reason();
   if (opened.problem.empty())
     opened.problem = "the plug-in could not open it (Init returned " + std::to_string(init) + ")";
-  opened.problem += kapHint(path);
   return opened;
 }
 

@@ -457,9 +457,9 @@ TEST_F(ViewerTest, SaysWhyAChartCannotBeOpened) {
   const struct {
     const char *file, *reason;
   } kCases[] = {{"missing.BAP", "No such file or directory"},
-                {"folder.BAP", "it is a directory"},
+                {"folder.BAP", "is a folder, not a chart file"},
                 {"broken.BAP", "KAV_PI"},
-                {"chart.KAP", "convert it with bapmake convert"}};
+                {"chart.KAP", "convert it to a .BAP chart first: bapmake convert"}};
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.file);
     const std::string path = m_dir + "/" + c.file;
