@@ -191,7 +191,9 @@ TEST_F(UpdateCheckTest, IndexDownloadFailures) {
 // as the account request does not.
 TEST_F(UpdateCheckTest, IndexDownloadRefusesARedirectFromHttpsToHttp) {
   itemChartPtr chart = installed("SET1", nullptr, {{"A", "1", "a.zip"}});
-  s_service->setMode("redirect_http", "/sets/SET1/index.xml");
+  // Redirected once: the plain address would serve the index.
+  s_service->setModes(
+      R"([{"mode": "redirect_http", "path": "/sets/SET1/index.xml", "count": 1}])");
   wxString path;
   EXPECT_NE(0, downloadIndexFile(*chart, path));
   EXPECT_TRUE(path.empty());
