@@ -21,7 +21,6 @@ class wxCurlBaseThread {
   wxCurlBaseThread(const wxCurlBaseThread &) = delete;
   wxCurlBaseThread &operator=(const wxCurlBaseThread &) = delete;
 
-  int GetId() const { return m_id; }
   void SetURL(const wxString &url) { m_url = url; }
   wxString GetURL() const { return m_url; }
   // File of trusted certificates; empty means the system's store.
