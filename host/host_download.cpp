@@ -1,6 +1,7 @@
 // OCPN_downloadFile: a blocking download on libcurl with its progress on
 // standard error. Certificates are verified, against the CA bundle of the
-// setting "/PlugIns/kav_pi/CABundle" or $CURL_CA_BUNDLE when one is given.
+// setting "/PlugIns/kav_pi/CABundle" or $CURL_CA_BUNDLE when one is given;
+// an https download follows redirects to https only.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -50,7 +51,9 @@ bool transfer(CURL *curl, const wxString &url, FILE *out, int timeoutSecs) {
   const std::string bundle = caBundle();
   curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // What was asked for over https is not handed over to plain http.
+  const bool secure = url.Lower().StartsWith("https://");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);

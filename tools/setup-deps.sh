@@ -11,6 +11,7 @@ packages=(
   libxtst-dev
   gdal-bin
   dpkg-dev
+  libzip-dev
   clang libclang-rt-14-dev
 )
 

@@ -19,8 +19,13 @@ long long nowMs() {
 
 }  // namespace
 
-wxCurlBaseThread::wxCurlBaseThread(wxEvtHandler *handler) : m_handler(handler) {
+wxCurlBaseThread::wxCurlBaseThread(wxEvtHandler *handler, int id) : m_handler(handler), m_id(id) {
   kav::curl::ensureGlobalInit();
+}
+
+void wxCurlBaseThread::Post(wxEvent *event) const {
+  event->SetId(m_id);
+  wxQueueEvent(m_handler, event);
 }
 
 wxCurlBaseThread::~wxCurlBaseThread() { Abort(); }
@@ -51,7 +56,7 @@ bool wxCurlDownloadThread::Download() {
 }
 
 void wxCurlDownloadThread::run() {
-  wxQueueEvent(m_handler, new wxCurlBeginPerformEvent(m_url));
+  Post(new wxCurlBeginPerformEvent(m_url));
 
   std::unique_ptr<CURL, void (*)(CURL *)> handle(curl_easy_init(), curl_easy_cleanup);
   bool transferOk = false;
@@ -68,11 +73,15 @@ void wxCurlDownloadThread::run() {
     curl_easy_setopt(m_handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(m_handle, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(m_handle, CURLOPT_XFERINFODATA, this);
+    if (m_stallSeconds > 0) {
+      curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_TIME, m_stallSeconds);
+    }
     transferOk = curl_easy_perform(m_handle) == CURLE_OK;
     curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &responseCode);
     m_handle = nullptr;
   }
-  wxQueueEvent(m_handler, new wxCurlEndPerformEvent(m_url, responseCode, transferOk, m_abort));
+  Post(new wxCurlEndPerformEvent(m_url, responseCode, transferOk, m_abort));
 }
 
 size_t wxCurlDownloadThread::onData(char *data, size_t size, size_t count, void *self) {
@@ -94,8 +103,7 @@ int wxCurlDownloadThread::onProgress(void *self, curl_off_t dltotal, curl_off_t 
   thread->m_lastPostMs = now;
   curl_off_t speed = 0;
   curl_easy_getinfo(thread->m_handle, CURLINFO_SPEED_DOWNLOAD_T, &speed);
-  wxQueueEvent(thread->m_handler,
-               new wxCurlDownloadEvent(thread->m_url, static_cast<double>(dlnow),
+  thread->Post(new wxCurlDownloadEvent(thread->m_url, static_cast<double>(dlnow),
                                        static_cast<double>(dltotal), static_cast<double>(speed)));
   return 0;
 }

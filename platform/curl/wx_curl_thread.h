@@ -13,8 +13,9 @@
 
 class wxCurlBaseThread {
  public:
-  // Events go to the handler, which must outlive the thread.
-  explicit wxCurlBaseThread(wxEvtHandler *handler);
+  // Events go to the handler, which must outlive the thread, and carry the
+  // id, so that a handler can tell one transfer's events from another's.
+  explicit wxCurlBaseThread(wxEvtHandler *handler, int id = wxID_ANY);
   // Aborts a running transfer and waits for the thread.
   virtual ~wxCurlBaseThread();
   wxCurlBaseThread(const wxCurlBaseThread &) = delete;
@@ -34,7 +35,10 @@ class wxCurlBaseThread {
  protected:
   // Runs the body on a new thread; false while one runs.
   bool StartThread(std::function<void()> body);
+  // Queues the event for the handler, marked with this transfer's id.
+  void Post(wxEvent *event) const;
   wxEvtHandler *m_handler;
+  int m_id;
   wxString m_url;
   wxString m_caBundle;
   std::atomic<bool> m_abort{false};
@@ -46,13 +50,17 @@ class wxCurlBaseThread {
 
 class wxCurlDownloadThread : public wxCurlBaseThread {
  public:
-  explicit wxCurlDownloadThread(wxEvtHandler *handler) : wxCurlBaseThread(handler) {}
+  explicit wxCurlDownloadThread(wxEvtHandler *handler, int id = wxID_ANY)
+      : wxCurlBaseThread(handler, id) {}
   // The transfer uses this object's members, so it ends before they go.
   ~wxCurlDownloadThread() override { Abort(); }
 
   // The stream that receives the body; owned by the caller, who must keep it
   // until the end event has arrived.
   void SetOutputStream(wxOutputStream *out) { m_output = out; }
+  // A transfer that receives less than a byte a second for this many
+  // seconds fails; 0, the default, sets no limit.
+  void SetStallTimeout(long seconds) { m_stallSeconds = seconds; }
 
   // Starts the thread; false without a URL or stream or while one runs.
   bool Download();
@@ -63,6 +71,7 @@ class wxCurlDownloadThread : public wxCurlBaseThread {
   static size_t onData(char *data, size_t size, size_t count, void *self);
 
   wxOutputStream *m_output = nullptr;
+  long m_stallSeconds = 0;
   CURL *m_handle = nullptr;  // the running transfer's handle, used on its thread only
   long long m_lastPostedBytes = -1;
   long long m_lastPostMs = 0;

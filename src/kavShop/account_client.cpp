@@ -11,33 +11,13 @@
 #include "shop_globals.h"
 #include "shop_page_link.h"
 #include "shop_settings.h"
+#include "url_encoding.h"
 #include "wxCurlHTTPNoZIP.h"
 
 namespace {
 
 constexpr long kAccountTimeoutSecs = 10;
 constexpr char kAppId[] = "30000";
-
-// application/x-www-form-urlencoded: unreserved characters stay, a blank
-// becomes "+", every other UTF-8 byte is percent-encoded.
-std::string formEncode(const wxString &value) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : std::string(value.utf8_str().data())) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
-}
 
 std::string maskedLoginBody(const wxString &user, const wxString &password,
                             const wxString &apiKey) {

@@ -9,3 +9,6 @@ wxString shopTempDir();
 bool ensureDirectory(const wxString &dir);
 // The file name (name and extension) of a URL's path.
 wxString urlFileName(const wxString &url);
+// True when `path` is `dir` or lies below it, compared component by
+// component: "/x/pref/in" holds "/x/pref/in/SET1" but not "/x/pref/inst".
+bool isSameOrBelow(const wxString &dir, const wxString &path);

@@ -10,6 +10,7 @@
 #include "safe_names.h"
 #include "shop_globals.h"
 #include "shop_settings.h"
+#include "url_encoding.h"
 #include "wxCurlHTTPNoZIP.h"
 
 namespace {
@@ -44,7 +45,8 @@ bool itemChart::downloadThumbnail() {
   if (wxFileName::FileExists(file)) return true;
 
   const ShopSettings settings = readShopSettings();
-  thumbnailURL = settings.thumbnailServerURL + "/kav/" + productSKU + ".png";
+  thumbnailURL = settings.thumbnailServerURL + "/kav/" +
+                 encodePathSegment(productSKU, PercentSigns::Literal) + ".png";
   long status = kNotRefreshedStatus;
   if (g_chartListRefreshed && !thumbnailURL.empty()) {
     wxLogMessage("%s", "download thumbnail: " + thumbnailURL);

@@ -1,5 +1,6 @@
 // Unpacking a chart-set archive into a temporary chart directory; nothing
-// may be written beside it.
+// may be written beside it, a refused archive leaves it empty, and no
+// unpacking folder stays behind.
 #include <cstdint>
 #include <filesystem>
 
@@ -17,6 +18,11 @@ void expectOnly(const fs::path &folder, const fs::path &only) {
     if (entry.path() != only) __builtin_trap();
 }
 
+void expectNoUnpackingFolder(const fs::path &folder) {
+  for (const auto &entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind(".kav-unpack-", 0) == 0) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -28,9 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   fs::remove_all(root, ec);
   fs::create_directories(target);
   const fs::path archive = fuzz::writeTempFile("archive.zip", data, size);
-  ExtractZipFiles(wxString::FromUTF8(archive.string()), wxString::FromUTF8(target.string()));
+  const bool installed =
+      ExtractZipFiles(wxString::FromUTF8(archive.string()), wxString::FromUTF8(target.string()));
   expectOnly(root, charts);
   expectOnly(charts, target);
+  if (!installed && !fs::is_empty(target)) __builtin_trap();
+  expectNoUnpackingFolder(target);
   fs::remove_all(root, ec);
   return 0;
 }

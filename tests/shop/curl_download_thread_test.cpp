@@ -105,6 +105,45 @@ TEST_F(DownloadThreadTest, AbortEndsStalledTransferAndWaits) {
   EXPECT_FALSE(m_recorder.end->IsSuccessful());
 }
 
+// A server that sends a little and then nothing: with a stall time the
+// transfer fails by itself, not aborted, once nothing has come for that long.
+TEST_F(DownloadThreadTest, StalledTransferFailsAfterItsStallTime) {
+  s_service->writeFile("sets/stalls.zip", std::string(100000, 's'));
+  s_service->setModes(R"([{"mode": "trickle", "chunk": 100, "delay": 300}])");
+  wxMemoryOutputStream out;
+  wxCurlDownloadThread thread(&m_recorder);
+  thread.SetURL(s_service->httpsBase() + "/sets/stalls.zip");
+  thread.SetCABundle(s_service->caBundle());
+  thread.SetOutputStream(&out);
+  thread.SetStallTimeout(1);
+  ASSERT_TRUE(thread.Download());
+  ASSERT_TRUE(m_recorder.waitForEnd(60));
+  EXPECT_FALSE(m_recorder.end->IsSuccessful());
+  EXPECT_FALSE(m_recorder.end->IsAborted());
+  EXPECT_EQ(100u, out.GetLength());
+}
+
+// Every event of a transfer carries the id it was started with, so that a
+// handler can tell a finished transfer's late events from the current one's.
+TEST_F(DownloadThreadTest, EventsCarryTheTransfersId) {
+  s_service->writeFile("sets/small.zip", "zip");
+  std::vector<int> ids;
+  const auto record = [&ids](wxEvent &e) {
+    ids.push_back(e.GetId());
+    e.Skip();
+  };
+  m_recorder.Bind(wxCURL_BEGIN_PERFORM_EVENT, [&](wxCurlBeginPerformEvent &e) { record(e); });
+  m_recorder.Bind(wxCURL_END_PERFORM_EVENT, [&](wxCurlEndPerformEvent &e) { record(e); });
+  wxMemoryOutputStream out;
+  wxCurlDownloadThread thread(&m_recorder, 4711);
+  thread.SetURL(s_service->httpsBase() + "/sets/small.zip");
+  thread.SetCABundle(s_service->caBundle());
+  thread.SetOutputStream(&out);
+  ASSERT_TRUE(thread.Download());
+  ASSERT_TRUE(m_recorder.waitForEnd(30));
+  EXPECT_EQ(ids, (std::vector<int>{4711, 4711}));
+}
+
 TEST(DownloadEventTest, HumanReadableSpeed) {
   EXPECT_EQ(" ", wxCurlDownloadEvent("u", 1, 2, 0).GetHumanReadableSpeed());
   EXPECT_EQ("2 MB/s", wxCurlDownloadEvent("u", 1, 2, 2.2 * 1024 * 1024).GetHumanReadableSpeed());

@@ -187,6 +187,21 @@ TEST_F(UpdateCheckTest, IndexDownloadFailures) {
   EXPECT_FALSE(fs::exists(ShopHost::instance().dataDir() / "SET1"));
 }
 
+// The host's download of an https index follows no redirect to plain http,
+// as the account request does not.
+TEST_F(UpdateCheckTest, IndexDownloadRefusesARedirectFromHttpsToHttp) {
+  itemChartPtr chart = installed("SET1", nullptr, {{"A", "1", "a.zip"}});
+  // Redirected once: the plain address would serve the index.
+  s_service->setModes(
+      R"([{"mode": "redirect_http", "path": "/sets/SET1/index.xml", "count": 1}])");
+  wxString path;
+  EXPECT_NE(0, downloadIndexFile(*chart, path));
+  EXPECT_TRUE(path.empty());
+  EXPECT_FALSE(fs::exists(ShopHost::instance().dataDir() / "tmp" / "SET1" / "index.xml"));
+  for (const std::string &request : s_service->requests())
+    EXPECT_EQ(std::string::npos, request.find("\"secure\": false")) << request;
+}
+
 TEST_F(UpdateCheckTest, FindsNewChangedAndRemovedCharts) {
   const std::vector<Entry> stored = {{"Same", "2", "same.zip"},
                                      {"Changed", "1", "changed.zip"},

@@ -82,6 +82,18 @@ TEST_F(ThumbnailTest, DownloadsAndDrawsScaledToHeight) {
   EXPECT_EQ(30, chart.getChartThumbnail(15).GetWidth());
 }
 
+// The SKU is a path segment of the address: a blank or a letter beyond ASCII
+// is percent-encoded, and the service finds the file by the decoded name.
+TEST_F(ThumbnailTest, SkuWithBlanksAndLettersBeyondAsciiIsEncodedInTheAddress) {
+  const std::string sku = "Chart Set \xC3\xB8?";
+  s_service->writeFile("kav/" + sku + ".png", pngBytes(8, 8, 1, 2, 3));
+  itemChart chart(wxString::FromUTF8(sku));
+  EXPECT_TRUE(chart.downloadThumbnail());
+  EXPECT_EQ(wxString(s_service->thumbnailBase() + "/kav/Chart%20Set%20%C3%B8%3F.png"),
+            chart.thumbnailURL);
+  EXPECT_TRUE(allPixels(chart.getChartThumbnail(4), 1, 2, 3));
+}
+
 TEST_F(ThumbnailTest, ExistingFileIsNotFetchedAgain) {
   kavtest::writeFile(thumbnailFile("S1"), pngBytes(8, 8, 1, 2, 3));
   itemChart chart("S1");

@@ -2,55 +2,19 @@
 // selection by click and across rebuilds, the name's font fitting, line
 // breaking on a real device context, and the progress line.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 
-#include <filesystem>
-
 #include "chart_set_panel.h"
 #include "download_events.h"
-#include "host_settings.h"
-#include "host_toolkit.h"
-#include "kav_globals.h"
 #include "shop_globals.h"
 #include "shop_panel.h"
 #include "text_lines.h"
-#include "xvfb_display.h"
-
-namespace fs = std::filesystem;
+#include "toolkit_environment.h"
 
 namespace {
 
-// One display and one toolkit for the whole test program.
-class ToolkitEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    m_display = std::make_unique<kavtest::XvfbDisplay>();
-    if (!m_display->ok()) return;
-    setenv("DISPLAY", m_display->name().c_str(), 1);
-    std::string tmpl = (fs::temp_directory_path() / "kav-widgets-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return;
-    m_root = tmpl;
-    kavhost::hostSettings().configFile = (m_root / "kavhost.conf").string();
-    kavhost::hostSettings().dataDir = (m_root / "data").string();
-    g_privateDataDir = (m_root / "data" / "kav_pi").string() + "/";
-    fs::create_directories(m_root / "data" / "kav_pi");
-    s_ready = kavhost::startToolkit(false) && !kavhost::hostSettings().headless;
-  }
-  void TearDown() override {
-    kavhost::stopToolkit();
-    if (!m_root.empty()) fs::remove_all(m_root);
-    m_display.reset();
-  }
-  static bool s_ready;
-
- private:
-  std::unique_ptr<kavtest::XvfbDisplay> m_display;
-  fs::path m_root;
-};
-bool ToolkitEnvironment::s_ready = false;
-const auto *g_environment = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+using kavtest::ToolkitEnvironment;
 
 itemChartPtr chartSet(const std::string &sku, const std::string &name,
                       const std::string &installedAt = "") {

@@ -129,16 +129,32 @@ TEST_F(ShopPageTest, InstallPutsTheChartSetIntoTheChosenFolder) {
   EXPECT_TRUE(progressShown) << run.dump();
 }
 
-TEST_F(ShopPageTest, AChartDirectoryAHostDirectoryPrefixesAsTextIsNotAddedAgain) {
+// Host directories are compared with the chart directory component by
+// component: one that only starts like it as text does not hold it.
+TEST_F(ShopPageTest, AChartDirectoryIsAddedUnlessAHostDirectoryHoldsIt) {
   publish(harbourSet());
   setAccountSets({harbourSet()});
-  const std::string prefix = (installDir() / "SE").string();
-  writeConfig("[ChartDirectories]\nChartDir1=" + prefix + "\n");
-  const ShopRun run = runShop(
-      {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
-  EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
-  EXPECT_NE(readConfig().find("ChartDir1=" + prefix + "\n"), std::string::npos) << readConfig();
-  EXPECT_EQ(readConfig().find("ChartDir2"), std::string::npos) << readConfig();
+  const std::string chartDir = (installDir() / "SET1").string();
+  const struct {
+    std::string hostDir;
+    bool added;
+  } cases[] = {{(installDir() / "SE").string(), true},
+               {(installDir() / "SET").string(), true},
+               {installDir().string(), false},
+               {installDir().string() + "/", false},
+               {chartDir, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.hostDir);
+    fs::remove_all(installDir() / "SET1");
+    writeConfig("[ChartDirectories]\nChartDir1=" + c.hostDir + "\n");
+    const ShopRun run = runShop(
+        {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
+    EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+    EXPECT_NE(readConfig().find("ChartDir1=" + c.hostDir + "\n"), std::string::npos)
+        << readConfig();
+    EXPECT_EQ(readConfig().find("ChartDir2=" + chartDir + "\n") != std::string::npos, c.added)
+        << readConfig();
+  }
 }
 
 TEST_F(ShopPageTest, OkWithAnEmptyPasswordIsAnInvalidLogin) {
@@ -334,23 +350,55 @@ TEST_F(InterruptedDownloadTest, ClosingTheOptionsDuringADownloadShowsNoBoxAndUnp
   EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
 }
 
+// Archives with entries that reach outside the chart directory: stated
+// plainly, and hidden behind an end record whose directory covers only the
+// harmless first entry.
 TEST_F(ShopPageTest, AnArchiveReachingOutsideTheChartDirectoryInstallsNothing) {
   publish(harbourSet());
   setAccountSets({harbourSet()});
-  ZipBuilder hostile;
-  hostile.file("A1.BAP", chartBytes("A1"))
-      .file("../../escaped.BAP", "evil")
-      .file("/tmp/kav-escaped.BAP", "evil");
-  m_service.writeFile("sets/SET1/A1.zip", hostile.bytes());
+  RawZip hidden;
+  hidden.entries = {{"A1.BAP", chartBytes("A1")}, {"../../escaped.BAP", "evil"}};
+  hidden.directorySize = 46 + 6;  // the central header of A1.BAP
+  const std::pair<const char *, std::string> archives[] = {
+      {"stated", ZipBuilder()
+                     .file("A1.BAP", chartBytes("A1"))
+                     .file("../../escaped.BAP", "evil")
+                     .file("/tmp/kav-escaped.BAP", "evil")
+                     .bytes()},
+      {"hidden", hidden.bytes()}};
+  for (const auto &[label, bytes] : archives) {
+    SCOPED_TRACE(label);
+    m_service.writeFile("sets/SET1/A1.zip", bytes);
+    const ShopRun run = runShop(
+        {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
+    EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" +
+                              (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string() + "]"))
+        << run.dump();
+    EXPECT_FALSE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+    EXPECT_FALSE(fs::exists(m_root / "escaped.BAP"));
+    EXPECT_FALSE(fs::exists(installDir() / "escaped.BAP"));
+    EXPECT_FALSE(fs::exists("/tmp/kav-escaped.BAP"));
+    EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
+  }
+}
+
+// A vendor that sends a few bytes of an archive and then nothing: the
+// transfer fails once nothing has come for the stall time (shortened here
+// from 30 seconds), and the archive is fetched again.
+TEST_F(ShopPageTest, AnArchiveThatStallsIsFetchedAgain) {
+  PublishedSet set{"SKU1", "Harbour Approaches", "SET1", {{"A1"}}};
+  publish(set);
+  setAccountSets({set});
+  m_service.setModes(
+      R"([{"mode": "trickle", "path": "/sets/SET1/A1.zip", "chunk": 100, "delay": 300,)"
+      R"( "count": 1}])");
+  setenv("KAV_PI_TEST_STALL_SECS", "2", 1);
   const ShopRun run = runShop(
       {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
-  EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" +
-                            (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string() + "]"))
-      << run.dump();
-  EXPECT_FALSE(fs::exists(m_root / "escaped.BAP"));
-  EXPECT_FALSE(fs::exists(installDir() / "escaped.BAP"));
-  EXPECT_FALSE(fs::exists("/tmp/kav-escaped.BAP"));
-  EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
+  unsetenv("KAV_PI_TEST_STALL_SECS");
+  EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 2u);
+  EXPECT_EQ(readText(installDir() / "SET1" / "A1.BAP"), chartBytes("A1"));
 }
 
 TEST_F(ShopPageTest, AFailedFirstThumbnailStopsFurtherThumbnailDownloads) {

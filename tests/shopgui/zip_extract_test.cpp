@@ -1,24 +1,40 @@
 // Unpacking chart-set archives: what lands in the target directory, and that
-// a hostile or damaged archive writes nothing outside it and no half file.
+// a hostile or damaged archive is refused whole, writes nothing outside the
+// target and leaves what was installed there byte for byte as it was.
 #include "zip_extract.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "file_text.h"
+#include "raw_zip.h"
 #include "zip_builder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using kavtest::RawEntry;
+using kavtest::RawZip;
 using kavtest::readFile;
+
+// Every path below a folder, with a file's bytes or "<dir>" for a folder.
+std::map<std::string, std::string> treeBelow(const fs::path &root) {
+  std::map<std::string, std::string> tree;
+  for (const auto &entry : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(entry.path(), root).string();
+    tree[rel] = entry.is_directory() ? "<dir>" : readFile(entry.path().string());
+  }
+  return tree;
+}
 
 class ExtractZipFilesTest : public ::testing::Test {
  protected:
@@ -35,11 +51,12 @@ class ExtractZipFilesTest : public ::testing::Test {
     fs::remove_all(m_root);
   }
 
-  bool extract(const kavtest::ZipBuilder &zip) {
+  bool extractBytes(const std::string &bytes) {
     const fs::path archive = m_root / "archive.BZB";
-    zip.write(archive.string());
+    std::ofstream(archive, std::ios::binary) << bytes;
     return ExtractZipFiles(archive.string(), m_target.string());
   }
+  bool extract(const kavtest::ZipBuilder &zip) { return extractBytes(zip.bytes()); }
   // Every file below the test's root except the archive itself.
   std::vector<std::string> filesWritten() const {
     std::vector<std::string> files;
@@ -50,6 +67,7 @@ class ExtractZipFilesTest : public ::testing::Test {
     std::sort(files.begin(), files.end());
     return files;
   }
+  bool logged(const std::string &line) const { return m_log.str().find(line) != std::string::npos; }
 
   wxInitializer m_wx;
   fs::path m_root;
@@ -63,8 +81,39 @@ TEST_F(ExtractZipFilesTest, WritesFilesAndDirectoriesBelowTheTarget) {
   ASSERT_TRUE(extract(zip));
   EXPECT_EQ(readFile(m_target / "A1.BAP"), "chart one");
   EXPECT_EQ(readFile(m_target / "extra" / "notes.txt"), "notes");
-  EXPECT_EQ(filesWritten(),
-            (std::vector<std::string>{"install/SET1/A1.BAP", "install/SET1/extra/notes.txt"}));
+  // Nothing else: the unpacking folder is gone.
+  EXPECT_EQ(treeBelow(m_root / "install"),
+            (std::map<std::string, std::string>{{"SET1", "<dir>"},
+                                                {"SET1/A1.BAP", "chart one"},
+                                                {"SET1/extra", "<dir>"},
+                                                {"SET1/extra/notes.txt", "notes"}}));
+}
+
+TEST_F(ExtractZipFilesTest, ADirectoryEntryGivesItsMode) {
+  RawZip zip;
+  zip.entries = {{"maps/", "", 040750}, {"maps/A1.BAP", "one"}};
+  ASSERT_TRUE(extractBytes(zip.bytes()));
+  EXPECT_EQ(fs::status(m_target / "maps").permissions() & fs::perms::all,
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+// An archive made by Info-ZIP's zip: deflated entries whose local and central
+// headers carry different extra fields, as real archives do.
+TEST_F(ExtractZipFilesTest, UnpacksADeflatedArchiveOfTheCommonTool) {
+  const fs::path source = m_root / "source";
+  fs::create_directories(source / "sub");
+  std::string chart;
+  for (int i = 0; i < 20000; ++i) chart += "row " + std::to_string(i * 7919 % 1000) + "\n";
+  std::ofstream(source / "A1.BAP") << chart;
+  std::ofstream(source / "sub" / "notes.txt") << "notes";
+  const fs::path archive = m_root / "archive.BZB";
+  const std::string command =
+      "cd '" + source.string() + "' && zip -q -r '" + archive.string() + "' A1.BAP sub";
+  ASSERT_EQ(system(command.c_str()), 0);
+  ASSERT_LT(fs::file_size(archive), chart.size() / 2);  // really deflated
+  ASSERT_TRUE(ExtractZipFiles(archive.string(), m_target.string())) << m_log.str();
+  EXPECT_EQ(readFile(m_target / "A1.BAP"), chart);
+  EXPECT_EQ(readFile(m_target / "sub" / "notes.txt"), "notes");
 }
 
 TEST_F(ExtractZipFilesTest, ArchiveWithoutFilesFails) {
@@ -75,67 +124,7 @@ TEST_F(ExtractZipFilesTest, ArchiveWithoutFilesFails) {
 
 TEST_F(ExtractZipFilesTest, MissingArchiveFailsWithItsLogLine) {
   EXPECT_FALSE(ExtractZipFiles((m_root / "none.BZB").string(), m_target.string()));
-  EXPECT_NE(m_log.str().find("Can not open file '" + (m_root / "none.BZB").string() + "'."),
-            std::string::npos);
-}
-
-// Each archive holds one entry that would escape the target; the archive is
-// refused as a whole, so not even its harmless entry is written.
-struct HostileCase {
-  const char *label;
-  kavtest::ZipBuilder zip;
-  const char *loggedName;
-};
-
-class HostileArchiveTest : public ExtractZipFilesTest, public ::testing::WithParamInterface<int> {};
-
-std::vector<HostileCase> hostileCases() {
-  return {
-      {"parent", kavtest::ZipBuilder().file("ok.BAP", "x").file("../outside.BAP", "evil"),
-       "../outside.BAP"},
-      {"nestedParent",
-       kavtest::ZipBuilder().file("ok.BAP", "x").file("sub/../../../outside.BAP", "evil"),
-       "sub/../../../outside.BAP"},
-      {"absolute",
-       kavtest::ZipBuilder().file("ok.BAP", "x").file("/tmp/kav-abs-outside.BAP", "evil"),
-       "/tmp/kav-abs-outside.BAP"},
-      {"symlink", kavtest::ZipBuilder().file("ok.BAP", "x").symlink("link.BAP", "/etc/passwd"),
-       "link.BAP"},
-  };
-}
-
-TEST_P(HostileArchiveTest, IsRefusedAndWritesNothing) {
-  const HostileCase c = hostileCases()[GetParam()];
-  SCOPED_TRACE(c.label);
-  EXPECT_FALSE(extract(c.zip));
-  EXPECT_TRUE(filesWritten().empty());
-  EXPECT_FALSE(fs::exists("/tmp/kav-abs-outside.BAP"));
-  EXPECT_NE(
-      m_log.str().find("Can not create file '" + m_target.string() + "/" + c.loggedName + "'."),
-      std::string::npos)
-      << m_log.str();
-}
-
-INSTANTIATE_TEST_SUITE_P(Entries, HostileArchiveTest, ::testing::Range(0, 4));
-
-TEST_F(ExtractZipFilesTest, DamagedEntryLeavesTheInstalledChartAsItWas) {
-  std::ofstream(m_target / "A1.BAP") << "installed edition";
-  kavtest::ZipBuilder zip;
-  zip.damagedFile("A1.BAP", "new edition, damaged in transit");
-  EXPECT_FALSE(extract(zip));
-  EXPECT_EQ(readFile(m_target / "A1.BAP"), "installed edition");
-  EXPECT_EQ(filesWritten(), std::vector<std::string>{"install/SET1/A1.BAP"});
-}
-
-TEST_F(ExtractZipFilesTest, ArchiveCutShortIsRefused) {
-  const std::string whole =
-      kavtest::ZipBuilder().file("A1.BAP", std::string(4000, 'a')).file("A2.BAP", "b").bytes();
-  for (size_t length : {size_t(10), whole.size() / 2, whole.size() - 5}) {
-    SCOPED_TRACE(length);
-    std::ofstream((m_root / "archive.BZB").string(), std::ios::binary) << whole.substr(0, length);
-    EXPECT_FALSE(ExtractZipFiles((m_root / "archive.BZB").string(), m_target.string()));
-    EXPECT_TRUE(filesWritten().empty());
-  }
+  EXPECT_TRUE(logged("Can not open file '" + (m_root / "none.BZB").string() + "'.")) << m_log.str();
 }
 
 TEST_F(ExtractZipFilesTest, FileInAMissingDirectoryGetsThatDirectory) {
@@ -143,6 +132,147 @@ TEST_F(ExtractZipFilesTest, FileInAMissingDirectoryGetsThatDirectory) {
   zip.file("sub/A1.BAP", "one");
   ASSERT_TRUE(extract(zip));
   EXPECT_EQ(readFile(m_target / "sub" / "A1.BAP"), "one");
+}
+
+// Archives that must be refused whole. Each holds a harmless chart first, so
+// a reader that unpacks entry by entry would already have written it; most
+// hold an entry that would land outside the target.
+struct HostileCase {
+  const char *label;
+  RawZip zip;
+  const char *loggedLine;  // the error line, with the target directory as TARGET
+};
+
+RawEntry harmless() { return {"A1.BAP", "new edition"}; }
+RawEntry escaping() { return {"../../escape.BAP", "evil"}; }
+// The size of the first entry's central header: 46 bytes and its name.
+uint32_t firstHeaderSize() { return 46 + static_cast<uint32_t>(harmless().name.size()); }
+
+std::vector<HostileCase> hostileCases() {
+  std::vector<HostileCase> cases;
+  auto add = [&](const char *label, RawZip zip, const char *line) {
+    cases.push_back({label, std::move(zip), line});
+  };
+  RawZip zip;
+
+  zip = {};
+  zip.entries = {harmless(), escaping()};
+  zip.directorySize = 0;
+  add("directory size 0", zip, "Can not read file 'ARCHIVE'.");
+
+  zip = {};
+  zip.entries = {harmless(), escaping()};
+  zip.directorySize = firstHeaderSize();
+  add("directory that covers the first entry only", zip, "Can not read file 'ARCHIVE'.");
+
+  zip = {};
+  zip.entries = {harmless()};
+  zip.hiddenEntries = {escaping()};
+  add("central header behind the stated directory", zip, "Can not read file 'ARCHIVE'.");
+
+  zip = {};
+  zip.entries = {harmless(), {"A2.BAP", "two"}};
+  zip.count = 1;
+  add("entry count too low", zip, "Can not read file 'ARCHIVE'.");
+
+  zip = {};
+  zip.entries = {harmless()};
+  zip.count = 2;
+  add("entry count too high", zip, "Can not read file 'ARCHIVE'.");
+
+  zip = {};
+  zip.entries = {harmless(), {"A2.BAP", "two"}};
+  zip.entries[1].localName = "../A2.BAP";
+  add("local name that differs from the central name", zip, "Can not read file 'ARCHIVE'.");
+
+  zip = {};
+  zip.entries = {harmless(), {"A2.BAP", "two"}};
+  zip.entries[1].centralSize = 2;
+  add("central size that differs from the local size", zip, "Can not read file 'ARCHIVE'.");
+
+  zip = {};
+  zip.entries = {harmless(), {"A2.BAP", "new edition"}};
+  zip.entries[1].centralOffset = 0;
+  add("two central entries on one local entry", zip, "Can not read file 'ARCHIVE'.");
+
+  zip = {};
+  zip.entries = {harmless(), escaping()};
+  add("parent component", zip, "Can not create file 'TARGET/../../escape.BAP'.");
+
+  zip = {};
+  zip.entries = {harmless(), {"sub/../../../outside.BAP", "evil"}};
+  add("nested parent components", zip, "Can not create file 'TARGET/sub/../../../outside.BAP'.");
+
+  zip = {};
+  zip.entries = {harmless(), {"/tmp/kav-abs-outside.BAP", "evil"}};
+  add("absolute name", zip, "Can not create file 'TARGET//tmp/kav-abs-outside.BAP'.");
+
+  zip = {};
+  zip.entries = {harmless(), {"link.BAP", "/etc/passwd", 0120777}};
+  add("symbolic link", zip, "Can not create file 'TARGET/link.BAP'.");
+
+  zip = {};
+  zip.entries = {harmless(), {"link.BAP", "/etc/passwd", 0120777}};
+  zip.directorySize = firstHeaderSize();
+  add("symbolic link behind a short directory", zip, "Can not read file 'ARCHIVE'.");
+
+  zip = {};
+  zip.entries = {harmless(), {"A2.BAP", "two"}};
+  zip.entries[1].crc = 0x12345678;
+  add("damaged second entry", zip, "Can not read zip entry 'A2.BAP'.");
+  return cases;
+}
+
+class HostileArchiveTest : public ExtractZipFilesTest,
+                           public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(HostileArchiveTest, IsRefusedWholeAndLeavesTheInstalledSetAsItWas) {
+  const HostileCase c = hostileCases()[GetParam()];
+  SCOPED_TRACE(c.label);
+  std::ofstream(m_target / "A1.BAP") << "installed edition";
+  std::ofstream(m_target / "index.xml") << "<charts/>";
+  const auto installed = treeBelow(m_root);
+
+  EXPECT_FALSE(extractBytes(c.zip.bytes()));
+  auto after = treeBelow(m_root);
+  after.erase("archive.BZB");
+  EXPECT_EQ(after, installed);
+  EXPECT_FALSE(fs::exists("/tmp/kav-abs-outside.BAP"));
+  std::string line = c.loggedLine;
+  for (const auto &[token, value] : {std::pair<std::string, std::string>{"TARGET", m_target},
+                                     {"ARCHIVE", (m_root / "archive.BZB").string()}}) {
+    const size_t at = line.find(token);
+    if (at != std::string::npos) line.replace(at, token.size(), value);
+  }
+  EXPECT_TRUE(logged(line)) << line << "\n" << m_log.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, HostileArchiveTest,
+                         ::testing::Range(size_t(0), hostileCases().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                           std::string name;
+                           for (const char *p = hostileCases()[info.param].label; *p; ++p)
+                             if (isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
+
+TEST_F(ExtractZipFilesTest, ArchiveCutShortIsRefused) {
+  const std::string whole =
+      kavtest::ZipBuilder().file("A1.BAP", std::string(4000, 'a')).file("A2.BAP", "b").bytes();
+  for (size_t length : {size_t(10), whole.size() / 2, whole.size() - 5}) {
+    SCOPED_TRACE(length);
+    EXPECT_FALSE(extractBytes(whole.substr(0, length)));
+    EXPECT_TRUE(filesWritten().empty());
+  }
+}
+
+// A folder left by an unpack that was cut short (the host killed) goes with
+// the next unpack into the same chart directory.
+TEST_F(ExtractZipFilesTest, AnEarlierUnpackingFolderIsRemoved) {
+  fs::create_directories(m_target / ".kav-unpack-Ab12Cd");
+  std::ofstream(m_target / ".kav-unpack-Ab12Cd" / "A0.BAP") << "half checked";
+  ASSERT_TRUE(extract(kavtest::ZipBuilder().file("A1.BAP", "one")));
+  EXPECT_EQ(filesWritten(), std::vector<std::string>{"install/SET1/A1.BAP"});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <wx/filefn.h>
 
+#include <climits>
 #include <ctime>
 
 #include "kav_globals.h"
@@ -10,6 +11,7 @@
 
 std::unique_ptr<wxCurlDownloadThread> g_downloadThread;
 std::unique_ptr<wxFFileOutputStream> g_downloadOutput;
+int g_downloadTransferId = 0;
 int g_downloadCompletionId = 0;
 wxString g_downloadPrefix;
 DownloadEvtHandler *g_downloadHandler = nullptr;
@@ -40,6 +42,13 @@ void releaseDownload() {
   g_downloadHandler = nullptr;
 }
 
+int nextDownloadTransfer() {
+  if (g_downloadThread) g_downloadThread->Abort();
+  g_downloadThread.reset();
+  g_downloadTransferId = g_downloadTransferId < INT_MAX ? g_downloadTransferId + 1 : 1;
+  return g_downloadTransferId;
+}
+
 DownloadEvtHandler::DownloadEvtHandler(shopPanel *page) : m_page(page) {
   Bind(wxCURL_BEGIN_PERFORM_EVENT, &DownloadEvtHandler::onBegin, this);
   Bind(wxCURL_DOWNLOAD_EVENT, &DownloadEvtHandler::onProgress, this);
@@ -49,6 +58,7 @@ DownloadEvtHandler::DownloadEvtHandler(shopPanel *page) : m_page(page) {
 void DownloadEvtHandler::onBegin(wxCurlBeginPerformEvent &) {}
 
 void DownloadEvtHandler::onProgress(wxCurlDownloadEvent &event) {
+  if (event.GetId() != g_downloadTransferId) return;
   const int gauge = downloadGaugeValue(event.GetDownloadedBytes(), event.GetTotalBytes());
   if (gauge >= 0) m_page->setGauge(gauge);
   const long second = static_cast<long>(std::time(nullptr));
@@ -60,21 +70,25 @@ void DownloadEvtHandler::onProgress(wxCurlDownloadEvent &event) {
 }
 
 void DownloadEvtHandler::onEnd(wxCurlEndPerformEvent &event) {
+  // The late end of a transfer that has been replaced: that one is joined,
+  // and the stream and chart set here belong to the current one.
+  if (event.GetId() != g_downloadTransferId) return;
   m_page->setGauge(100);
   m_page->setStatusText(wxEmptyString);
   m_page->setStatusText(kavTr("Status: OK"));
-  m_page->enableRefreshButton();
-  if (g_downloadOutput) g_downloadOutput->Close();
-  g_downloadOutput.reset();
-  // A transfer that failed or was cut must not be unpacked as if complete:
-  // without its file the archive counts as failed and is fetched again.
-  if (!event.IsSuccessful() && !event.IsAborted() && g_activeChart)
-    wxRemoveFile(g_activeChart->downloadFile);
+  m_page->updateRefreshButton();
+  // The thread is joined before its stream is closed.
   if (!m_page->cancelRequested) {
     if (g_downloadThread) g_downloadThread->Wait();
     g_downloadThread.reset();
   } else if (m_page->selectedPanel) {
     m_page->selectedPanel->chartSet()->downloadFile.clear();
   }
+  if (g_downloadOutput) g_downloadOutput->Close();
+  g_downloadOutput.reset();
+  // A transfer that failed or was cut must not be unpacked as if complete:
+  // without its file the archive counts as failed and is fetched again.
+  if (!event.IsSuccessful() && !event.IsAborted() && g_activeChart)
+    wxRemoveFile(g_activeChart->downloadFile);
   if (g_downloadCompletionId != 0) m_page->postCommand(g_downloadCompletionId);
 }

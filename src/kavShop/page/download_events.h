@@ -19,6 +19,8 @@ constexpr int ID_CMD_QUEUE_START = 7787;
 
 extern std::unique_ptr<wxCurlDownloadThread> g_downloadThread;
 extern std::unique_ptr<wxFFileOutputStream> g_downloadOutput;
+// The id of the transfer started last; events of any other are stale.
+extern int g_downloadTransferId;
 // The command posted when a transfer ends; 0 once the page has been closed.
 extern int g_downloadCompletionId;
 // The progress line's prefix of the running archive download.
@@ -42,6 +44,10 @@ extern DownloadEvtHandler *g_downloadHandler;
 // Ends a running transfer and drops its output file and its event handler,
 // so that nothing more reaches the page the handler served.
 void releaseDownload();
+
+// Ends and joins the running transfer, if any, and gives the next one its
+// id; afterwards no thread writes into the output stream.
+int nextDownloadTransfer();
 
 // The status line of a progress event: the prefix (or "Downloaded:  "),
 // the sizes in decimal megabytes, and the speed text.

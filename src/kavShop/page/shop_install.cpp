@@ -5,6 +5,8 @@
 #include <wx/filename.h>
 #include <wx/textfile.h>
 
+#include <cstdlib>
+
 #include "download_events.h"
 #include "index_file.h"
 #include "kav_globals.h"
@@ -14,11 +16,22 @@
 #include "shop_panel.h"
 #include "shop_paths.h"
 #include "shop_settings.h"
+#include "url_encoding.h"
 #include "zip_extract.h"
 
 namespace {
 
 constexpr int kMaxArchiveRetries = 3;
+constexpr long kArchiveStallSecs = 30;
+
+// A vendor that sends a few bytes and then nothing fails the transfer after
+// this long, which then takes the retry path. The test suite shortens it to
+// the value of KAV_PI_TEST_STALL_SECS; nothing else sets it.
+long archiveStallSeconds() {
+  const char *testValue = std::getenv("KAV_PI_TEST_STALL_SECS");
+  const long seconds = testValue ? std::atol(testValue) : 0;
+  return seconds > 0 ? seconds : kArchiveStallSecs;
+}
 
 // The file name of the URL's path without its extension.
 wxString urlBaseName(const wxString &url) { return wxFileName(urlFileName(url)).GetName(); }
@@ -27,7 +40,9 @@ wxString sep() { return wxString(wxFileName::GetPathSeparator()); }
 
 wxArrayString archiveURLs(const wxString &baseURL, const wxArrayString &names) {
   wxArrayString urls;
-  for (const wxString &name : names) urls.Add(baseURL + name);
+  // Archive names come percent-encoded where the vendor saw the need.
+  for (const wxString &name : names)
+    urls.Add(baseURL + encodePathSegment(name, PercentSigns::AlreadyEncoded));
   return urls;
 }
 
@@ -139,11 +154,13 @@ void shopPanel::downloadNextArchive(itemChart &chart, int retries) {
                                       static_cast<int>(chart.downloadQueue.size()));
   cancelButton->Show();
   Layout();
+  const int transferId = nextDownloadTransfer();
   g_downloadOutput = std::make_unique<wxFFileOutputStream>(chart.downloadFile, "wb");
   g_downloadCompletionId = ID_CMD_ARCHIVE_DONE;
-  g_downloadThread = std::make_unique<wxCurlDownloadThread>(g_downloadHandler);
+  g_downloadThread = std::make_unique<wxCurlDownloadThread>(g_downloadHandler, transferId);
   g_downloadThread->SetURL(url);
   g_downloadThread->SetCABundle(readShopSettings().caBundle);
+  g_downloadThread->SetStallTimeout(archiveStallSeconds());
   g_downloadThread->SetOutputStream(g_downloadOutput.get());
   if (!g_downloadOutput->IsOk() || !g_downloadThread->Download()) {
     // No transfer runs, so no end event comes: take the failed-archive path now.
@@ -170,9 +187,7 @@ void shopPanel::finishInstall(itemChart &chart) {
   stopBusyIndicator();
   OCPNMessageBox_PlugIn(nullptr, kavTr("Chart installation complete."), kavTr("kav_pi Message"),
                         wxOK);
-  refreshButton->Enable();
-  cancelButton->Hide();
-  updateChartList(false);
+  endOperation();
   saveShopConfig();
   g_activeChart.reset();
 }
@@ -180,7 +195,7 @@ void shopPanel::finishInstall(itemChart &chart) {
 void shopPanel::registerChartDirectory(const wxString &chartDir) {
   const wxArrayString known = GetChartDBDirArrayString();
   bool listed = false;
-  for (const wxString &dir : known) listed = listed || chartDir.StartsWith(dir);
+  for (const wxString &dir : known) listed = listed || isSameOrBelow(dir, chartDir);
   if (!listed) {
     wxString path = chartDir;
     AddChartDirectory(path);
@@ -198,11 +213,13 @@ void shopPanel::onArchiveDownloaded(wxCommandEvent &) {
     cancelRequested = false;
     OCPNMessageBox_PlugIn(nullptr, kavTr("Chart download cancelled."), kavTr("kav_pi Message"),
                           wxOK);
-    installButton->Enable();
-    updateChartList(false);
+    endOperation();
     return;
   }
-  if (ExtractZipFiles(chart.downloadFile, targetDir)) {
+  const bool unpacked = ExtractZipFiles(chart.downloadFile, targetDir);
+  // The page was closed while the unpacking let events run: abandoned.
+  if (!operationRunning) return;
+  if (unpacked) {
     ++chart.downloadIndex;
     if (chart.skipInstalledArchives) skipInstalledArchivesStep(chart);
     downloadNextArchive(chart, 0);
@@ -225,10 +242,13 @@ void shopPanel::abortRunningDownload() {
 }
 
 void shopPanel::cancelDownload(wxCommandEvent &) {
+  // Between transfers (while an archive is unpacked) there is nothing to stop.
+  if (!g_downloadThread) return;
   abortRunningDownload();
   setGauge(0);
   setStatusText(wxEmptyString);
   downloadActive = true;
+  // The operation ends when the transfer's end has been reported.
   showReady();
 }
 
@@ -237,18 +257,16 @@ void shopPanel::stopShopOperations() {
   selectedPanel = nullptr;
   g_downloadCompletionId = 0;
   abortRunningDownload();
+  operationRunning = false;
   showReady();
 }
 
 void shopPanel::showReady() {
   setStatusText(kavTr("Status: OK"));
-  cancelButton->Hide();
-  installButton->Enable();
   updateChartList(false);
 }
 
 void shopPanel::endOperation() {
-  cancelButton->Hide();
-  refreshButton->Enable();
+  operationRunning = false;
   updateChartList(false);
 }

@@ -113,7 +113,8 @@ void shopPanel::postCommand(int id) {
 }
 
 void shopPanel::onRefreshButton(wxCommandEvent &) {
-  if (!doShopLogin()) return;
+  // The refresh replaces chart sets and their index entries under a running install.
+  if (operationRunning || !doShopLogin()) return;
   setStatusText(kavTr("Contacting Quorel Charts server..."));
   startBusyIndicator();
   yieldOnce();
@@ -157,16 +158,16 @@ bool shopPanel::doShopLogin() {
 }
 
 void shopPanel::onInstallButton(wxCommandEvent &) {
-  if (!selectedPanel) return;
-  installButton->Disable();
-  cancelButton->Show();
+  if (!selectedPanel || operationRunning) return;
   itemChartPtr chart = selectedPanel->chartSet();
+  const int status = chart->getChartStatus();
+  if (!chart->updateAvailable && status != STAT_READY_DOWNLOAD && status != STAT_CURRENT) return;
+  operationRunning = true;
+  updateActionControls();
   if (chart->updateAvailable) {
     startUpdate(chart);
     return;
   }
-  const int status = chart->getChartStatus();
-  if (status != STAT_READY_DOWNLOAD && status != STAT_CURRENT) return;
   wxString startDir = chart->installLocation;
   if (startDir.empty()) startDir = g_lastInstallDir;
   if (startDir.empty()) startDir = g_privateDataDir;
@@ -181,9 +182,7 @@ void shopPanel::onInstallButton(wxCommandEvent &) {
     return;
   }
   setStatusText(kavTr("Status:  Cancelled."));
-  cancelButton->Hide();
-  refreshButton->Enable();
-  updateChartList(false);
+  endOperation();
 }
 
 void shopPanel::updateChartList(bool fetchThumbnails) {
@@ -224,8 +223,8 @@ void shopPanel::relayoutList() {
 
 void shopPanel::updateActionControls() {
   installButton->Hide();
-  cancelButton->Hide();
-  installButton->Enable();
+  installButton->Enable(!operationRunning);
+  updateRefreshButton();
   if (selectedPanel) {
     wxString label;
     switch (selectedPanel->chartSet()->getChartStatus()) {
@@ -247,6 +246,7 @@ void shopPanel::updateActionControls() {
     }
   }
   cancelButton->SetLabel(kavTr("Cancel Operation"));
+  cancelButton->Show(operationRunning);
   Layout();
 }
 

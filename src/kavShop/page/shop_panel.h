@@ -26,7 +26,8 @@ class shopPanel : public wxPanel, public ShopPageLink {
   wxWindow *window() override { return this; }
 
   void startBusyIndicator();
-  void enableRefreshButton() { refreshButton->Enable(); }
+  // Enabled unless an install or update runs.
+  void updateRefreshButton() { refreshButton->Enable(!operationRunning); }
   // Queues a command for this page; it runs once the current event is done.
   void postCommand(int id);
 
@@ -61,10 +62,15 @@ class shopPanel : public wxPanel, public ShopPageLink {
   bool downloadActive = false;
   bool cancelRequested = false;
   int retryCount = 0;
+  // An install or update runs, from the install button until its end: the
+  // install and refresh buttons stay disabled and Cancel stays shown,
+  // whatever is selected, so that no second one can start meanwhile.
+  bool operationRunning = false;
 
  private:
   void createControls();
   void relayoutList();
+  // The operation has ended: the buttons are as the selection wants them.
   void endOperation();
   // The page after a stopped transfer: status OK, install possible again.
   void showReady();

@@ -1,6 +1,7 @@
 #include "zip_directory.h"
 
-#include <wx/ffile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,9 +15,6 @@ constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kMaxCommentSize = 0xFFFF;
 // No chart-set archive comes near this; a larger directory is not trusted.
 constexpr uint32_t kMaxDirectoryBytes = 16u << 20;
-constexpr unsigned kMadeByUnix = 3;
-constexpr uint32_t kUnixTypeMask = 0170000;
-constexpr uint32_t kUnixSymlink = 0120000;
 
 uint16_t le16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t le32(const unsigned char *p) {
@@ -24,42 +22,54 @@ uint32_t le32(const unsigned char *p) {
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-bool readAt(wxFFile &file, wxFileOffset offset, std::vector<unsigned char> &buffer) {
-  return file.Seek(offset) && file.Read(buffer.data(), buffer.size()) == buffer.size();
+bool readAt(int fd, off_t offset, std::vector<unsigned char> &buffer) {
+  size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t got =
+        pread(fd, buffer.data() + done, buffer.size() - done, offset + static_cast<off_t>(done));
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
 }
 
-// The end record: where the directory starts and how long it is.
-bool findDirectory(wxFFile &file, wxFileOffset fileSize, uint32_t &offset, uint32_t &size) {
+struct EndRecord {
+  off_t position = 0;
+  uint16_t entries = 0;
+  uint32_t directorySize = 0;
+  uint32_t directoryOffset = 0;
+};
+
+// The one end record whose comment reaches exactly to the end of the file.
+// Two such records would let two readers see two different archives.
+bool findEndRecord(int fd, off_t fileSize, EndRecord &end) {
   const size_t tail =
-      static_cast<size_t>(std::min<wxFileOffset>(fileSize, kEndRecordSize + kMaxCommentSize));
+      static_cast<size_t>(std::min<off_t>(fileSize, kEndRecordSize + kMaxCommentSize));
   if (tail < kEndRecordSize) return false;
   std::vector<unsigned char> buffer(tail);
-  if (!readAt(file, fileSize - static_cast<wxFileOffset>(tail), buffer)) return false;
-  for (size_t pos = tail - kEndRecordSize + 1; pos-- > 0;) {
-    if (le32(&buffer[pos]) != kEndSignature) continue;
-    size = le32(&buffer[pos + 12]);
-    offset = le32(&buffer[pos + 16]);
-    return static_cast<wxFileOffset>(offset) + size <= fileSize && size <= kMaxDirectoryBytes;
+  const off_t tailStart = fileSize - static_cast<off_t>(tail);
+  if (!readAt(fd, tailStart, buffer)) return false;
+  int found = 0;
+  for (size_t pos = 0; pos + kEndRecordSize <= tail; ++pos) {
+    const unsigned char *r = &buffer[pos];
+    if (le32(r) != kEndSignature || pos + kEndRecordSize + le16(r + 20) != tail) continue;
+    // Both disk numbers 0 and one count for this disk and all: not split.
+    if (le16(r + 4) != 0 || le16(r + 6) != 0 || le16(r + 8) != le16(r + 10)) return false;
+    end = {tailStart + static_cast<off_t>(pos), le16(r + 10), le32(r + 12), le32(r + 16)};
+    ++found;
   }
-  return false;
+  return found == 1;
 }
 
-bool parseDirectory(const std::vector<unsigned char> &dir,
-                    std::vector<ZipDirectoryEntry> &entries) {
+bool parseDirectory(const std::vector<unsigned char> &dir, std::vector<std::string> &names) {
   size_t pos = 0;
   while (pos + kCentralHeaderSize <= dir.size()) {
     const unsigned char *h = &dir[pos];
     if (le32(h) != kCentralSignature) return false;
     const size_t nameLen = le16(h + 28);
-    const size_t extraLen = le16(h + 30);
-    const size_t commentLen = le16(h + 32);
-    const size_t next = pos + kCentralHeaderSize + nameLen + extraLen + commentLen;
+    const size_t next = pos + kCentralHeaderSize + nameLen + le16(h + 30) + le16(h + 32);
     if (next > dir.size()) return false;
-    ZipDirectoryEntry entry;
-    entry.rawName.assign(reinterpret_cast<const char *>(h + kCentralHeaderSize), nameLen);
-    const uint32_t unixMode = le32(h + 38) >> 16;
-    entry.symlink = (h[5] == kMadeByUnix) && (unixMode & kUnixTypeMask) == kUnixSymlink;
-    entries.push_back(std::move(entry));
+    names.emplace_back(reinterpret_cast<const char *>(h + kCentralHeaderSize), nameLen);
     pos = next;
   }
   return pos == dir.size();
@@ -67,15 +77,17 @@ bool parseDirectory(const std::vector<unsigned char> &dir,
 
 }  // namespace
 
-bool readZipDirectory(const wxString &archivePath, std::vector<ZipDirectoryEntry> &entries) {
-  entries.clear();
-  wxFFile file(archivePath, "rb");
-  if (!file.IsOpened()) return false;
-  const wxFileOffset fileSize = file.Length();
-  uint32_t offset = 0, size = 0;
-  if (fileSize <= 0 || !findDirectory(file, fileSize, offset, size)) return false;
-  std::vector<unsigned char> dir(size);
-  return readAt(file, offset, dir) && parseDirectory(dir, entries);
+bool readZipDirectoryNames(int fd, std::vector<std::string> &names) {
+  names.clear();
+  struct stat info;
+  if (fstat(fd, &info) != 0 || info.st_size <= 0) return false;
+  EndRecord end;
+  if (!findEndRecord(fd, info.st_size, end) || end.directorySize > kMaxDirectoryBytes ||
+      static_cast<off_t>(end.directoryOffset) + end.directorySize != end.position)
+    return false;
+  std::vector<unsigned char> dir(end.directorySize);
+  return readAt(fd, end.directoryOffset, dir) && parseDirectory(dir, names) &&
+         names.size() == end.entries;
 }
 
 bool isContainedEntryName(const std::string &rawName) {

@@ -1,20 +1,18 @@
-// The central directory of a zip archive, read byte by byte: the names and
-// types as the archive stores them, before any toolkit rewrites them.
+// The layout of a zip archive as its end record states it, read byte by byte:
+// the end record closes the file, the central directory fills exactly the
+// bytes between its start and the end record, and holds as many entries as
+// the end record counts.
 #pragma once
-
-#include <wx/string.h>
 
 #include <string>
 #include <vector>
 
-struct ZipDirectoryEntry {
-  std::string rawName;  // the stored name bytes
-  bool symlink = false;
-};
-
-// False when the archive has no readable central directory (e.g. a file cut
-// short) or it does not fit the file.
-bool readZipDirectory(const wxString &archivePath, std::vector<ZipDirectoryEntry> &entries);
+// The stored name bytes of every central directory entry, in order. False
+// when the layout does not hold together (a file cut short, a directory
+// whose stated size, offset or count disagrees with what it holds, bytes
+// between the directory and the end record, more than one end record) or
+// the archive needs the 64-bit extension, which no chart-set archive uses.
+bool readZipDirectoryNames(int fd, std::vector<std::string> &names);
 
 // False for a name that is absolute (also with a drive letter) or holds a
 // ".." component: it would be written outside the target directory.

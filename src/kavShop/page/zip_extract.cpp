@@ -1,43 +1,62 @@
 #include "zip_extract.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <wx/app.h>
-#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
-#include <wx/zipstrm.h>
+#include <zip.h>
 
 #include <memory>
 #include <vector>
 
 #include "kav_globals.h"
 #include "shop_page_link.h"
+#include "unpack_staging.h"
 #include "zip_directory.h"
 
 namespace {
 
+constexpr size_t kCopyBufferBytes = 64 * 1024;
+constexpr zip_uint32_t kUnixTypeMask = 0170000;
+constexpr zip_uint32_t kUnixSymlink = 0120000;
+constexpr zip_uint32_t kUnixDirectory = 0040000;
+constexpr zip_uint32_t kDosDirectory = 0x10;
+constexpr int kDefaultDirectoryMode = 0777;
+
+struct ZipDiscard {
+  void operator()(zip_t *zip) const { zip_discard(zip); }
+};
+struct EntryClose {
+  void operator()(zip_file_t *file) const { zip_fclose(file); }
+};
+using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
+using ZipEntryFile = std::unique_ptr<zip_file_t, EntryClose>;
+
 // Names come from the archive: they are arguments, never part of the format.
 void logUnzipError(const char *what, const wxString &name) { wxLogError("%s '%s'.", what, name); }
 
-wxString entryPath(const wxString &targetDir, const wxString &name) {
-  return targetDir + wxFileName::GetPathSeparator() + name;
-}
-
-// Refuses the whole archive before anything is written when one entry would
-// land outside the target directory or is a symbolic link.
-bool checkEntries(const wxString &archivePath, const wxString &targetDir) {
-  std::vector<ZipDirectoryEntry> entries;
-  if (!readZipDirectory(archivePath, entries)) {
-    logUnzipError("Can not read file", archivePath);
-    return false;
+// The archive as two readers see it over the same open file: its layout read
+// byte by byte, and libzip, which also holds every local header against its
+// central entry. Both must agree on every entry's name.
+ZipArchive openArchive(int fd, std::vector<std::string> &names) {
+  int error = 0;
+  if (!readZipDirectoryNames(fd, names)) {
+    close(fd);
+    return nullptr;
   }
-  for (const ZipDirectoryEntry &entry : entries) {
-    if (isContainedEntryName(entry.rawName) && !entry.symlink) continue;
-    const wxString name(entry.rawName.c_str(), wxConvLocal);
-    logUnzipError("Can not create file", entryPath(targetDir, name));
-    return false;
+  ZipArchive zip(zip_fdopen(fd, ZIP_CHECKCONS, &error));  // takes fd when it succeeds
+  if (!zip) {
+    close(fd);
+    return nullptr;
   }
-  return true;
+  if (zip_get_num_entries(zip.get(), 0) != static_cast<zip_int64_t>(names.size())) return nullptr;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const char *name = zip_get_name(zip.get(), i, ZIP_FL_ENC_RAW);
+    if (!name || names[i] != name) return nullptr;
+  }
+  return zip;
 }
 
 void showUnzipProgress(const wxString &fileName) {
@@ -46,80 +65,139 @@ void showUnzipProgress(const wxString &fileName) {
   if (wxTheApp) wxTheApp->Yield(true);
 }
 
-// Copies the entry's data into `path` through a temporary file beside it.
-bool writeEntry(wxZipInputStream &zip, const wxZipEntry &entry, const wxString &path) {
-  const wxString partPath = path + ".kavpart";
-  {
-    wxFFileOutputStream out(partPath, "wb");
-    showUnzipProgress(wxFileName(path).GetFullName());
-    if (!out.IsOk()) {
-      logUnzipError("Can not create file", path);
-      return false;
-    }
-    out.Write(zip);
-    // The copy stops at the first failing write (a full disk) or read.
-    const bool readAll = zip.GetLastError() == wxSTREAM_EOF;
-    const bool writtenAll = out.IsOk() && out.Close();
-    if (!writtenAll || !readAll) {
-      if (!writtenAll) {
-        logUnzipError("Can not write file", path);
-      } else {
-        logUnzipError("Can not read zip entry", entry.GetName());
-      }
-      wxRemoveFile(partPath);
-      return false;
-    }
-  }
-  if (!wxRenameFile(partPath, path, true)) {
-    logUnzipError("Can not create file", path);
-    wxRemoveFile(partPath);
-    return false;
-  }
+// What an entry is, from its central header as libzip holds it.
+struct EntryInfo {
+  wxString name;  // in the local 8-bit encoding
+  wxString relPath;
+  bool directory = false;
+  bool symlink = false;
+  int directoryMode = kDefaultDirectoryMode;
+};
+
+bool readEntryInfo(zip_t *zip, zip_uint64_t index, const std::string &rawName, EntryInfo &info) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0) return false;
+  const zip_uint32_t unixMode = system == ZIP_OPSYS_UNIX ? attributes >> 16 : 0;
+  info.name = wxString(rawName.c_str(), wxConvLocal);
+  info.relPath = normalizedEntryPath(info.name);
+  info.symlink = (unixMode & kUnixTypeMask) == kUnixSymlink;
+  info.directory = (!rawName.empty() && rawName.back() == '/') ||
+                   (attributes & kDosDirectory) != 0 ||
+                   (unixMode & kUnixTypeMask) == kUnixDirectory;
+  if (system == ZIP_OPSYS_UNIX) info.directoryMode = static_cast<int>(unixMode & 0777) | 0700;
   return true;
 }
 
-bool extractEntry(wxZipInputStream &zip, const wxZipEntry &entry, const wxString &targetDir,
-                  bool &wroteFile) {
-  const wxString path = entryPath(targetDir, entry.GetName());
-  if (entry.IsDir()) {
-    if (!wxFileName::Mkdir(path, entry.GetMode() | 0700, wxPATH_MKDIR_FULL)) {
-      logUnzipError("Can not create directory", path);
+// An entry that would land outside the target: absolute, "..", a link, or a
+// name the local encoding cannot hold.
+bool isSafeEntry(const std::string &rawName, const EntryInfo &info) {
+  return isContainedEntryName(rawName) && !info.name.empty() &&
+         isContainedEntryName(info.name.utf8_string()) && !info.symlink &&
+         (info.directory || !info.relPath.empty());
+}
+
+class Unpacker {
+ public:
+  Unpacker(zip_t *zip, UnpackStaging &staging) : m_zip(zip), m_staging(staging) {}
+  bool entry(zip_uint64_t index, const std::string &rawName);
+  bool wroteFile() const { return m_wroteFile; }
+
+ private:
+  bool file(zip_uint64_t index, const EntryInfo &info);
+  bool copy(zip_file_t *entry, const EntryInfo &info);
+
+  zip_t *m_zip;
+  UnpackStaging &m_staging;
+  bool m_wroteFile = false;
+};
+
+bool Unpacker::entry(zip_uint64_t index, const std::string &rawName) {
+  EntryInfo info;
+  if (!readEntryInfo(m_zip, index, rawName, info)) {
+    logUnzipError("Can not open zip entry", wxString::From8BitData(rawName.c_str()));
+    return false;
+  }
+  if (!isSafeEntry(rawName, info)) {
+    const wxString shown = info.name.empty() ? wxString::From8BitData(rawName.c_str()) : info.name;
+    logUnzipError("Can not create file", m_staging.targetPath(shown));
+    return false;
+  }
+  if (!info.directory) return file(index, info);
+  if (m_staging.addDirectory(info.relPath, info.directoryMode)) return true;
+  logUnzipError("Can not create directory", m_staging.targetPath(info.relPath));
+  return false;
+}
+
+bool Unpacker::file(zip_uint64_t index, const EntryInfo &info) {
+  ZipEntryFile entry(zip_fopen_index(m_zip, index, 0));
+  if (!entry) {
+    logUnzipError("Can not open zip entry", info.name);
+    return false;
+  }
+  wxString failedFolder;
+  if (!m_staging.prepareFileFolder(info.relPath, failedFolder)) {
+    logUnzipError("Can not create directory", failedFolder);
+    return false;
+  }
+  if (!copy(entry.get(), info)) return false;
+  m_staging.addFile(info.relPath);
+  m_wroteFile = true;
+  return true;
+}
+
+// Streams the entry's data into its staged file; libzip checks the data
+// against the entry's size and checksum as it reads the last of it.
+bool Unpacker::copy(zip_file_t *entry, const EntryInfo &info) {
+  const wxString target = m_staging.targetPath(info.relPath);
+  wxFFileOutputStream out(m_staging.stagedPath(info.relPath), "wb");
+  showUnzipProgress(wxFileName(target).GetFullName());
+  if (!out.IsOk()) {
+    logUnzipError("Can not create file", target);
+    return false;
+  }
+  std::vector<char> buffer(kCopyBufferBytes);
+  for (;;) {
+    const zip_int64_t got = zip_fread(entry, buffer.data(), buffer.size());
+    if (got < 0) {
+      logUnzipError("Can not read zip entry", info.name);
       return false;
     }
-    return true;
+    if (got == 0) break;
+    // The copy stops at the first failing write (a full disk).
+    if (out.Write(buffer.data(), static_cast<size_t>(got)).LastWrite() !=
+        static_cast<size_t>(got)) {
+      logUnzipError("Can not write file", target);
+      return false;
+    }
   }
-  if (!zip.CanRead() && zip.GetLastError() != wxSTREAM_EOF) {
-    logUnzipError("Can not open zip entry", entry.GetName());
-    return false;
-  }
-  const wxString dir = wxFileName(path).GetPath();
-  if (!wxFileName::DirExists(dir) && !wxFileName::Mkdir(dir, 0777)) {
-    logUnzipError("Can not create directory", dir);
-    return false;
-  }
-  if (!writeEntry(zip, entry, path)) return false;
-  wroteFile = true;
-  return true;
+  if (out.Close()) return true;
+  logUnzipError("Can not write file", target);
+  return false;
 }
 
 }  // namespace
 
 bool ExtractZipFiles(const wxString &archivePath, const wxString &targetDir) {
-  wxFFileInputStream file(archivePath, "rb");
-  if (!file.IsOk()) {
+  const int fd = open(archivePath.fn_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     logUnzipError("Can not open file", archivePath);
     return false;
   }
-  if (!checkEntries(archivePath, targetDir)) return false;
-  wxZipInputStream zip(file, wxConvLocal);
-  bool wroteFile = false;
-  std::unique_ptr<wxZipEntry> entry;
-  while (entry.reset(zip.GetNextEntry()), entry) {
-    if (!extractEntry(zip, *entry, targetDir, wroteFile)) return false;
-  }
-  if (zip.GetLastError() == wxSTREAM_READ_ERROR) {
+  std::vector<std::string> names;
+  ZipArchive zip = openArchive(fd, names);
+  if (!zip) {
     logUnzipError("Can not read file", archivePath);
     return false;
   }
-  return wroteFile;
+  UnpackStaging staging(targetDir);
+  if (!staging.ok()) {
+    logUnzipError("Can not create directory", targetDir);
+    return false;
+  }
+  Unpacker unpacker(zip.get(), staging);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!unpacker.entry(i, names[i])) return false;
+  }
+  return unpacker.wroteFile() && staging.install();
 }

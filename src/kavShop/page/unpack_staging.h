@@ -1,0 +1,57 @@
+// The folder inside a chart directory into which an archive is unpacked
+// before any of it is installed: entries land there as they are checked, and
+// only when every entry has passed are they moved into the chart directory.
+// A refused archive leaves the chart directory as it was.
+#pragma once
+
+#include <wx/string.h>
+
+#include <set>
+#include <vector>
+
+class UnpackStaging {
+ public:
+  // Creates the folder; the target directory itself is created (that one
+  // level) when missing. ok() tells whether both worked.
+  explicit UnpackStaging(const wxString &targetDir);
+  // Removes the folder with whatever is still in it.
+  ~UnpackStaging();
+  UnpackStaging(const UnpackStaging &) = delete;
+  UnpackStaging &operator=(const UnpackStaging &) = delete;
+
+  bool ok() const { return !m_folder.empty(); }
+  // Where an entry's relative path lands when installed, for messages.
+  wxString targetPath(const wxString &relPath) const;
+  // Where the entry is written now.
+  wxString stagedPath(const wxString &relPath) const;
+
+  // A directory entry: the folder with all missing parents and that mode.
+  bool addDirectory(const wxString &relPath, int mode);
+  // The folder a file entry goes into, when missing: created as it is
+  // installed, or else that one level with mode 0777. False with the
+  // folder's installed path in `failed`.
+  bool prepareFileFolder(const wxString &relPath, wxString &failed);
+  // The file entry has been written completely at stagedPath().
+  void addFile(const wxString &relPath);
+
+  // Moves everything into the target directory: folders are created there
+  // with the staged folders' modes, files renamed over what was installed.
+  // Nothing moves when something is in the way. False with its log line.
+  bool install();
+
+ private:
+  bool nothingInTheWay() const;
+  bool installFolder(const wxString &relPath) const;
+
+  wxString m_target;
+  wxString m_folder;
+  bool m_createdTarget = false;
+  bool m_installed = false;
+  std::vector<wxString> m_folders;
+  std::vector<wxString> m_files;
+  std::set<wxString> m_fileSet;
+};
+
+// An entry name as a relative path: empty and "." components dropped, and a
+// directory entry's trailing separator.
+wxString normalizedEntryPath(const wxString &name);

@@ -1,0 +1,195 @@
+// The shop page in this process while an archive trickles in from the
+// loopback vendor service: selecting another chart set, pressing its install
+// button or Refresh, or a late end event of some other transfer must neither
+// start a second install nor touch the running transfer's stream. Meant to
+// run under AddressSanitizer too, where a freed stream shows at once.
+#include <gtest/gtest.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "download_events.h"
+#include "file_text.h"
+#include "host_settings.h"
+#include "ocpn_plugin.h"
+#include "shop_globals.h"
+#include "shop_panel.h"
+#include "toolkit_environment.h"
+#include "vendor_service_fixture.h"
+#include "zip_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kavtest::ToolkitEnvironment;
+
+// Answers message boxes with OK and keeps their texts; any other dialog (the
+// login of a refresh) is declined and counted.
+class DialogAnswers : public wxModalDialogHook {
+ public:
+  std::vector<std::string> messages;
+  int otherDialogs = 0;
+
+ protected:
+  int Enter(wxDialog *dialog) override {
+    if (auto *box = dynamic_cast<wxMessageDialog *>(dialog)) {
+      messages.push_back(box->GetMessage().utf8_string());
+      return wxID_OK;
+    }
+    ++otherDialogs;
+    return wxID_CANCEL;
+  }
+  void Exit(wxDialog *) override {}
+};
+
+// Runs the event loop until `done` holds or the deadline has passed.
+bool runUntil(const std::function<bool()> &done, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  wxGUIEventLoop loop;
+  wxTimer tick;
+  tick.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
+    if (done() || std::chrono::steady_clock::now() > deadline) loop.Exit();
+  });
+  tick.Start(20);
+  loop.Run();
+  return done();
+}
+
+size_t requestsFor(const kavtest::VendorService &service, const std::string &path) {
+  size_t n = 0;
+  for (const std::string &line : service.requests())
+    if (line.find("\"path\": \"" + path + "\"") != std::string::npos) ++n;
+  return n;
+}
+
+class SecondInstallTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { s_service = new kavtest::VendorService(); }
+  static void TearDownTestSuite() {
+    delete s_service;
+    s_service = nullptr;
+  }
+
+  void SetUp() override {
+    if (!ToolkitEnvironment::s_ready) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(s_service->ok());
+    m_install =
+        s_service->scratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // Nothing of an earlier case: no remembered chart sets, no archives.
+    GetOCPNConfigObject()->DeleteGroup("/PlugIns/kav_pi/charts");
+    fs::remove_all(ToolkitEnvironment::s_root / "data" / "kav_pi" / "tmp");
+    GetOCPNConfigObject()->Write("/PlugIns/kav_pi/CABundle", wxString(s_service->caBundle()));
+    kavhost::hostSettings().chooseDir = m_install.string();
+    // The first set's archive takes some seconds to arrive.
+    m_archive = kavtest::ZipBuilder().file("A1.BAP", std::string(2 << 20, 'a')).bytes();
+    g_ChartArray = {
+        publish("SKU1", "SET1", "A1", m_archive),
+        publish("SKU2", "SET2", "B1", kavtest::ZipBuilder().file("B1.BAP", "b").bytes())};
+    s_service->setModes(
+        R"([{"mode": "trickle", "path": "/sets/SET1/A1.zip", "chunk": 65536, "delay": 0.1}])");
+    s_service->clearRequests();
+    g_chartListRefreshed = true;
+    m_answers.Register();
+    m_frame = new wxFrame(nullptr, wxID_ANY, "shop", wxDefaultPosition, wxSize(800, 700));
+    m_page = new shopPanel(m_frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+    m_frame->Show();
+  }
+  void TearDown() override {
+    if (m_frame) m_frame->Destroy();
+    m_answers.Unregister();
+    g_ChartArray.clear();
+    g_activeChart.reset();
+    g_chartListRefreshed = false;
+  }
+
+  // A chart set of one chart whose index and archive the service publishes.
+  itemChartPtr publish(const std::string &sku, const std::string &code, const std::string &chart,
+                       const std::string &zip) {
+    auto set = std::make_shared<itemChart>(sku);
+    set->productName = "Chart set " + code;
+    set->chartSetCode = code;
+    set->baseURL = s_service->httpsBase() + "/sets/" + code + "/";
+    set->indexURL = s_service->httpsBase() + "/sets/" + code + "/index.xml";
+    s_service->writeFile("sets/" + code + "/index.xml",
+                         "<charts><chart><title>" + chart + "</title><x_quorel_bzb_name>" + chart +
+                             ".zip</x_quorel_bzb_name></chart></charts>");
+    s_service->writeFile("sets/" + code + "/" + chart + ".zip", zip);
+    return set;
+  }
+
+  void click(wxWindow *window) {
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetEventObject(window);
+    window->ProcessWindowEvent(down);
+  }
+  // As a press of the button would, also when the button is disabled.
+  void press(wxButton *button) {
+    wxCommandEvent pressed(wxEVT_BUTTON, button->GetId());
+    pressed.SetEventObject(button);
+    button->ProcessWindowEvent(pressed);
+  }
+
+  // Selects the first set, installs it and waits until its archive arrives.
+  void startFirstInstall() {
+    click(m_page->chartPanels[0]);
+    press(m_page->installButton);
+    const fs::path archive = ToolkitEnvironment::s_root / "data" / "kav_pi" / "tmp" / "A1.BZB";
+    ASSERT_TRUE(runUntil([&] { return kavtest::readFile(archive).size() > 100000; },
+                         std::chrono::seconds(60)))
+        << "the first archive does not arrive";
+  }
+
+  void expectFirstInstallCompletes() {
+    EXPECT_TRUE(runUntil([] { return !g_activeChart; }, std::chrono::seconds(120)));
+    EXPECT_EQ(m_answers.messages, std::vector<std::string>{"Chart installation complete."});
+    EXPECT_EQ(kavtest::readFile(m_install / "SET1" / "A1.BAP"), std::string(2 << 20, 'a'));
+    EXPECT_EQ(requestsFor(*s_service, "/sets/SET1/A1.zip"), 1u);
+    EXPECT_FALSE(fs::exists(m_install / "SET2"));
+    EXPECT_EQ(requestsFor(*s_service, "/sets/SET2/index.xml"), 0u);
+    EXPECT_EQ(requestsFor(*s_service, "/sets/SET2/B1.zip"), 0u);
+    EXPECT_EQ(m_answers.otherDialogs, 0);
+  }
+
+  static inline kavtest::VendorService *s_service = nullptr;
+  fs::path m_install;
+  std::string m_archive;
+  DialogAnswers m_answers;
+  wxFrame *m_frame = nullptr;
+  shopPanel *m_page = nullptr;
+};
+
+TEST_F(SecondInstallTest, AnotherSelectionOffersNoInstallWhileADownloadRuns) {
+  startFirstInstall();
+  click(m_page->chartPanels[1]);
+  ASSERT_EQ(m_page->selectedPanel, m_page->chartPanels[1]);
+  EXPECT_FALSE(m_page->installButton->IsEnabled());
+  EXPECT_FALSE(m_page->refreshButton->IsEnabled());
+  EXPECT_TRUE(m_page->cancelButton->IsShown());
+  // Pressed all the same, neither starts anything.
+  press(m_page->installButton);
+  press(m_page->refreshButton);
+  EXPECT_EQ(g_activeChart, g_ChartArray[0]);
+  expectFirstInstallCompletes();
+  // Once the install has ended, the selected set may be installed.
+  EXPECT_TRUE(m_page->installButton->IsEnabled());
+  EXPECT_TRUE(m_page->refreshButton->IsEnabled());
+  EXPECT_FALSE(m_page->cancelButton->IsShown());
+}
+
+// The end event of a transfer that is not the running one (here one without
+// any transfer's id) changes nothing: the running transfer goes on into its
+// own stream and is unpacked once, when it has really ended.
+TEST_F(SecondInstallTest, ALateEndEventOfAnotherTransferIsIgnored) {
+  startFirstInstall();
+  wxQueueEvent(g_downloadHandler, new wxCurlEndPerformEvent("https://elsewhere/A0.zip", 200, true));
+  expectFirstInstallCompletes();
+}
+
+}  // namespace
