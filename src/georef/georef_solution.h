@@ -7,7 +7,7 @@
 struct ReferencePoint {
   int x_valid, y_valid;
   float xr, yr;          // chart pixel
-  float latr, lonr;      // position, degrees
+  double latr, lonr;     // position, degrees: a float would move it by a metre near 180
   float lonerr, laterr;  // check errors, degrees
 };
 
