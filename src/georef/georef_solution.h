@@ -11,8 +11,9 @@ struct ReferencePoint {
   float lonerr, laterr;  // check errors, degrees
 };
 
-// Data points and the four first-order polynomials fitted between chart
-// pixels and projected metres.
+// Data points and the four polynomials fitted between chart pixels and
+// projected metres (first order), or for a conic chart between chart pixels
+// and (phased) longitude and latitude, held in east and north (up to cubic).
 struct GeorefSolution {
   int status = 0;  // 1 once a solution was computed
   int count = 0;   // number of data points
