@@ -79,14 +79,10 @@ TEST_F(ChartTest, MercatorViewEastOfTheDateLine) {
   ASSERT_FALSE(chart->m_use_stored_poly);
   PlugIn_ViewPort vp = viewOn(*chart, chart->m_pix_per_metre, 480, 240, 200, 150, 2);
   ASSERT_LT(vp.clon, -179.9);  // the chart writes it east of 180
-  wxRegion valid;
-  chart->GetValidCanvasRegion(vp, &valid);
-  int px, py;
-  chart->latlong_to_viewpix(vp.clat, vp.clon, vp, &px, &py);
-  EXPECT_NEAR(100, px, 1);
-  EXPECT_NEAR(75, py, 1);
+  expectCentredView(*chart, vp);
   // Twenty chart pixels right and down are ten view pixels at factor 2.
   double lat, lon;
+  int px, py;
   chart->chartpix_to_latlong(500, 260, &lat, &lon);
   chart->latlong_to_viewpix(lat, lon, vp, &px, &py);
   EXPECT_NEAR(110, px, 1);

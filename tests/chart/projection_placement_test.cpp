@@ -42,30 +42,36 @@ PlacementError placementError(ChartXTR1 &chart, const PlaneChart &plane,
   return e;
 }
 
+void expectPlaced(ChartXTR1 &chart, const PlaneChart &plane, const std::vector<XY> &pixels,
+                  double tolerance) {
+  const PlacementError e = placementError(chart, plane, pixels);
+  EXPECT_LT(e.toPixel, tolerance) << "position to pixel";
+  EXPECT_LT(e.toPosition, tolerance) << "pixel to position";
+}
+
 // Mercator plane metres (radius 0.9996 a) per ground metre at a latitude.
 double mercatorScale(double lat) {
   const double s = std::sin(lat * kDeg);
   return 0.9996 * std::sqrt(1 - kEcc2 * s * s) / std::cos(lat * kDeg);
 }
 
-PlaneChart lambert(double skew) {
+PlaneChart conic(const char *projection, const std::string &proj, double meridian, double lat,
+                 double lon, double skew) {
   PlaneChart c;
-  c.projection = "LAMBERT CONFORMAL CONIC";
-  c.proj = "+proj=lcc +lat_1=48.1 +lat_0=48.1 +lon_0=-91.5 +k_0=1 +ellps=WGS84";
-  c.projectionParameter = -91.5;
-  c.centreLat = 48.1, c.centreLon = -91.6;
-  c.skew = skew;
+  c.projection = projection, c.proj = proj, c.projectionParameter = meridian;
+  c.centreLat = lat, c.centreLon = lon, c.skew = skew;
   return c;
 }
 
+PlaneChart lambert(double skew) {
+  return conic("LAMBERT CONFORMAL CONIC",
+               "+proj=lcc +lat_1=48.1 +lat_0=48.1 +lon_0=-91.5 +k_0=1 +ellps=WGS84", -91.5, 48.1,
+               -91.6, skew);
+}
+
 PlaneChart polyconic(double skew) {
-  PlaneChart c;
-  c.projection = "POLYCONIC";
-  c.proj = "+proj=poly +lat_0=21.3 +lon_0=-157.9 +ellps=WGS84";
-  c.projectionParameter = -157.9;
-  c.centreLat = 21.3, c.centreLon = -157.9;
-  c.skew = skew;
-  return c;
+  return conic("POLYCONIC", "+proj=poly +lat_0=21.3 +lon_0=-157.9 +ellps=WGS84", -157.9, 21.3,
+               -157.9, skew);
 }
 
 }  // namespace
@@ -114,9 +120,7 @@ TEST_F(PlacementTest, ConicChartsLandWherePROJPutsThem) {
                 chart->GetExtraInfo());
       // First-order polynomials stay within a tenth of a pixel of a conic on
       // two kilometres.
-      const PlacementError e = placementError(*chart, plane, grid);
-      EXPECT_LT(e.toPixel, 0.1);
-      EXPECT_LT(e.toPosition, 0.1);
+      expectPlaced(*chart, plane, grid, 0.1);
       const double expected = 1 / (2.0 * mercatorScale(plane.centreLat));
       EXPECT_NEAR(expected, chart->m_pix_per_metre, expected * 1e-3);
     }
@@ -130,10 +134,7 @@ TEST_F(PlacementTest, LargeConicChartIsFittedToTheOrderItsPointsSupport) {
   plane.width = 3000, plane.height = 2000, plane.scale = 500000;
   auto chart = openPlane(plane, placement::refGrid(3000, 2000, 3), false, "largeconic.BAP");
   EXPECT_FALSE(chart->m_use_stored_poly);
-  const PlacementError e =
-      placementError(*chart, plane, placement::interiorPixels(3000, 2000, 7, 6));
-  EXPECT_LT(e.toPixel, 0.05);
-  EXPECT_LT(e.toPosition, 0.05);
+  expectPlaced(*chart, plane, placement::interiorPixels(3000, 2000, 7, 6), 0.05);
 }
 
 TEST_F(PlacementTest, ConicChartNeedsThreeRefPointsNotInALine) {
@@ -166,10 +167,7 @@ TEST_F(PlacementTest, ConicChartWithBrokenStoredPolynomialsFallsBackToTheFit) {
   EXPECT_TRUE(m_log.containsPart("   Trying again with internally calculated georef solution "));
   EXPECT_TRUE(m_log.containsPart("   Result: OK, Internal georef solution used."));
   EXPECT_FALSE(chart->m_use_stored_poly);
-  const PlacementError e =
-      placementError(*chart, plane, placement::interiorPixels(1000, 800, 4, 4));
-  EXPECT_LT(e.toPixel, 0.1);
-  EXPECT_LT(e.toPosition, 0.1);
+  expectPlaced(*chart, plane, placement::interiorPixels(1000, 800, 4, 4), 0.1);
 }
 
 // Transverse Mercator at 2.5 degrees from its meridian, and across 180
@@ -192,22 +190,9 @@ TEST_F(PlacementTest, TransverseMercatorLandsWherePROJPutsIt) {
     auto chart = openPlane(plane, placement::refGrid(1000, 800, 1), false, c.name);
     ASSERT_EQ(PI_PROJECTION_TRANSVERSE_MERCATOR, chart->GetChartProjection());
     EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
-    const PlacementError e =
-        placementError(*chart, plane, placement::interiorPixels(1000, 800, 6, 5));
-    EXPECT_LT(e.toPixel, 0.01);
-    EXPECT_LT(e.toPosition, 0.01);
+    expectPlaced(*chart, plane, placement::interiorPixels(1000, 800, 6, 5), 0.01);
 
     // A view on the chart's right half, east of 180 degrees on the date-line charts.
-    PlugIn_ViewPort vp = viewOn(*chart, chart->m_pix_per_metre, 800, 400, 200, 150, 2);
-    wxRegion valid;
-    chart->GetValidCanvasRegion(vp, &valid);
-    int px, py;
-    chart->latlong_to_viewpix(vp.clat, vp.clon, vp, &px, &py);
-    EXPECT_NEAR(100, px, 1);
-    EXPECT_NEAR(75, py, 1);
-    double lat, lon;
-    chart->viewpix_to_latlong(vp, 100, 75, &lat, &lon);
-    EXPECT_NEAR(vp.clat, lat, 1e-5);
-    EXPECT_NEAR(0, std::remainder(vp.clon - lon, 360), 1e-5);
+    expectCentredView(*chart, viewOn(*chart, chart->m_pix_per_metre, 800, 400, 200, 150, 2));
   }
 }

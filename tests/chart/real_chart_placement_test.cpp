@@ -64,6 +64,12 @@ std::vector<XY> readPairs(const std::string &text) {
   return out;
 }
 
+// Latitude, longitude pairs from longitude, latitude ones and back.
+std::vector<XY> swapped(std::vector<XY> pairs) {
+  for (XY &p : pairs) std::swap(p.x, p.y);
+  return pairs;
+}
+
 double largestDistance(const std::vector<XY> &a, const std::vector<XY> &b) {
   double d = 0;
   for (size_t i = 0; i < a.size() && i < b.size(); i++)
@@ -75,25 +81,21 @@ class RealChartPlacementTest : public ::testing::Test {
  protected:
   void SetUp() override { setenv("KAV_PI_TEST_TIMING_MS", "50", 1); }
 
-  // Chart pixels of positions, through kavhost's topix.
-  std::vector<XY> toPixels(const std::string &chart, const std::vector<XY> &lonLat) {
+  // kavhost's topix or tolatlon on pairs of numbers, in the command's order.
+  std::vector<XY> convert(const std::string &command, const std::string &chart,
+                          const std::vector<XY> &pairs) {
     std::ostringstream in;
     in.precision(17);
-    for (const XY &p : lonLat) in << p.y << " " << p.x << "\n";
-    const kavtest::CommandRun run = m_host.run("topix '" + chart + "'", in.str());
+    for (const XY &p : pairs) in << p.x << " " << p.y << "\n";
+    const kavtest::CommandRun run = m_host.run(command + " '" + chart + "'", in.str());
     EXPECT_EQ(0, run.status) << m_host.log();
     return readPairs(run.out);
   }
-  // Positions (longitude, latitude) of chart pixels, through tolatlon.
+  std::vector<XY> toPixels(const std::string &chart, const std::vector<XY> &lonLat) {
+    return convert("topix", chart, swapped(lonLat));
+  }
   std::vector<XY> toLonLat(const std::string &chart, const std::vector<XY> &pixels) {
-    std::ostringstream in;
-    in.precision(17);
-    for (const XY &p : pixels) in << p.x << " " << p.y << "\n";
-    const kavtest::CommandRun run = m_host.run("tolatlon '" + chart + "'", in.str());
-    EXPECT_EQ(0, run.status) << m_host.log();
-    std::vector<XY> out = readPairs(run.out);
-    for (XY &p : out) std::swap(p.x, p.y);
-    return out;
+    return swapped(convert("tolatlon", chart, pixels));
   }
 
   kavtest::KavhostFolder m_host{"kav-real-placement"};
