@@ -1,6 +1,5 @@
 // Init and FinishInit: a chart's header from the server, its palettes, REF
 // points, coverage and extent, then rows, depth unit, datum and georeference.
-#include <cstdio>
 #include <cstring>
 
 #include <wx/filename.h>
@@ -9,6 +8,7 @@
 #include "chart_raster.h"
 #include "chart_xtr1.h"
 #include "datums.h"
+#include "header_fields.h"
 #include "link_row_offsets.h"
 #include "palette.h"
 #include "server_supervisor.h"
@@ -185,15 +185,17 @@ void ChartXTR1::readHeaderLines() {
   for (uint32_t k = 0; refs && k < header->refCount; k++) {
     const std::string line = fieldText(refs[k].text);
     if (line.compare(0, 3, "REF") != 0 || line.size() < 4) continue;
+    HeaderFields fields(line.c_str() + 4);
     int index = 0, x = 0, y = 0;
-    float lat = 0, lon = 0;
-    sscanf(line.c_str() + 4, "%d,%d,%d,%f,%f", &index, &x, &y, &lat, &lon);
     ReferencePoint point{};
+    if (!fields.integer(&index) || !fields.integer(&x) || !fields.integer(&y) ||
+        !fields.real(&point.latr) || !fields.real(&point.lonr)) {
+      logChart("   KAV_PI: chart REF line does not parse, left out: ", m_FullPath);
+      continue;
+    }
     point.x_valid = point.y_valid = 1;
     point.xr = float(x);
     point.yr = float(y);
-    point.latr = lat;
-    point.lonr = lon;
     m_ref_points.push_back(point);
   }
   m_ref_count = int(m_ref_points.size());
@@ -203,9 +205,13 @@ void ChartXTR1::readHeaderLines() {
   for (uint32_t k = 0; plys && k < header->plyCount; k++) {
     const std::string line = fieldText(plys[k].text);
     if (line.compare(0, 3, "PLY") != 0 || line.size() < 4) continue;
+    HeaderFields fields(line.c_str() + 4);
     int index = 0;
     float lat = 0, lon = 0;
-    sscanf(line.c_str() + 4, "%d,%f,%f", &index, &lat, &lon);
+    if (!fields.integer(&index) || !fields.real(&lat) || !fields.real(&lon)) {
+      logChart("   KAV_PI: chart PLY line does not parse, left out: ", m_FullPath);
+      continue;
+    }
     table.push_back(lat);
     table.push_back(lon);
   }
@@ -230,7 +236,7 @@ int ChartXTR1::FinishInit() {
   if (AnalyzeRefpoints() != 0) return 2;
 
   m_bReadyToRender = true;
-  m_lon_adjust = m_dtm_lon_sec / -3600.;
-  m_lat_adjust = m_dtm_lat_sec / -3600.;
+  // Conversions before the first view use the adjustment the views use.
+  applyDatumAdjustment((double(m_lat_min) + m_lat_max) / 2, (double(m_lon_min) + m_lon_max) / 2);
   return 0;
 }

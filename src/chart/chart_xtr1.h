@@ -20,8 +20,14 @@ class PaletteSet;
 class PixelCache;
 class LinkRowOffsets;
 
-// Which conversion the transforms take, in order of precedence.
-enum class GeorefPath { Stored, TransverseMercator, Mercator, None };
+// Which conversion the transforms take, in order of precedence. Fitted: a
+// conic chart's polynomials fitted from its REF points, used as stored ones.
+enum class GeorefPath { Stored, TransverseMercator, Mercator, Fitted, None };
+
+// The four polynomial sets between (phased) degrees and chart pixels.
+struct DegreePolynomials {
+  const double *wpx, *wpy, *pwx, *pwy;
+};
 
 class ChartXTR1 : public PlugInChartBase {
   wxDECLARE_DYNAMIC_CLASS(ChartXTR1);
@@ -74,6 +80,10 @@ class ChartXTR1 : public PlugInChartBase {
   void trace(const char *format, ...) const;
 
   GeorefPath georefPath() const;
+  DegreePolynomials degreePolynomials() const;
+  bool fitDegreePolynomials();
+  double fitResidualFactor(double lonRange, double latRange);
+  double checkErrorFactor(double lonRange, double latRange);
   void applyDatumAdjustment(double clat, double clon);
   double phased(double lon) const;
   void applyColorScheme(int cs);

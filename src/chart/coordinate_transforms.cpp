@@ -1,6 +1,8 @@
 // Conversions between latitude/longitude, chart pixels and view pixels, by
 // stored polynomials, the internal Transverse Mercator or Mercator
-// solution, or (without either) a plain Mercator view.
+// solution, polynomials fitted to a conic chart's REF points, or (without
+// any) a plain Mercator view. Integer pixels are widened before they are
+// added, so that no chart or view position overflows.
 #include <cmath>
 
 #include "chart_rounding.h"
@@ -24,7 +26,13 @@ GeorefPath ChartXTR1::georefPath() const {
   if (m_use_stored_poly) return GeorefPath::Stored;
   if (m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR) return GeorefPath::TransverseMercator;
   if (m_projection == PI_PROJECTION_MERCATOR) return GeorefPath::Mercator;
+  if (m_georef.status == 1) return GeorefPath::Fitted;
   return GeorefPath::None;
+}
+
+DegreePolynomials ChartXTR1::degreePolynomials() const {
+  if (m_use_stored_poly) return {m_wpx, m_wpy, m_pwx, m_pwy};
+  return {m_georef.world_to_px, m_georef.world_to_py, m_georef.pix_to_east, m_georef.pix_to_north};
 }
 
 double ChartXTR1::phased(double lon) const {
@@ -33,19 +41,20 @@ double ChartXTR1::phased(double lon) const {
 
 void ChartXTR1::latlong_to_chartpix(double lat, double lon, double &pixx, double &pixy) {
   const GeorefPath path = georefPath();
-  if (path == GeorefPath::Stored) {
+  if (path == GeorefPath::Stored || path == GeorefPath::Fitted) {
     const double latA = lat + m_lat_adjust;
     double lonA = lon + m_lon_adjust;
     if (m_crosses_dateline && lonA < 0) lonA += 360;
     lonA = phased(lonA);
-    pixx = evalGeorefPolynomial(m_wpx, lonA, latA);
-    pixy = evalGeorefPolynomial(m_wpy, lonA, latA);
+    const DegreePolynomials p = degreePolynomials();
+    pixx = evalGeorefPolynomial(p.wpx, lonA, latA);
+    pixy = evalGeorefPolynomial(p.wpy, lonA, latA);
     return;
   }
   double east = 0, north = 0;
   if (path == GeorefPath::TransverseMercator) {
-    projectTransverseMercator(float(lat + m_lat_adjust), float(lon + m_lon_adjust),
-                              float(m_ref_lat), float(m_ref_lon), &east, &north);
+    projectTransverseMercator(lat + m_lat_adjust, lon + m_lon_adjust, m_ref_lat, m_ref_lon, &east,
+                              &north);
   } else if (path == GeorefPath::Mercator) {
     double lonA = lon + m_lon_adjust;
     if (m_crosses_dateline && lonA < 0) lonA += 360;
@@ -60,9 +69,10 @@ void ChartXTR1::latlong_to_chartpix(double lat, double lon, double &pixx, double
 
 void ChartXTR1::chartpix_to_latlong(double pixx, double pixy, double *plat, double *plon) {
   const GeorefPath path = georefPath();
-  if (path == GeorefPath::Stored) {
-    *plon = phased(evalGeorefPolynomial(m_pwx, pixx, pixy)) - m_lon_adjust;
-    *plat = evalGeorefPolynomial(m_pwy, pixx, pixy) - m_lat_adjust;
+  if (path == GeorefPath::Stored || path == GeorefPath::Fitted) {
+    const DegreePolynomials p = degreePolynomials();
+    *plon = phased(evalGeorefPolynomial(p.pwx, pixx, pixy)) - m_lon_adjust;
+    *plat = evalGeorefPolynomial(p.pwy, pixx, pixy) - m_lat_adjust;
     return;
   }
   if (path == GeorefPath::None) {
@@ -84,10 +94,10 @@ int ChartXTR1::latlong_to_viewpix(double lat, double lon, const PlugIn_ViewPort 
                                   int *py) {
   const GeorefPath path = georefPath();
   const double f = m_pix_per_metre / vp.view_scale_ppm;
-  if (path == GeorefPath::Stored) {
+  if (path == GeorefPath::Stored || path == GeorefPath::Fitted) {
     double chartX, chartY;
     latlong_to_chartpix(lat, lon, chartX, chartY);
-    const int rx = truncToInt(chartX + 0.5), ry = truncToInt(chartY + 0.5);
+    const double rx = truncToInt(chartX + 0.5), ry = truncToInt(chartY + 0.5);
     *px = truncToInt((rx - m_source_rect.x) / f + 0.5);
     *py = truncToInt((ry - m_source_rect.y) / f + 0.5);
     return 0;
@@ -104,8 +114,7 @@ int ChartXTR1::latlong_to_viewpix(double lat, double lon, const PlugIn_ViewPort 
   auto toChart = [&](double la, double lo, double *cx, double *cy) {
     double east, north;
     if (tm)
-      projectTransverseMercator(float(la), float(lo), float(m_ref_lat), float(m_ref_lon), &east,
-                                &north);
+      projectTransverseMercator(la, lo, m_ref_lat, m_ref_lon, &east, &north);
     else
       projectMercator(la, lo, m_ref_lat, m_ref_lon, &east, &north);
     *cx = evalGeorefPolynomial(m_georef.world_to_px, east, north);
@@ -121,7 +130,7 @@ int ChartXTR1::latlong_to_viewpix(double lat, double lon, const PlugIn_ViewPort 
   double cxp, cyp, cxd, cyd;
   toChart(lat + m_lat_adjust, pointLon, &cxp, &cyp);
   toChart(vp.clat + m_lat_adjust, centreLon, &cxd, &cyd);
-  const int cx = truncToInt(cxd), cy = truncToInt(cyd);
+  const double cx = truncToInt(cxd), cy = truncToInt(cyd);
   *px = truncToInt((cxp - (cx - truncToInt(vp.pix_width * f * 0.5))) / f + 0.5);
   *py = truncToInt((cyp - (cy - truncToInt(vp.pix_height * f * 0.5))) / f + 0.5);
   return 0;
@@ -131,10 +140,10 @@ int ChartXTR1::viewpix_to_latlong(const PlugIn_ViewPort &vp, int px, int py, dou
                                   double *plon) {
   const GeorefPath path = georefPath();
   const double f = m_pix_per_metre / vp.view_scale_ppm;
-  const int w2 = vp.pix_width / 2, h2 = vp.pix_height / 2;
-  if (path == GeorefPath::Stored) {
-    const int rx = truncToInt(px * f) + m_source_rect.x;
-    const int ry = truncToInt(py * f) + m_source_rect.y;
+  const double w2 = vp.pix_width / 2, h2 = vp.pix_height / 2;
+  if (path == GeorefPath::Stored || path == GeorefPath::Fitted) {
+    const double rx = double(truncToInt(px * f)) + m_source_rect.x;
+    const double ry = double(truncToInt(py * f)) + m_source_rect.y;
     chartpix_to_latlong(rx, ry, plat, plon);
     return 0;
   }
@@ -151,8 +160,8 @@ int ChartXTR1::viewpix_to_latlong(const PlugIn_ViewPort &vp, int px, int py, dou
   const bool tm = path == GeorefPath::TransverseMercator;
   double e0, n0;
   if (tm)
-    projectTransverseMercator(float(vp.clat + m_lat_adjust), float(vp.clon + m_lon_adjust),
-                              float(m_ref_lat), float(m_ref_lon), &e0, &n0);
+    projectTransverseMercator(vp.clat + m_lat_adjust, vp.clon + m_lon_adjust, m_ref_lat, m_ref_lon,
+                              &e0, &n0);
   else
     projectMercator(vp.clat + m_lat_adjust, vp.clon + m_lon_adjust, m_ref_lat, m_ref_lon, &e0,
                     &n0);

@@ -5,35 +5,39 @@
 
 #include <wx/log.h>
 
+#include "chart_rounding.h"
 #include "chart_xtr1.h"
 #include "georef_fit.h"
+#include "georef_polynomial.h"
 #include "kav_globals.h"
+#include "polynomial_fit.h"
 #include "projections.h"
+
+using chart_rounding::truncToInt;
 
 namespace {
 
 constexpr double kPoorFactor = 0.02;
-constexpr double kDeg = 0.017453292519943295;
-constexpr double kMercatorRadius = 6375585.745200001;
+constexpr int kHighestFittedOrder = 3;
 
 // Extremes of the REF points and the truncated pixel of the point holding each.
 struct RefExtremes {
-  float lonMax = -1000, lonMin = 1000, latMin = 90, latMax = -90;
+  double lonMax = -1000, lonMin = 1000, latMin = 90, latMax = -90;
   int xAtLonMax = 0, xAtLonMin = 100000, yAtLatMin = 100000, yAtLatMax = 0;
 };
 
 void findLongitudes(const std::vector<ReferencePoint> &refs, RefExtremes &e) {
   e.lonMax = -1000, e.lonMin = 1000, e.xAtLonMax = 0, e.xAtLonMin = 100000;
   for (const ReferencePoint &p : refs) {
-    if (p.lonr > e.lonMax) e.lonMax = p.lonr, e.xAtLonMax = int(p.xr);
-    if (p.lonr < e.lonMin) e.lonMin = p.lonr, e.xAtLonMin = int(p.xr);
+    if (p.lonr > e.lonMax) e.lonMax = p.lonr, e.xAtLonMax = truncToInt(p.xr);
+    if (p.lonr < e.lonMin) e.lonMin = p.lonr, e.xAtLonMin = truncToInt(p.xr);
   }
 }
 
 void findLatitudes(const std::vector<ReferencePoint> &refs, RefExtremes &e) {
   for (const ReferencePoint &p : refs) {
-    if (p.latr < e.latMin) e.latMin = p.latr, e.yAtLatMin = int(p.yr);
-    if (p.latr > e.latMax) e.latMax = p.latr, e.yAtLatMax = int(p.yr);
+    if (p.latr < e.latMin) e.latMin = p.latr, e.yAtLatMin = truncToInt(p.yr);
+    if (p.latr > e.latMax) e.latMax = p.latr, e.yAtLatMax = truncToInt(p.yr);
   }
 }
 
@@ -44,9 +48,32 @@ void widestPair(const std::vector<ReferencePoint> &refs, size_t *a, size_t *b) {
   *a = *b = 0;
   for (size_t i = 0; i < refs.size(); i++)
     for (size_t j = i + 1; j < refs.size(); j++) {
-      const double dx = refs[i].xr - refs[j].xr, dy = refs[i].yr - refs[j].yr;
+      const double dx = double(refs[i].xr) - refs[j].xr, dy = double(refs[i].yr) - refs[j].yr;
       if (dx * dx + dy * dy > best) best = dx * dx + dy * dy, *a = i, *b = j;
     }
+}
+
+// Chart pixels per projected metre between two REF points: distances on the
+// raster and on the plane, so that a skewed chart gets its true scale.
+template <typename Project>
+double pixelsPerMetre(const ReferencePoint &a, const ReferencePoint &b, Project project) {
+  double xa, ya, xb, yb;
+  project(a.latr, a.lonr, &xa, &ya);
+  project(b.latr, b.lonr, &xb, &yb);
+  const double pixels = std::hypot(double(a.xr) - b.xr, double(a.yr) - b.yr);
+  const double metres = std::hypot(xa - xb, ya - yb);
+  return metres > 0 ? pixels / metres : 1.0;
+}
+
+// The factor of the per-point errors already stored in the REF points.
+double errorFactor(const std::vector<ReferencePoint> &refs, double lonRange, double latRange) {
+  float maxLatErr = 0, maxLonErr = 0;
+  for (const ReferencePoint &p : refs) {
+    if (std::fabs(p.laterr) > std::fabs(maxLatErr)) maxLatErr = p.laterr;
+    if (std::fabs(p.lonerr) > std::fabs(maxLonErr)) maxLonErr = p.lonerr;
+  }
+  const double factor = std::max(std::fabs(maxLonErr / lonRange), std::fabs(maxLatErr / latRange));
+  return std::isfinite(factor) ? factor : 1.0;
 }
 
 void logFactor(const char *lead, const wxString &path, double factor) {
@@ -72,58 +99,59 @@ int ChartXTR1::AnalyzeRefpoints() {
   widestPair(m_ref_points, &a, &b);
 
   const bool tm = m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR;
-  if ((tm || m_projection == PI_PROJECTION_MERCATOR) && !m_ref_points.empty()) {
+  if (tm || m_projection == PI_PROJECTION_MERCATOR) {
     auto project = [&](double lat, double lon, double *x, double *y) {
       if (tm)
-        projectTransverseMercator(float(lat), float(lon), float(m_ref_lat), float(m_ref_lon), x, y);
+        projectTransverseMercator(lat, lon, m_ref_lat, m_ref_lon, x, y);
       else
         projectMercator(lat, lon, m_ref_lat, m_ref_lon, x, y);
     };
-    const ReferencePoint &pa = m_ref_points[a], &pb = m_ref_points[b];
-    double xa, ya, xb, yb;
-    project(pa.latr, pa.lonr, &xa, &ya);
-    project(pb.latr, pb.lonr, &xb, &yb);
-    const double pixels = std::hypot(double(pa.xr) - pb.xr, double(pa.yr) - pb.yr);
-    const double metres = std::hypot(xa - xb, ya - yb);
-    m_pix_per_metre = metres > 0 ? pixels / metres : 1.0;
-    for (const ReferencePoint &p : m_ref_points) {
-      double x, y;
-      project(p.latr, p.lonr, &x, &y);
-      m_georef.px.push_back(p.xr);
-      m_georef.py.push_back(p.yr);
-      m_georef.east.push_back(x);
-      m_georef.north.push_back(y);
+    if (!m_ref_points.empty()) {
+      m_pix_per_metre = pixelsPerMetre(m_ref_points[a], m_ref_points[b], project);
+      for (const ReferencePoint &p : m_ref_points) {
+        double x, y;
+        project(p.latr, p.lonr, &x, &y);
+        m_georef.px.push_back(p.xr);
+        m_georef.py.push_back(p.yr);
+        m_georef.east.push_back(x);
+        m_georef.north.push_back(y);
+      }
+      m_georef.px_at_east_max = e.xAtLonMax;
+      m_georef.py_at_north_max = e.yAtLatMax;
+      m_georef.px_at_east_min = e.xAtLonMin;
+      m_georef.py_at_north_min = e.yAtLatMin;
+      project(e.latMax, e.lonMax, &m_georef.east_max, &m_georef.north_max);
+      project(e.latMin, e.lonMin, &m_georef.east_min, &m_georef.north_min);
+      m_georef.status = 1;
+      fitGeorefPolynomials(&m_georef);
     }
-    m_georef.px_at_east_max = e.xAtLonMax;
-    m_georef.py_at_north_max = e.yAtLatMax;
-    m_georef.px_at_east_min = e.xAtLonMin;
-    m_georef.py_at_north_min = e.yAtLatMin;
-    project(e.latMax, e.lonMax, &m_georef.east_max, &m_georef.north_max);
-    project(e.latMin, e.lonMin, &m_georef.east_min, &m_georef.north_min);
-    m_georef.status = 1;
-    fitGeorefPolynomials(&m_georef);
-  } else if (m_use_stored_poly && !m_ref_points.empty()) {
-    const ReferencePoint &pa = m_ref_points[a], &pb = m_ref_points[b];
-    const double metres = (pb.lonr - m_ref_lon) * kDeg * kMercatorRadius -
-                          (pa.lonr - m_ref_lon) * kDeg * kMercatorRadius;
-    m_pix_per_metre = metres != 0 ? std::fabs((pb.xr - pa.xr) / metres) : 1.0;
-    m_ExtraInfo = kavTr("---<<< Warning:  Chart georef accuracy may be poor. >>>---");
   } else {
-    m_pix_per_metre = 1.0;
+    // A conic chart is placed by polynomials in degrees, its own or those
+    // fitted here; its scale is taken on the host's Mercator plane.
+    auto mercator = [&](double lat, double lon, double *x, double *y) {
+      projectMercator(lat, lon, m_ref_lat, m_ref_lon, x, y);
+    };
+    if (!m_ref_points.empty())
+      m_pix_per_metre = pixelsPerMetre(m_ref_points[a], m_ref_points[b], mercator);
+    if (!fitDegreePolynomials() && !m_use_stored_poly) {
+      wxLogMessage("%s",
+                   "   KAV_PI: chart needs at least 3 REF points not in one line: " + m_FullPath);
+      return 2;
+    }
+    m_ExtraInfo = kavTr("---<<< Warning:  Chart georef accuracy may be poor. >>>---");
   }
   if (!std::isfinite(m_pix_per_metre) || m_pix_per_metre <= 0) m_pix_per_metre = 1.0;
 
-  double lonRange = double(float(e.lonMax - e.lonMin));
-  double latRange = double(float(e.latMax - e.latMin));
-  double factor = georefErrorFactor(lonRange, latRange);
+  const double lonRange = e.lonMax - e.lonMin, latRange = e.latMax - e.latMin;
+  double factor = checkErrorFactor(lonRange, latRange);
   m_Chart_Error_Factor = factor;
   if (factor > kPoorFactor) {
     logFactor("   VP Final Check: Georeference Chart_Error_Factor on chart ", m_FullPath, factor);
     m_ExtraInfo = kavTr("---<<< Warning:  Chart georef accuracy is poor. >>>---");
-    if (m_use_stored_poly) {
+    if (m_use_stored_poly && m_georef.status == 1) {
       wxLogMessage("%s", "   Trying again with internally calculated georef solution ");
       m_use_stored_poly = false;
-      factor = georefErrorFactor(lonRange, latRange);
+      factor = checkErrorFactor(lonRange, latRange);
       m_Chart_Error_Factor = factor;
       if (factor > kPoorFactor) {
         logFactor("   VP Final Check with internal georef: Georeference Chart_Error_Factor on chart ",
@@ -135,6 +163,46 @@ int ChartXTR1::AnalyzeRefpoints() {
     }
   }
   return 0;
+}
+
+// The conic chart's internal solution: (phased) longitude and latitude
+// against chart pixels, of the highest order both sides determine.
+bool ChartXTR1::fitDegreePolynomials() {
+  GeorefSolution &s = m_georef;
+  for (const ReferencePoint &p : m_ref_points) {
+    s.px.push_back(p.xr);
+    s.py.push_back(p.yr);
+    s.east.push_back(phased(p.lonr));
+    s.north.push_back(p.latr);
+  }
+  const int n = int(m_ref_points.size());
+  const int order =
+      std::min(supportedPolynomialOrder(s.east.data(), s.north.data(), n, kHighestFittedOrder),
+               supportedPolynomialOrder(s.px.data(), s.py.data(), n, kHighestFittedOrder));
+  const bool fitted =
+      order >= 1 &&
+      fitPolynomialOfOrder(s.east.data(), s.north.data(), s.px.data(), n, order, s.world_to_px) &&
+      fitPolynomialOfOrder(s.east.data(), s.north.data(), s.py.data(), n, order, s.world_to_py) &&
+      fitPolynomialOfOrder(s.px.data(), s.py.data(), s.east.data(), n, order, s.pix_to_east) &&
+      fitPolynomialOfOrder(s.px.data(), s.py.data(), s.north.data(), n, order, s.pix_to_north);
+  s.status = fitted ? 1 : 0;
+  return fitted;
+}
+
+double ChartXTR1::checkErrorFactor(double lonRange, double latRange) {
+  if (georefPath() == GeorefPath::Fitted) return fitResidualFactor(lonRange, latRange);
+  return georefErrorFactor(lonRange, latRange);
+}
+
+// The fitted polynomials' residuals at the REF points, in degrees.
+double ChartXTR1::fitResidualFactor(double lonRange, double latRange) {
+  if (m_ref_points.empty() || !(lonRange > 0) || !(latRange > 0)) return 1.0;
+  for (size_t i = 0; i < m_ref_points.size(); i++) {
+    ReferencePoint &p = m_ref_points[i];
+    p.lonerr = float(evalGeorefPolynomial(m_georef.pix_to_east, p.xr, p.yr) - m_georef.east[i]);
+    p.laterr = float(evalGeorefPolynomial(m_georef.pix_to_north, p.xr, p.yr) - m_georef.north[i]);
+  }
+  return errorFactor(m_ref_points, lonRange, latRange);
 }
 
 // Renders nothing: places a synthetic 1000 x 1000 view on the first REF
@@ -153,11 +221,10 @@ double ChartXTR1::georefErrorFactor(double lonRange, double latRange) {
   vp.rv_rect = wxRect(0, 0, 0, 0);
   PrepareViewport(vp);
 
-  float maxLatErr = 0, maxLonErr = 0;
-  const float x0 = m_ref_points[0].xr, y0 = m_ref_points[0].yr;
+  const int x0 = truncToInt(m_ref_points[0].xr), y0 = truncToInt(m_ref_points[0].yr);
   for (ReferencePoint &p : m_ref_points) {
-    const int px = int(vp.pix_width / 2 + p.xr) - int(x0);
-    const int py = int(vp.pix_height / 2 + p.yr) - int(y0);
+    const int px = truncToInt(double(truncToInt(vp.pix_width / 2 + p.xr)) - x0);
+    const int py = truncToInt(double(truncToInt(vp.pix_height / 2 + p.yr)) - y0);
     double lat = 0, lon = 0;
     viewpix_to_latlong(vp, px, py, &lat, &lon);
     const double latErr = lat - p.latr;
@@ -166,11 +233,6 @@ double ChartXTR1::georefErrorFactor(double lonRange, double latRange) {
     if (!std::isfinite(latErr) || !std::isfinite(lonErr)) return 1.0;
     p.laterr = float(latErr);
     p.lonerr = float(lonErr);
-    if (std::fabs(p.laterr) > std::fabs(maxLatErr)) maxLatErr = p.laterr;
-    if (std::fabs(p.lonerr) > std::fabs(maxLonErr)) maxLonErr = p.lonerr;
   }
-  const double factor =
-      std::max(std::fabs(maxLonErr / lonRange), std::fabs(maxLatErr / latRange));
-  if (!std::isfinite(factor)) return 1.0;
-  return factor;
+  return errorFactor(m_ref_points, lonRange, latRange);
 }

@@ -42,17 +42,20 @@ void ChartXTR1::ComputeSourceRectangle(const PlugIn_ViewPort &vp, wxRect *pSourc
   pSourceRect->height = roundHalfAway(vp.pix_height * f);
 }
 
+// One rule for every conversion, before and after a view: the chart's own
+// DTM shift when it gives one, else the Molodensky shift of its known datum
+// at the given position, else none.
 void ChartXTR1::applyDatumAdjustment(double clat, double clon) {
-  if (m_datum_row == kDatumRowWGS84) {
-    m_lon_adjust = m_lat_adjust = 0;
-  } else if (m_datum_row == -1) {
+  if (m_dtm_lat_sec != 0 || m_dtm_lon_sec != 0) {
     m_lon_adjust = m_dtm_lon_sec / -3600.;
     m_lat_adjust = m_dtm_lat_sec / -3600.;
-  } else {
+  } else if (m_datum_row >= 0 && m_datum_row != kDatumRowWGS84) {
     double lat, lon;
     molodenskyShift(clat, clon, m_datum_row, kDatumRowWGS84, &lat, &lon);
     m_lon_adjust = -(lon - clon);
     m_lat_adjust = -(lat - clat);
+  } else {
+    m_lon_adjust = m_lat_adjust = 0;
   }
 }
 

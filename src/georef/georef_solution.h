@@ -7,12 +7,13 @@
 struct ReferencePoint {
   int x_valid, y_valid;
   float xr, yr;          // chart pixel
-  float latr, lonr;      // position, degrees
+  double latr, lonr;     // position, degrees: a float would move it by a metre near 180
   float lonerr, laterr;  // check errors, degrees
 };
 
-// Data points and the four first-order polynomials fitted between chart
-// pixels and projected metres.
+// Data points and the four polynomials fitted between chart pixels and
+// projected metres (first order), or for a conic chart between chart pixels
+// and (phased) longitude and latitude, held in east and north (up to cubic).
 struct GeorefSolution {
   int status = 0;  // 1 once a solution was computed
   int count = 0;   // number of data points

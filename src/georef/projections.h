@@ -10,9 +10,11 @@ void unprojectMercator(double x, double y, double refLat, double refLon, double 
 void unprojectMercatorSpherical(double x, double y, double refLat, double refLon, double *lat,
                                 double *lon);
 
-// Transverse Mercator on WGS84 with k0 = 1, y measured from the equator; the
-// forward function takes floats and ignores refLat, the inverse adds refLat.
-void projectTransverseMercator(float lat, float lon, float refLat, float centralMeridian, double *x,
-                               double *y);
+// Transverse Mercator on WGS84 with k0 = 1, y measured from the equator and
+// longitudes taken east of the central meridian in -180..180, so that a
+// chart across 180 degrees may give either form; the forward function
+// ignores refLat, the inverse adds refLat.
+void projectTransverseMercator(double lat, double lon, double refLat, double centralMeridian,
+                               double *x, double *y);
 void unprojectTransverseMercator(double x, double y, double refLat, double centralMeridian,
                                  double *lat, double *lon);

@@ -33,18 +33,25 @@ double footpointLatitude(double y) {
          (151 * e1 * e1 * e1 / 96) * std::sin(6 * mu);
 }
 
+// Longitude east of the central meridian, in -180..180: the series only
+// hold near the meridian, and a chart across 180 degrees meets both forms.
+double eastOfMeridian(double lon, double centralMeridian) {
+  const double d = std::remainder(lon - centralMeridian, 360.0);
+  return d == -180 ? 180 : d;
+}
+
 }  // namespace
 
-void projectTransverseMercator(float lat, float lon, float, float centralMeridian, double *x,
+void projectTransverseMercator(double lat, double lon, double, double centralMeridian, double *x,
                                double *y) {
   if (!(std::fabs(lat) <= 90)) {
     *x = *y = kNaN;
     return;
   }
-  const double phi = double(lat) * DEG, sinPhi = std::sin(phi), cosPhi = std::cos(phi);
+  const double phi = lat * DEG, sinPhi = std::sin(phi), cosPhi = std::cos(phi);
   const double n = kSemiMajor / std::sqrt(1 - kEcc2 * sinPhi * sinPhi);
   const double t = std::tan(phi) * std::tan(phi), c = kSecondEcc2 * cosPhi * cosPhi;
-  const double a = (double(lon) * DEG - double(centralMeridian) * DEG) * cosPhi;
+  const double a = eastOfMeridian(lon, centralMeridian) * DEG * cosPhi;
   const double a2 = a * a, a3 = a2 * a, a4 = a3 * a, a5 = a4 * a, a6 = a5 * a;
   *x = n * (a + (1 - t + c) * a3 / 6 + (5 - 18 * t + t * t + 72 * c - k58SecondEcc2) * a5 / 120);
   *y = meridianArc(phi) + n * std::tan(phi) *

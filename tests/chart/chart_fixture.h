@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -74,3 +75,19 @@ class ChartTest : public ::testing::Test {
 };
 
 inline std::string ChartTest::s_dir;
+
+// Once the chart has placed the view, as the host has it do before it
+// converts, the view's centre position and its centre pixel convert into
+// each other.
+inline void expectCentredView(ChartXTR1 &chart, const PlugIn_ViewPort &vp) {
+  wxRegion valid;
+  chart.GetValidCanvasRegion(vp, &valid);
+  int px, py;
+  chart.latlong_to_viewpix(vp.clat, vp.clon, vp, &px, &py);
+  EXPECT_NEAR(vp.pix_width / 2, px, 1);
+  EXPECT_NEAR(vp.pix_height / 2, py, 1);
+  double lat, lon;
+  chart.viewpix_to_latlong(vp, vp.pix_width / 2, vp.pix_height / 2, &lat, &lon);
+  EXPECT_NEAR(vp.clat, lat, 1e-5);
+  EXPECT_NEAR(0, std::remainder(vp.clon - lon, 360), 1e-5);
+}

@@ -49,21 +49,25 @@ inline bapfix::BapDraft keepFirst(bapfix::BapDraft draft, const std::string &pre
   return draft;
 }
 
-// Moves every REF and PLY longitude above 180 to its negative form, as a
-// chart across the date line writes them.
-inline bapfix::BapDraft wrapLongitudes(bapfix::BapDraft draft) {
+// Adds `shift` to every REF and PLY longitude and writes it in -180..180,
+// as a chart across the date line writes its longitudes.
+inline bapfix::BapDraft movedLongitudes(bapfix::BapDraft draft, double shift) {
   for (std::string &line : draft.lines) {
     const bool ref = startsWith(line, "REF/"), ply = startsWith(line, "PLY/");
     if (!ref && !ply) continue;
     const size_t cut = line.rfind(',');
-    const double lon = atof(line.c_str() + cut + 1);
-    if (lon <= 180) continue;
+    double lon = atof(line.c_str() + cut + 1) + shift;
+    if (lon > 180) lon -= 360;
+    if (lon < -180) lon += 360;
     char text[64];
-    snprintf(text, sizeof text, "%.9f", lon - 360);
+    snprintf(text, sizeof text, "%.9f", lon);
     line = line.substr(0, cut + 1) + text;
   }
   return draft;
 }
+
+// Moves every REF and PLY longitude above 180 to its negative form.
+inline bapfix::BapDraft wrapLongitudes(bapfix::BapDraft draft) { return movedLongitudes(draft, 0); }
 
 // The R, G, B bytes of the fixture's palette `tag` for each pixel of its image.
 inline std::vector<unsigned char> expectedPixels(const bapfix::BapDraft &draft,

@@ -173,6 +173,8 @@ TEST_F(ChartTest, DepthUnitTexts) {
   }
 }
 
+// A chart's own DTM shift wins over its datum's table shift, before a view
+// and after one alike.
 TEST_F(ChartTest, DatumRowsAndAdjustment) {
   const bapfix::BapDraft good = bapfix::makeMercatorChart();
   struct Case {
@@ -181,21 +183,18 @@ TEST_F(ChartTest, DatumRowsAndAdjustment) {
   } cases[] = {{"WGS 84", 100}, {"WGS84", -1}, {"European 1950", 28}};
   int k = 0;
   for (const Case &c : cases) {
-    bapfix::BapDraft draft = replaced(good, "KNP/", bapfix::knpLine(5000, c.datum, "MERCATOR", 50.35));
+    bapfix::BapDraft draft =
+        replaced(good, "KNP/", bapfix::knpLine(5000, c.datum, "MERCATOR", 50.35));
     draft = replaced(draft, "DTM/", bapfix::dtmLine(3.6, -7.2));
     auto chart = open(draft, "datum" + std::to_string(k++) + ".BAP");
     EXPECT_EQ(c.row, chart->m_datum_row) << c.datum;
-    // After Init the adjustment is the DTM shift, whatever the datum.
-    EXPECT_DOUBLE_EQ(3.6f / -3600., chart->m_lat_adjust);
-    EXPECT_DOUBLE_EQ(7.2f / 3600., chart->m_lon_adjust);
+    EXPECT_DOUBLE_EQ(3.6f / -3600., chart->m_lat_adjust) << c.datum;
+    EXPECT_DOUBLE_EQ(7.2f / 3600., chart->m_lon_adjust) << c.datum;
     PlugIn_ViewPort vp = viewOn(*chart, chart->m_pix_per_metre, 320, 240, 100, 100, 1);
     wxRegion valid;
     chart->GetValidCanvasRegion(vp, &valid);
-    const double expected = c.row == 100 ? 0 : c.row == -1 ? 3.6f / -3600. : chart->m_lat_adjust;
-    EXPECT_DOUBLE_EQ(expected, chart->m_lat_adjust) << c.datum;
-    if (c.row == 28) {
-      EXPECT_GT(std::fabs(chart->m_lat_adjust), 1e-5);
-    }
+    EXPECT_DOUBLE_EQ(3.6f / -3600., chart->m_lat_adjust) << c.datum;
+    EXPECT_DOUBLE_EQ(7.2f / 3600., chart->m_lon_adjust) << c.datum;
   }
 }
 
@@ -318,22 +317,6 @@ TEST_F(ChartTest, DegenerateRefPointsMakeAPoorChart) {
   vp.clat = 50.35, vp.clon = -4.1, vp.view_scale_ppm = 0.5, vp.pix_width = 64, vp.pix_height = 48;
   wxRegion region(0, 0, 64, 48);
   chart->RenderRegionView(vp, region);
-}
-
-TEST_F(ChartTest, ConicChartWithoutPolynomialsHasNoConversion) {
-  bapfix::BapDraft draft = replaced(bapfix::makeMercatorChart(), "KNP/",
-                                  bapfix::knpLine(5000, "WGS84", "LAMBERT CONFORMAL CONIC", -4.1));
-  TestChart chart;
-  EXPECT_EQ(0, chart.Init(write(draft, "conic.BAP"), 0));
-  EXPECT_EQ(PI_PROJECTION_POLYCONIC, chart.GetChartProjection());
-  EXPECT_EQ(1.0, chart.m_pix_per_metre);
-  double x = 5, y = 5, lat = 5, lon = 5;
-  chart.latlong_to_chartpix(50.35, -4.1, x, y);
-  chart.chartpix_to_latlong(10, 10, &lat, &lon);
-  EXPECT_EQ(0, x);
-  EXPECT_EQ(0, y);
-  EXPECT_EQ(0, lat);
-  EXPECT_EQ(0, lon);
 }
 
 // By the Mercator solution and by stored polynomials alike.

@@ -15,6 +15,15 @@ TEST(PointInPolygon, InsideOutsideAndVertex) {
   EXPECT_FALSE(IsPointInPolygon(nullptr, 0, 0, 0));
 }
 
+// The ray from a point runs east: here only the edge from the last vertex
+// back to the first (the polygon's east side) crosses it.
+TEST(PointInPolygon, TheClosingEdgeCounts) {
+  const float square[] = {0, 10, 0, 0, 10, 0, 10, 10};  // (lat, lon): SE, SW, NW, NE
+  EXPECT_TRUE(IsPointInPolygon(square, 4, 5, 5));
+  EXPECT_TRUE(IsPointInPolygon(square, 4, 9.5f, 0.5f));
+  EXPECT_FALSE(IsPointInPolygon(square, 4, 10.5f, 5));
+}
+
 TEST_F(ChartTest, ScalePolicy) {
   auto chart = open(bapfix::makeMercatorChart(), "policy.BAP");
   const double p = chart->m_pix_per_metre;

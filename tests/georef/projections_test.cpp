@@ -110,6 +110,28 @@ TEST(TransverseMercator, MatchesIndependentReference) {
   }
 }
 
+// A chart across 180 degrees gives longitudes in either form. Values from
+// gdaltransform -s_srs "+proj=longlat +datum=WGS84"
+// -t_srs "+proj=tmerc +lat_0=0 +lon_0=<meridian> +k=1 +ellps=WGS84".
+TEST(TransverseMercator, LongitudesAcrossTheDateLine) {
+  const Reference cases[] = {
+      {-17.25, -179.5, 0, 179.5, 106348.119842745, -1908250.04245518},
+      {-17.25, 180.5, 0, 179.5, 106348.119842745, -1908250.04245518},
+      {-17.25, 179.25, 0, 179.5, -26585.9799642484, -1907992.01332317},
+      {-17.25, 179.5, 0, -179.75, -79759.6198497189, -1908129.62194727},
+      {-17.25, -180.5, 0, -179.75, -79759.6198497189, -1908129.62194727},
+  };
+  for (const Reference &c : cases) {
+    double x, y, lat, lon;
+    projectTransverseMercator(c.lat, c.lon, 0, c.refLon, &x, &y);
+    EXPECT_NEAR(x, c.x, 1e-3) << c.lon << " " << c.refLon;
+    EXPECT_NEAR(y, c.y, 1e-3) << c.lon << " " << c.refLon;
+    unprojectTransverseMercator(x, y, 0, c.refLon, &lat, &lon);
+    EXPECT_NEAR(lat, c.lat, 1e-7);
+    EXPECT_NEAR(0, std::remainder(lon - c.lon, 360), 1e-7);
+  }
+}
+
 // On the central meridian y is the meridian arc, here integrated numerically.
 TEST(TransverseMercator, CentralMeridianGivesMeridianArc) {
   for (float lat : {-60.5f, 0.0f, 12.25f, 45.0f, 71.75f}) {

@@ -1,0 +1,198 @@
+// Conic and Transverse Mercator charts placed against PROJ: pixel grids laid
+// on the projection's plane by PROJ, the chart's conversions compared with
+// PROJ's at interior points, with and without stored polynomials.
+#include <cmath>
+
+#include "chart_fixture.h"
+#include "chart_helpers.h"
+#include "plane_chart.h"
+
+using namespace charttest;
+using placement::PlaneChart;
+using placement::XY;
+
+namespace {
+
+constexpr double kDeg = 3.14159265358979323846 / 180;
+constexpr double kEcc2 = 0.0066943799901413165;  // WGS 84
+
+// Largest pixel distance between the chart's conversions and PROJ's, from
+// position to pixel and from pixel to position (measured back in pixels).
+struct PlacementError {
+  double toPixel = 0, toPosition = 0;
+};
+
+PlacementError placementError(ChartXTR1 &chart, const PlaneChart &plane,
+                              const std::vector<XY> &pixels) {
+  const std::vector<XY> lonLat = placement::lonLatOfPixels(plane, pixels);
+  EXPECT_EQ(pixels.size(), lonLat.size()) << "gdaltransform did not answer";
+  PlacementError e;
+  std::vector<XY> back;
+  for (size_t i = 0; i < lonLat.size(); i++) {
+    double x, y, lat, lon;
+    chart.latlong_to_chartpix(lonLat[i].y, lonLat[i].x, x, y);
+    e.toPixel = std::max(e.toPixel, std::hypot(x - pixels[i].x, y - pixels[i].y));
+    chart.chartpix_to_latlong(pixels[i].x, pixels[i].y, &lat, &lon);
+    back.push_back({lon, lat});
+  }
+  const std::vector<XY> backPixels = placement::pixelsOfLonLat(plane, back);
+  for (size_t i = 0; i < backPixels.size(); i++)
+    e.toPosition = std::max(
+        e.toPosition, std::hypot(backPixels[i].x - pixels[i].x, backPixels[i].y - pixels[i].y));
+  return e;
+}
+
+void expectPlaced(ChartXTR1 &chart, const PlaneChart &plane, const std::vector<XY> &pixels,
+                  double tolerance) {
+  const PlacementError e = placementError(chart, plane, pixels);
+  EXPECT_LT(e.toPixel, tolerance) << "position to pixel";
+  EXPECT_LT(e.toPosition, tolerance) << "pixel to position";
+}
+
+// Mercator plane metres (radius 0.9996 a) per ground metre at a latitude.
+double mercatorScale(double lat) {
+  const double s = std::sin(lat * kDeg);
+  return 0.9996 * std::sqrt(1 - kEcc2 * s * s) / std::cos(lat * kDeg);
+}
+
+PlaneChart conic(const char *projection, const std::string &proj, double meridian, double lat,
+                 double lon, double skew) {
+  PlaneChart c;
+  c.projection = projection, c.proj = proj, c.projectionParameter = meridian;
+  c.centreLat = lat, c.centreLon = lon, c.skew = skew;
+  return c;
+}
+
+PlaneChart lambert(double skew) {
+  return conic("LAMBERT CONFORMAL CONIC",
+               "+proj=lcc +lat_1=48.1 +lat_0=48.1 +lon_0=-91.5 +k_0=1 +ellps=WGS84", -91.5, 48.1,
+               -91.6, skew);
+}
+
+PlaneChart polyconic(double skew) {
+  return conic("POLYCONIC", "+proj=poly +lat_0=21.3 +lon_0=-157.9 +ellps=WGS84", -157.9, 21.3,
+               -157.9, skew);
+}
+
+}  // namespace
+
+class PlacementTest : public ChartTest {
+ protected:
+  std::unique_ptr<TestChart> openPlane(const PlaneChart &plane, const std::vector<XY> &refs,
+                                       bool stored, const std::string &name) {
+    return open(placement::planeDraft(plane, refs, stored), name);
+  }
+};
+
+// The skews of two public polyconic charts, and a north-up chart.
+TEST_F(PlacementTest, ConicChartsTakeTheirScaleWhateverTheirSkew) {
+  const struct {
+    const char *name;
+    PlaneChart plane;
+  } cases[] = {{"lambert45.BAP", lambert(45)},
+               {"poly291.BAP", polyconic(291)},
+               {"lambert0.BAP", lambert(0)}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto chart = openPlane(c.plane, placement::refGrid(1000, 800, 0), true, c.name);
+    ASSERT_EQ(PI_PROJECTION_POLYCONIC, chart->GetChartProjection());
+    EXPECT_TRUE(chart->m_use_stored_poly);
+    // Scale 1:20000 at 254 pixels per inch: 2 m of ground per pixel.
+    const double expected = 1 / (2.0 * mercatorScale(c.plane.centreLat));
+    EXPECT_NEAR(expected, chart->m_pix_per_metre, expected * 1e-3);
+    EXPECT_NEAR(c.plane.skew, chart->GetChartSkew(), 1e-4);
+    EXPECT_EQ("---<<< Warning:  Chart georef accuracy may be poor. >>>---", chart->GetExtraInfo());
+    EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
+  }
+}
+
+// With stored polynomials, and with them removed (fitted from the REF
+// points), the chart lands where PROJ puts its pixels.
+TEST_F(PlacementTest, ConicChartsLandWherePROJPutsThem) {
+  const std::vector<XY> grid = placement::interiorPixels(1000, 800, 6, 5);
+  for (const PlaneChart &plane : {lambert(45), polyconic(291)})
+    for (const bool stored : {true, false}) {
+      SCOPED_TRACE(plane.projection + (stored ? " stored" : " fitted"));
+      auto chart = openPlane(plane, placement::refGrid(1000, 800, 0), stored, "conic.BAP");
+      EXPECT_EQ(stored, chart->m_use_stored_poly);
+      EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
+      EXPECT_EQ("---<<< Warning:  Chart georef accuracy may be poor. >>>---",
+                chart->GetExtraInfo());
+      // First-order polynomials stay within a tenth of a pixel of a conic on
+      // two kilometres.
+      expectPlaced(*chart, plane, grid, 0.1);
+      const double expected = 1 / (2.0 * mercatorScale(plane.centreLat));
+      EXPECT_NEAR(expected, chart->m_pix_per_metre, expected * 1e-3);
+    }
+}
+
+// A 1:500,000 chart over two degrees bends away from any plane in degrees:
+// its thirteen REF points support a cubic, which lands within a twentieth
+// of a pixel where a plane misses by pixels.
+TEST_F(PlacementTest, LargeConicChartIsFittedToTheOrderItsPointsSupport) {
+  PlaneChart plane = lambert(0);
+  plane.width = 3000, plane.height = 2000, plane.scale = 500000;
+  auto chart = openPlane(plane, placement::refGrid(3000, 2000, 3), false, "largeconic.BAP");
+  EXPECT_FALSE(chart->m_use_stored_poly);
+  expectPlaced(*chart, plane, placement::interiorPixels(3000, 2000, 7, 6), 0.05);
+}
+
+TEST_F(PlacementTest, ConicChartNeedsThreeRefPointsNotInALine) {
+  const PlaneChart plane = lambert(30);
+  const struct {
+    const char *name;
+    std::vector<XY> refs;
+    int init;
+  } cases[] = {{"tworefs.BAP", {{0, 0}, {999, 799}}, 2},
+               {"inaline.BAP", {{0, 0}, {500, 400}, {999, 799}}, 2},
+               {"threerefs.BAP", {{0, 0}, {999, 0}, {500, 799}}, 0}};
+  for (const auto &c : cases) {
+    m_log.lines.clear();
+    TestChart chart;
+    const std::string path = write(placement::planeDraft(plane, c.refs, false), c.name);
+    EXPECT_EQ(c.init, chart.Init(path, 0)) << c.name;
+    EXPECT_EQ(
+        c.init == 2,
+        m_log.containsPart("   KAV_PI: chart needs at least 3 REF points not in one line: " + path))
+        << c.name;
+    EXPECT_EQ(c.init == 0, chart.IsReadyToRender()) << c.name;
+  }
+}
+
+TEST_F(PlacementTest, ConicChartWithBrokenStoredPolynomialsFallsBackToTheFit) {
+  const PlaneChart plane = polyconic(291);
+  bapfix::BapDraft draft = placement::planeDraft(plane, placement::refGrid(1000, 800, 1), true);
+  draft = replaced(draft, "PWX/", bapfix::polynomialLine("PWX", {-150, 0.001, 0}, 1));
+  auto chart = open(draft, "conicfallback.BAP");
+  EXPECT_TRUE(m_log.containsPart("   Trying again with internally calculated georef solution "));
+  EXPECT_TRUE(m_log.containsPart("   Result: OK, Internal georef solution used."));
+  EXPECT_FALSE(chart->m_use_stored_poly);
+  expectPlaced(*chart, plane, placement::interiorPixels(1000, 800, 4, 4), 0.1);
+}
+
+// Transverse Mercator at 2.5 degrees from its meridian, and across 180
+// degrees with the meridian given on either side of it.
+TEST_F(PlacementTest, TransverseMercatorLandsWherePROJPutsIt) {
+  const struct {
+    const char *name;
+    double meridian, centreLat, centreLon;
+  } cases[] = {{"tm.BAP", 9, 53.25, 11.5},
+               {"tm180.BAP", 180, -16.5, 179.995},
+               {"tmminus180.BAP", -180, -16.5, -179.995}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    PlaneChart plane;
+    plane.projection = "TRANSVERSE MERCATOR";
+    plane.proj = "+proj=tmerc +lat_0=0 +lon_0=" + std::to_string(c.meridian) + " +k=1 +ellps=WGS84";
+    plane.projectionParameter = c.meridian;
+    plane.centreLat = c.centreLat, plane.centreLon = c.centreLon;
+    plane.scale = 50000;
+    auto chart = openPlane(plane, placement::refGrid(1000, 800, 1), false, c.name);
+    ASSERT_EQ(PI_PROJECTION_TRANSVERSE_MERCATOR, chart->GetChartProjection());
+    EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
+    expectPlaced(*chart, plane, placement::interiorPixels(1000, 800, 6, 5), 0.01);
+
+    // A view on the chart's right half, east of 180 degrees on the date-line charts.
+    expectCentredView(*chart, viewOn(*chart, chart->m_pix_per_metre, 800, 400, 200, 150, 2));
+  }
+}
