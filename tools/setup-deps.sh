@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth gettext openssl python3 zip
   gdal-bin
+  libgdal-dev
   clang libclang-rt-14-dev
 )
 

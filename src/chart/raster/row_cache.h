@@ -1,0 +1,56 @@
+// The undecoded rows of one chart kept for reuse, bounded in bytes: when a
+// new row does not fit, the rows used least recently make room. Render
+// threads share it, so it guards itself; a row handed out stays alive for
+// its reader even when the cache lets it go meanwhile.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+struct CachedRow {
+  struct BlockEntry {
+    uint32_t offset;  // into rowBytes: the first byte of a run
+    int32_t x;        // the first pixel of that run
+  };
+  // The row as stored in the file, row number and terminator included.
+  std::vector<uint8_t> rowBytes;
+  // Entry k: the run that holds pixel k * 512 (entry 0: the first run).
+  std::vector<BlockEntry> blockIndex;
+
+  // What the row takes in memory, its bookkeeping in the cache included.
+  size_t memoryBytes() const;
+};
+
+class RowCache {
+ public:
+  explicit RowCache(size_t limitBytes) : m_limit(limitBytes) {}
+
+  // The row, or null when it is not kept; a hit makes it the most recent.
+  std::shared_ptr<const CachedRow> find(int row);
+  // Keeps the row as the most recent, evicting the least recent ones until
+  // the total fits the bound. A row larger than the bound is not kept.
+  void insert(int row, std::shared_ptr<const CachedRow> entry);
+
+  size_t bytes() const;
+  size_t limit() const { return m_limit; }
+  size_t rows() const;
+
+ private:
+  struct Node {
+    int row;
+    std::shared_ptr<const CachedRow> entry;
+    size_t bytes;
+  };
+  void evictTo(size_t target);
+
+  mutable std::mutex m_lock;
+  std::list<Node> m_lru;  // most recent first
+  std::unordered_map<int, std::list<Node>::iterator> m_where;
+  const size_t m_limit;
+  size_t m_bytes = 0;
+};
