@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "long_run_rows.h"
 #include "raster_fixture.h"
 #include "row_cache.h"
 
@@ -66,23 +67,16 @@ TEST(RowCacheBound, ARowHandedOutLivesOnAfterItsEviction) {
 
 namespace {
 
-// A chart of `width` x `height` pixels whose every row is one run of colour
-// 3, coded here byte by byte: the row number, the run (4 colour bits, three
-// continuation bytes: up to 2^24 pixels) and the terminator. A few bytes a
-// row, while each row's block index takes width / 512 entries.
-struct OneRunChart {
+// A chart of `width` x `height` pixels whose every row is 40 runs of
+// colours 3 and 4: 165 bytes a row, while each row's block index takes
+// width / 512 entries.
+struct LongRunsChart {
   std::vector<uint8_t> file;
   TableOffsets offsets;
-  OneRunChart(int width, int height) : file(64, 0x1A) {
-    const uint32_t v = uint32_t(width) - 1;
+  LongRunsChart(int width, int height) : file(64, 0x1A) {
     for (int y = 0; y < height; ++y) {
       offsets.table.push_back(uint32_t(file.size()));
-      const uint32_t number = uint32_t(y) + 1;
-      for (int shift = 14; shift > 0; shift -= 7)
-        if (number >> shift) file.push_back(uint8_t(0x80 | ((number >> shift) & 0x7F)));
-      file.push_back(uint8_t(number & 0x7F));
-      file.insert(file.end(), {uint8_t(0x80 | 3 << 3 | (v >> 21)), uint8_t(0x80 | ((v >> 14) & 0x7F)),
-                               uint8_t(0x80 | ((v >> 7) & 0x7F)), uint8_t(v & 0x7F), 0x00});
+      kavtest::appendLongRunsRow(file, uint32_t(y) + 1, uint32_t(width), 3, 40);
     }
     offsets.table.push_back(uint32_t(file.size()));
   }
@@ -90,20 +84,21 @@ struct OneRunChart {
 
 }  // namespace
 
-// The hostile chart of the memory fault: a million pixels wide, rows of a
-// few bytes. Reading a column of it keeps the cache within its bound, where
-// unbounded it took 15 KB a row for good.
+// A million pixels wide, rows of a few hundred bytes: reading a column keeps
+// the cache within its bound, where unbounded each row kept 15 KB of block
+// index for good.
 TEST(RowCacheBound, AColumnOfAMillionPixelWideChartStaysWithinTheBound) {
   constexpr int kWidth = 1000000, kHeight = 20000;
-  const OneRunChart chart(kWidth, kHeight);
+  const LongRunsChart chart(kWidth, kHeight);
   const PaletteSet palettes = testPalettes();
   wxMemoryInputStream stream(chart.file.data(), chart.file.size());
   constexpr size_t kBound = size_t(4) << 20;
   ChartRaster raster(stream, chart.offsets, kWidth, kHeight, kBits, true, kBound);
   raster.setPalette(palettes.select(0));
   std::vector<uint8_t> column(size_t(kHeight) * 3, 0xAB);
+  // Column 777777 lies in run 31 of 25,000 pixels: colour 4.
   ASSERT_TRUE(raster.GetChartBitsNoLock(wxRect(777777, 0, 1, kHeight), column.data(), 1));
-  EXPECT_EQ(column, rgbOf(std::vector<int>(kHeight, 3), *palettes.select(0)));
+  EXPECT_EQ(column, rgbOf(std::vector<int>(kHeight, 4), *palettes.select(0)));
   EXPECT_LE(raster.cachedBytes(), kBound);
   EXPECT_GT(raster.cachedRows(), 100u) << "the bound still keeps many rows";
   EXPECT_LT(raster.cachedRows(), size_t(kHeight));

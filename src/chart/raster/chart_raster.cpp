@@ -33,7 +33,6 @@ std::shared_ptr<const CachedRow> ChartRaster::fetchRow(int row) {
   try {
     auto entry = std::make_shared<CachedRow>();
     if (!readRowBytes(entry->rowBytes, row)) return nullptr;
-    entry->blockIndex.assign(size_t(m_width / kBlock + 1), BlockEntry{0, 0});
     buildBlockIndex(*entry);
     if (m_use_row_cache) m_row_cache.insert(row, entry);
     return entry;
@@ -52,7 +51,9 @@ void ChartRaster::buildBlockIndex(CachedRow &entry) const {
   const uint8_t *bytes = entry.rowBytes.data();
   const size_t size = entry.rowBytes.size();
   const BlockEntry start{uint32_t(raster_runs::skipRowNumber(bytes, size)), 0};
-  entry.blockIndex[0] = start;
+  entry.firstRun = start;
+  if (size <= kIndexedRowBytes) return;
+  entry.blockIndex.assign(size_t(m_width / kBlock + 1), start);
   const size_t slots = entry.blockIndex.size();
   size_t p = size_t(start.offset), i = 1;
   int x = 0, boundary = kBlock;
@@ -60,11 +61,9 @@ void ChartRaster::buildBlockIndex(CachedRow &entry) const {
     const size_t runStart = p;
     const uint32_t n =
         p + 1 < size && bytes[p] != 0 ? readRun(bytes, size, p, m_color_bits, uint32_t(m_width)) : 0;
-    if (n == 0) {
-      // The row ends here: later spans are decoded from the row start.
-      std::fill(entry.blockIndex.begin() + long(i), entry.blockIndex.end(), start);
-      return;
-    }
+    // The row ends here: the slots left keep the row start, so later spans
+    // are decoded from there.
+    if (n == 0) return;
     const int xNext = int(std::min<int64_t>(int64_t(x) + n, m_width));
     for (; boundary < xNext && i < slots; ++i, boundary += kBlock)
       entry.blockIndex[i] = BlockEntry{uint32_t(runStart), x};
@@ -78,7 +77,8 @@ template <typename Emit>
 void ChartRaster::decodeSpan(const CachedRow &entry, int xStart, int xEnd, Emit &&emit) const {
   const uint8_t *bytes = entry.rowBytes.data();
   const size_t size = entry.rowBytes.size();
-  const BlockEntry &block = entry.blockIndex[size_t(xStart / kBlock)];
+  const BlockEntry &block =
+      entry.blockIndex.empty() ? entry.firstRun : entry.blockIndex[size_t(xStart / kBlock)];
   size_t p = size_t(block.offset);
   int x = block.x;
   int lastColour = -1;

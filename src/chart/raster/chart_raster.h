@@ -61,6 +61,8 @@ class ChartRaster {
 
  private:
   static constexpr int kBlock = 512;
+  // Rows of at most this many bytes hold at most as many runs and get no index.
+  static constexpr size_t kIndexedRowBytes = 128;
   using BlockEntry = CachedRow::BlockEntry;
 
   std::shared_ptr<const CachedRow> rowEntry(int row);

@@ -20,7 +20,10 @@ struct CachedRow {
   // The row as stored in the file, row number and terminator included.
   std::vector<uint8_t> rowBytes;
   // Entry k: the run that holds pixel k * 512 (entry 0: the first run).
+  // Empty for a row of so few bytes that decoding from its start is as
+  // quick: a very wide chart of short rows then takes no index memory.
   std::vector<BlockEntry> blockIndex;
+  BlockEntry firstRun{0, 0};
 
   // What the row takes in memory, its bookkeeping in the cache included.
   size_t memoryBytes() const;
