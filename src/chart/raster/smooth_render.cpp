@@ -44,7 +44,8 @@ struct Divider {
 struct Blocks {
   int n = 0;
   std::vector<int> start;
-  std::vector<bool> drawn;  // false: the block begins right of the chart, black
+  // The first `drawn` blocks; those after them begin right of the chart and are black.
+  size_t drawn = 0;
   int end(size_t t) const { return start[t] + n; }
 };
 
@@ -55,7 +56,7 @@ Blocks blocksOf(const ChartRaster &raster, const wxRect &S, int j0, int j1, doub
   const int64_t inside = int64_t(raster.width()) - S.x;
   for (int j = j0; j < j1; ++j) {
     b.start.push_back(S.x + std::max(truncToInt(j * factor), 0));
-    b.drawn.push_back(int64_t(j) * tf < inside);
+    if (int64_t(j) * tf < inside) b.drawn++;
   }
   return b;
 }
@@ -78,8 +79,8 @@ Window smoothWindow(const wxRect &S, int j0, int j1, double factor, int n) {
 // Whether a drawn block leaves the window, so that the pixel way mixes in
 // pixels of the next scratch row: then only the pixel way gives its pixels.
 bool blocksWrap(const Blocks &b, const wxRect &S, const Window &w) {
-  for (size_t t = 0; t < b.start.size(); ++t)
-    if (b.drawn[t] && b.end(t) - S.x - w.first > w.width) return true;
+  for (size_t t = 0; t < b.drawn; ++t)
+    if (b.end(t) - S.x - w.first > w.width) return true;
   return false;
 }
 
@@ -179,17 +180,15 @@ void smoothRowFromRuns(ChartRaster &raster, const ScaleTarget &t, const wxRect &
   }
   const Divider divide(unsigned(b.n * b.n));
   Lanes running = 0;
-  for (size_t k = 0; k < count; ++k) {
+  unsigned char *dst = t.pixel(i, j0);
+  for (size_t k = 0; k < b.drawn; ++k, dst += 3) {
     running += whole[k];
-    unsigned char *dst = t.pixel(i, j0 + int(k));
-    if (!b.drawn[k]) {
-      fillBlack(dst, 1);
-      continue;
-    }
     const Lanes sum = partial[k] + running;
-    for (int c = 0; c < 3; ++c)
-      dst[c] = static_cast<unsigned char>(divide(unsigned((sum >> (c * kLaneBits)) & kLaneMask)));
+    dst[0] = static_cast<unsigned char>(divide(unsigned(sum & kLaneMask)));
+    dst[1] = static_cast<unsigned char>(divide(unsigned((sum >> kLaneBits) & kLaneMask)));
+    dst[2] = static_cast<unsigned char>(divide(unsigned((sum >> (2 * kLaneBits)) & kLaneMask)));
   }
+  fillBlack(dst, int(count - b.drawn));
 }
 
 // Per-channel average of the n x n block at `block`, rows `rowPixels` apart.
@@ -224,7 +223,7 @@ void smoothBandFromPixels(ChartRaster &raster, const ScaleTarget &t, const wxRec
       unsigned char *dst = t.pixel(i, j);
       const size_t c0 = size_t(b.start[size_t(j - j0)] - S.x - win.first);
       const size_t last = size_t(n - 1) * size_t(win.width) + c0 + size_t(n - 1);
-      if (b.drawn[size_t(j - j0)] && last < scratchPixels)
+      if (size_t(j - j0) < b.drawn && last < scratchPixels)
         averageBlock(scratch.data() + c0 * 3, n, win.width, dst);
       else
         fillBlack(dst, 1);
