@@ -104,6 +104,7 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
                           cs1d != roundHalfAway(scaleX);
   if (f < 1 || (nRect > 4 && nRect < 20 && notDigital)) {
     trace("   RenderRegion by rect iterator   n_rect: %d\n", nRect);
+    m_pixel_cache->BlackenUndrawn();
     for (wxRegionIterator it(Region); it; ++it) {
       // The host's rectangles are drawn only where they lie inside the view.
       const wxRect part = it.GetRect().Intersect(dest);
@@ -122,6 +123,7 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
 
 bool ChartXTR1::RenderFullView(const wxRect &source, const wxRect &dest, int scale_type) {
   renderScaled(source, dest, dest.width, double(source.width) / dest.width, scale_type);
+  m_pixel_cache->MarkDrawn();
   m_pixel_cache->InvalidateBitmap();
   cache_rect = source;
   m_cache_rect_scaled = dest;

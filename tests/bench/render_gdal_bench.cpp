@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@
 #include "command_run.h"
 #include "generated_chart.h"
 #include "kav_globals.h"
+#include "pixel_cache.h"
 #include "server_process.h"
 #include "server_supervisor.h"
 
@@ -88,6 +90,16 @@ double oursCold(const std::string &path, double factor) {
   return msSince(start);
 }
 
+// What a fresh chart's first frame costs before any chart pixel: a new view
+// buffer written once and made a bitmap, on the caller's thread.
+double newView() {
+  const Clock::time_point start = Clock::now();
+  std::unique_ptr<PixelCache> cache(new PixelCache(kViewW, kViewH, 24));
+  if (cache->data()) std::memset(cache->data(), 0x55, size_t(kViewW) * kViewH * 3);
+  cache->GetBitmap();
+  return msSince(start);
+}
+
 // GDAL's read of the same window, cut to the raster (GDAL reads no pixels
 // outside it), into a buffer of that window's size at the factor.
 double gdalCold(const std::string &kap, const wxRect &source, double factor) {
@@ -131,7 +143,7 @@ double cachedPan(const std::string &path, double factor) {
 }
 
 struct Row {
-  double ours = 0, gdal = 0, oursOne = 0, pan = 0;
+  double ours = 0, gdal = 0, oursOne = 0, view = 0, pan = 0;
 };
 
 void startEngine(int threads) {
@@ -145,15 +157,16 @@ Row measureFactor(const BenchChartFiles &c, int factor, int threads) {
   wxRect source;
   probe->ComputeSourceRectangle(middleView(*probe, factor), &source);
   probe.reset();
-  std::vector<double> ours, gdal, one;
+  std::vector<double> ours, gdal, one, view;
   for (int k = 0; k < kRepeats; ++k) {
     startEngine(threads);
     ours.push_back(oursCold(c.bap, factor));
     gdal.push_back(gdalCold(c.kap, source, factor));
     startEngine(1);
     one.push_back(oursCold(c.bap, factor));
+    view.push_back(newView());
   }
-  Row row{median(ours), median(gdal), median(one), 0};
+  Row row{median(ours), median(gdal), median(one), median(view), 0};
   startEngine(threads);
   row.pan = cachedPan(c.bap, factor);
   return row;
@@ -162,12 +175,12 @@ Row measureFactor(const BenchChartFiles &c, int factor, int threads) {
 void printRenderTable(const BenchChartFiles &c, int threads) {
   fprintf(g_table, "\n%s: cold whole-view render of 1920 x 1080 (median of %d), ms\n", c.name.c_str(),
          kRepeats);
-  fprintf(g_table, "%6s %10s %10s %8s %10s %8s %9s %9s\n", "factor", "ours", "GDAL", "GDAL/us",
-         "ours 1 thr", "GDAL/us1", "pan", "pan/whole");
+  fprintf(g_table, "%6s %10s %10s %8s %10s %8s %9s %9s %9s\n", "factor", "ours", "GDAL",
+          "GDAL/us", "ours 1 thr", "GDAL/us1", "new view", "pan", "pan/whole");
   for (int f : kFactors) {
     const Row r = measureFactor(c, f, threads);
-    fprintf(g_table, "%6d %10.2f %10.2f %8.2f %10.2f %8.2f %9.3f %9.3f\n", f, r.ours, r.gdal,
-           r.gdal / r.ours, r.oursOne, r.gdal / r.oursOne, r.pan, r.pan / r.ours);
+    fprintf(g_table, "%6d %10.2f %10.2f %8.2f %10.2f %8.2f %9.2f %9.3f %9.3f\n", f, r.ours,
+            r.gdal, r.gdal / r.ours, r.oursOne, r.gdal / r.oursOne, r.view, r.pan, r.pan / r.ours);
   }
 }
 
@@ -268,7 +281,10 @@ int main() {
          "%d x %d, mean run %.1f px\n",
          GDALVersionInfo("RELEASE_NAME"), threads, threads, generated.width, generated.height,
          generated.meanRun);
-  fprintf(g_table, "GDAL: average up to factor 8, nearest beyond, palette indices; ours: RGB.\n");
+  fprintf(g_table,
+          "GDAL: average up to factor 8, nearest beyond, palette indices; ours: RGB. \"new view\":\n"
+          "of ours, a fresh chart's new view buffer and bitmap alone; \"pan\": a cached pan of 4\n"
+          "view pixels, its share of the cold render in \"pan/whole\".\n");
   for (const BenchChartFiles &c : charts) printRenderTable(c, threads);
 
   fprintf(g_table, "\nWhole-chart decode to RGB: kavhost bits (process, warm server) against "

@@ -33,7 +33,10 @@ std::shared_ptr<const CachedRow> ChartRaster::fetchRow(int row) {
   try {
     auto entry = std::make_shared<CachedRow>();
     if (!readRowBytes(entry->rowBytes, row)) return nullptr;
-    buildBlockIndex(*entry);
+    entry->firstRun = BlockEntry{
+        uint32_t(raster_runs::skipRowNumber(entry->rowBytes.data(), entry->rowBytes.size())), 0};
+    if (entry->rowBytes.size() > kIndexedRowBytes)
+      entry->indexBytes = size_t(m_width / kBlock + 1) * sizeof(BlockEntry);
     if (m_use_row_cache) m_row_cache.insert(row, entry);
     return entry;
   } catch (const std::bad_alloc &) {
@@ -47,12 +50,10 @@ std::shared_ptr<const CachedRow> ChartRaster::rowEntry(int row) {
   return fetchRow(row);
 }
 
-void ChartRaster::buildBlockIndex(CachedRow &entry) const {
+void ChartRaster::buildBlockIndex(const CachedRow &entry) const {
   const uint8_t *bytes = entry.rowBytes.data();
   const size_t size = entry.rowBytes.size();
-  const BlockEntry start{uint32_t(raster_runs::skipRowNumber(bytes, size)), 0};
-  entry.firstRun = start;
-  if (size <= kIndexedRowBytes) return;
+  const BlockEntry start = entry.firstRun;
   entry.blockIndex.assign(size_t(m_width / kBlock + 1), start);
   const size_t slots = entry.blockIndex.size();
   size_t p = size_t(start.offset), i = 1;
@@ -71,14 +72,29 @@ void ChartRaster::buildBlockIndex(CachedRow &entry) const {
   }
 }
 
+// Where decoding for a span from xStart begins: the row's first run, or the
+// index entry of xStart's block. An index that cannot be had leaves the row
+// decoded from its start.
+const CachedRow::BlockEntry &ChartRaster::spanStart(const CachedRow &entry, int xStart) const {
+  if (xStart < kBlock || entry.indexBytes == 0 || entry.farSpans.fetch_add(1) == 0)
+    return entry.firstRun;
+  std::call_once(entry.indexed, [&] {
+    try {
+      buildBlockIndex(entry);
+    } catch (const std::bad_alloc &) {
+      entry.blockIndex.clear();
+    }
+  });
+  return entry.blockIndex.empty() ? entry.firstRun : entry.blockIndex[size_t(xStart / kBlock)];
+}
+
 // Decodes [xStart, xEnd) as runs that cover exactly its pixels: the last
 // pixel is a run of its own so no run spills past the span.
 template <typename Emit>
 void ChartRaster::decodeSpan(const CachedRow &entry, int xStart, int xEnd, Emit &&emit) const {
   const uint8_t *bytes = entry.rowBytes.data();
   const size_t size = entry.rowBytes.size();
-  const BlockEntry &block =
-      entry.blockIndex.empty() ? entry.firstRun : entry.blockIndex[size_t(xStart / kBlock)];
+  const BlockEntry &block = spanStart(entry, xStart);
   size_t p = size_t(block.offset);
   int x = block.x;
   int lastColour = -1;

@@ -68,7 +68,8 @@ class ChartRaster {
   std::shared_ptr<const CachedRow> rowEntry(int row);
   std::shared_ptr<const CachedRow> fetchRow(int row);
   bool readRowBytes(std::vector<uint8_t> &bytes, int row);
-  void buildBlockIndex(CachedRow &entry) const;
+  void buildBlockIndex(const CachedRow &entry) const;
+  const BlockEntry &spanStart(const CachedRow &entry, int xStart) const;
   // Calls emit(x, count, colour index) for the runs that make up the span.
   template <typename Emit>
   void decodeSpan(const CachedRow &entry, int xStart, int xEnd, Emit &&emit) const;

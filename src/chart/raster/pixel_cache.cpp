@@ -1,6 +1,6 @@
 #include "pixel_cache.h"
 
-#include <cstdlib>
+#include <cstring>
 
 PixelCache::PixelCache(int width, int height, int bpp)
     : m_width(width),
@@ -8,13 +8,15 @@ PixelCache::PixelCache(int width, int height, int bpp)
       m_bpp(bpp),
       m_line_pitch(width * 3),
       m_data(nullptr) {
-  // An empty view has no image: wxImage refuses a size of zero. A view that
-  // is only partly drawn (by a region) is black elsewhere, never undefined:
-  // the image takes zeroed memory, which the system hands out without
-  // writing it first.
-  if (width <= 0 || height <= 0) return;
-  auto *zeroed = static_cast<unsigned char *>(calloc(size_t(width) * size_t(height), 3));
-  if (zeroed && m_image.Create(width, height, zeroed, false)) m_data = m_image.GetData();
+  // An empty view has no image: wxImage refuses a size of zero. The pixels
+  // are left as they come: a whole render writes them all.
+  if (width > 0 && height > 0 && m_image.Create(width, height, false)) m_data = m_image.GetData();
+}
+
+void PixelCache::BlackenUndrawn() {
+  if (m_drawn || !m_data) return;
+  std::memset(m_data, 0, size_t(m_width) * size_t(m_height) * 3);
+  m_drawn = true;
 }
 
 wxBitmap &PixelCache::GetBitmap() {

@@ -6,8 +6,7 @@ constexpr size_t kBookkeepingBytes = 96;
 }  // namespace
 
 size_t CachedRow::memoryBytes() const {
-  return sizeof(CachedRow) + kBookkeepingBytes + rowBytes.capacity() +
-         blockIndex.capacity() * sizeof(BlockEntry);
+  return sizeof(CachedRow) + kBookkeepingBytes + rowBytes.capacity() + indexBytes;
 }
 
 std::shared_ptr<const CachedRow> RowCache::find(int row) {

@@ -4,6 +4,7 @@
 // its reader even when the cache lets it go meanwhile.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -19,11 +20,17 @@ struct CachedRow {
   };
   // The row as stored in the file, row number and terminator included.
   std::vector<uint8_t> rowBytes;
-  // Entry k: the run that holds pixel k * 512 (entry 0: the first run).
-  // Empty for a row of so few bytes that decoding from its start is as
-  // quick: a very wide chart of short rows then takes no index memory.
-  std::vector<BlockEntry> blockIndex;
   BlockEntry firstRun{0, 0};
+  // Entry k: the run that holds pixel k * 512 (entry 0: the first run).
+  // Made by the second span that starts beyond the first block: a row read
+  // once (a whole view drawn cold) is decoded from its start, which costs
+  // less than the walk over all its runs that the index takes; a row read
+  // again and again (pans) gets it. Never made for a row of so few bytes
+  // that decoding from its start is as quick.
+  mutable std::once_flag indexed;
+  mutable std::vector<BlockEntry> blockIndex;
+  mutable std::atomic<int> farSpans{0};
+  size_t indexBytes = 0;  // what the index takes once made, counted from the start
 
   // What the row takes in memory, its bookkeeping in the cache included.
   size_t memoryBytes() const;
