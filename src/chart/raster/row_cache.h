@@ -36,14 +36,18 @@ struct CachedRow {
   size_t memoryBytes() const;
 };
 
+// The rows are spread over shards of a lock each, so that render threads
+// looking up rows side by side seldom wait for one another; each shard keeps
+// its share of the bound, the rows it used least recently going first. A
+// small bound has one shard, and the order is exact.
 class RowCache {
  public:
-  explicit RowCache(size_t limitBytes) : m_limit(limitBytes) {}
+  explicit RowCache(size_t limitBytes);
 
   // The row, or null when it is not kept; a hit makes it the most recent.
   std::shared_ptr<const CachedRow> find(int row);
   // Keeps the row as the most recent, evicting the least recent ones until
-  // the total fits the bound. A row larger than the bound is not kept.
+  // the total fits the bound. A row larger than its shard's share is not kept.
   void insert(int row, std::shared_ptr<const CachedRow> entry);
 
   size_t bytes() const;
@@ -56,11 +60,16 @@ class RowCache {
     std::shared_ptr<const CachedRow> entry;
     size_t bytes;
   };
-  void evictTo(size_t target);
+  struct Shard {
+    mutable std::mutex lock;
+    std::list<Node> lru;  // most recent first
+    std::unordered_map<int, std::list<Node>::iterator> where;
+    size_t limit = 0;
+    size_t bytes = 0;
+    void evictTo(size_t target);
+  };
+  Shard &shardOf(int row) { return m_shards[size_t(row) % m_shards.size()]; }
 
-  mutable std::mutex m_lock;
-  std::list<Node> m_lru;  // most recent first
-  std::unordered_map<int, std::list<Node>::iterator> m_where;
   const size_t m_limit;
-  size_t m_bytes = 0;
+  std::vector<Shard> m_shards;
 };
