@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bap_writer.h"
+#include "kap_bytes.h"
 #include "kap_convert.h"
 
 namespace benchcharts {
@@ -21,10 +22,6 @@ int runLength(double u) {
   while (k < 5 && u > kQuantiles[k + 1]) ++k;
   const double t = (u - kQuantiles[k]) / (kQuantiles[k + 1] - kQuantiles[k]);
   return std::max(1, int(std::exp2(kLog2Length[k] + t * (kLog2Length[k + 1] - kLog2Length[k]))));
-}
-
-void appendBe32(std::vector<uint8_t> &out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
 }
 
 // Rows of runs, each run another colour than the one before it.
@@ -57,21 +54,7 @@ GeneratedChart writeGeneratedChart(const std::string &dir, int width, int height
   bapfix::BapDraft draft = bapfix::makeMercatorChart(options);
   const size_t runs = fillRuns(draft.image, 7);
 
-  const std::string text = bapfix::headerText(draft);
-  std::vector<uint8_t> kap(text.begin(), text.end());
-  kap.push_back(0x1A);
-  kap.push_back(0x00);
-  kap.push_back(uint8_t(draft.bitsPerPixel));
-  std::vector<uint32_t> offsets;
-  for (int y = 0; y < height; ++y) {
-    offsets.push_back(uint32_t(kap.size()));
-    const std::vector<uint8_t> row = bapfix::encodeRow(
-        &draft.image.pixels[size_t(y) * size_t(width)], width, uint32_t(y + 1), draft.bitsPerPixel);
-    kap.insert(kap.end(), row.begin(), row.end());
-  }
-  const uint32_t table = uint32_t(kap.size());
-  for (uint32_t o : offsets) appendBe32(kap, o);
-  appendBe32(kap, table);
+  const std::vector<uint8_t> kap = kavtest::kapOf(draft);
 
   GeneratedChart chart;
   chart.kap = dir + "/GENERATED.KAP";

@@ -16,6 +16,7 @@
 #include "allocation_watch.h"
 #include "bap_writer.h"
 #include "chart_viewports.h"
+#include "kap_bytes.h"
 #include "kap_convert.h"
 #include "loaded_plugin.h"
 #include "long_run_rows.h"
@@ -28,27 +29,16 @@ constexpr int kHuge = 1000000;
 constexpr int kColour = 4;  // index 4 of the fixture palettes
 constexpr size_t kMiB = size_t(1) << 20;
 
-void appendBe32(std::vector<uint8_t> &out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-}
-
 // The fixture chart's header lines with the huge size, then the rows, the
 // row table and its pointer as a ".KAP" holds them, in the ".BAP" layout.
 std::vector<uint8_t> hugeChart() {
   bapfix::BapDraft draft = bapfix::makeMercatorChart();
   for (std::string &line : draft.lines)
     if (line.compare(0, 4, "BSB/") == 0) line = bapfix::bsbLine("HUGE", kHuge, kHuge);
-  const std::string text = bapfix::headerText(draft);
-  std::vector<uint8_t> kap(text.begin(), text.end());
-  kap.insert(kap.end(), {0x1A, 0x00, 4});
-  std::vector<uint32_t> rows;
-  for (int y = 0; y < kHuge; ++y) {
-    rows.push_back(uint32_t(kap.size()));
-    kavtest::appendLongRunsRow(kap, uint32_t(y) + 1, kHuge, kColour);
-  }
-  const uint32_t table = uint32_t(kap.size());
-  for (uint32_t offset : rows) appendBe32(kap, offset);
-  appendBe32(kap, table);
+  const std::vector<uint8_t> kap =
+      kavtest::kapBytes(bapfix::headerText(draft), 4, kHuge, [](int y, std::vector<uint8_t> &out) {
+        kavtest::appendLongRunsRow(out, uint32_t(y) + 1, kHuge, kColour);
+      });
   std::vector<uint8_t> bap;
   std::string error;
   EXPECT_TRUE(bapfix::convertKap(kap, bap, error)) << error;
