@@ -76,7 +76,7 @@ class ScalerModel {
   Pixel subsampleWith(int p, const wxRect &S, int destW, int destH, int i, int j) const {
     const int64_t xStep = (int64_t(S.width) << p) / destW, yStep = (int64_t(S.height) << p) / destH;
     const int64_t row = ((int64_t(i) * yStep) >> p) + S.y;
-    const int64_t g = (int64_t(S.x) << p) + int64_t(j) * xStep;
+    const int64_t g = int64_t(S.x) * (int64_t(1) << p) + int64_t(j) * xStep;
     if (g < 0 || g >= (int64_t(m_image.width) << p)) return {0, 0, 0};
     return chart(g >> p, row);
   }
