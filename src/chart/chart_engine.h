@@ -11,8 +11,8 @@ class wxConfigBase;
 class RenderPool;
 
 struct ChartEngineSettings {
-  int renderThreads = 0;      // "RenderThreads": 0 is one per core, 1 draws on the caller alone
-  size_t rowCacheBytes = 0;   // "RowCacheMiB", per chart; 0 is the default bound
+  int renderThreads = 0;     // "RenderThreads": 0 is one per core, 1 draws on the caller alone
+  size_t rowCacheBytes = 0;  // "RowCacheMiB", per chart; 0 is the default bound
 };
 
 // Values outside the sensible range fall back to their defaults.

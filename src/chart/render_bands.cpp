@@ -43,8 +43,7 @@ bool ChartXTR1::renderScaled(const wxRect &source, const wxRect &dest, int strid
                              int scale_type) {
   unsigned char *out = m_pixel_cache->data();
   const double r = m_piraster_scale_factor;
-  const std::shared_ptr<RenderPool> pool =
-      poolFor(int64_t(dest.width) * dest.height, dest.height);
+  const std::shared_ptr<RenderPool> pool = poolFor(int64_t(dest.width) * dest.height, dest.height);
   bool ok = true;
   if (!pool) {
     ok = RenderScaledRect(*m_raster, out, source, dest, stride, factor, scale_type, r);

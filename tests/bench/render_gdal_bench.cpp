@@ -173,14 +173,14 @@ Row measureFactor(const BenchChartFiles &c, int factor, int threads) {
 }
 
 void printRenderTable(const BenchChartFiles &c, int threads) {
-  fprintf(g_table, "\n%s: cold whole-view render of 1920 x 1080 (median of %d), ms\n", c.name.c_str(),
-         kRepeats);
-  fprintf(g_table, "%6s %10s %10s %8s %10s %8s %9s %9s %9s\n", "factor", "ours", "GDAL",
-          "GDAL/us", "ours 1 thr", "GDAL/us1", "new view", "pan", "pan/whole");
+  fprintf(g_table, "\n%s: cold whole-view render of 1920 x 1080 (median of %d), ms\n",
+          c.name.c_str(), kRepeats);
+  fprintf(g_table, "%6s %10s %10s %8s %10s %8s %9s %9s %9s\n", "factor", "ours", "GDAL", "GDAL/us",
+          "ours 1 thr", "GDAL/us1", "new view", "pan", "pan/whole");
   for (int f : kFactors) {
     const Row r = measureFactor(c, f, threads);
-    fprintf(g_table, "%6d %10.2f %10.2f %8.2f %10.2f %8.2f %9.2f %9.3f %9.3f\n", f, r.ours,
-            r.gdal, r.gdal / r.ours, r.oursOne, r.gdal / r.oursOne, r.view, r.pan, r.pan / r.ours);
+    fprintf(g_table, "%6d %10.2f %10.2f %8.2f %10.2f %8.2f %9.2f %9.3f %9.3f\n", f, r.ours, r.gdal,
+            r.gdal / r.ours, r.oursOne, r.gdal / r.oursOne, r.view, r.pan, r.pan / r.ours);
   }
 }
 
@@ -235,8 +235,9 @@ void printDecodeRow(const std::string &dir, const BenchChartFiles &c) {
   }
   const std::string cmp = "cmp -s '" + dir + "/ours.raw' '" + dir + "/gdal.raw'";
   const bool same = system(cmp.c_str()) == 0;
-  fprintf(g_table, "%-16s %6dx%-6d %10.1f %10.1f %12.1f %8.2f   %s\n", c.name.c_str(), w, h, median(ours),
-         median(bits), median(gdal), median(gdal) / median(ours), same ? "identical" : "DIFFER");
+  fprintf(g_table, "%-16s %6dx%-6d %10.1f %10.1f %12.1f %8.2f   %s\n", c.name.c_str(), w, h,
+          median(ours), median(bits), median(gdal), median(gdal) / median(ours),
+          same ? "identical" : "DIFFER");
 }
 
 std::vector<BenchChartFiles> realCharts() {
@@ -250,7 +251,8 @@ std::vector<BenchChartFiles> realCharts() {
     if (name.size() < 5 || name.substr(name.size() - 4) != ".BAP") continue;
     const std::string base = std::string(dir) + "/" + name.substr(0, name.size() - 4);
     struct stat st;
-    if (stat((base + ".KAP").c_str(), &st) == 0) charts.push_back({name, base + ".BAP", base + ".KAP"});
+    if (stat((base + ".KAP").c_str(), &st) == 0)
+      charts.push_back({name, base + ".BAP", base + ".KAP"});
   }
   closedir(d);
   std::sort(charts.begin(), charts.end(),
@@ -277,21 +279,24 @@ int main() {
   const benchcharts::GeneratedChart generated = benchcharts::writeGeneratedChart(dir);
   std::vector<BenchChartFiles> charts = {{"generated", generated.bap, generated.kap}};
   for (const BenchChartFiles &c : realCharts()) charts.push_back(c);
-  fprintf(g_table, "Render and decode against GDAL %s on %d cores (%d render threads); generated chart "
-         "%d x %d, mean run %.1f px\n",
-         GDALVersionInfo("RELEASE_NAME"), threads, threads, generated.width, generated.height,
-         generated.meanRun);
   fprintf(g_table,
-          "GDAL: average up to factor 8, nearest beyond, palette indices; ours: RGB. \"new view\":\n"
-          "of ours, a fresh chart's new view buffer and bitmap alone; \"pan\": a cached pan of 4\n"
-          "view pixels, its share of the cold render in \"pan/whole\".\n");
+          "Render and decode against GDAL %s on %d cores (%d render threads); generated chart "
+          "%d x %d, mean run %.1f px\n",
+          GDALVersionInfo("RELEASE_NAME"), threads, threads, generated.width, generated.height,
+          generated.meanRun);
+  fprintf(
+      g_table,
+      "GDAL: average up to factor 8, nearest beyond, palette indices; ours: RGB. \"new view\":\n"
+      "of ours, a fresh chart's new view buffer and bitmap alone; \"pan\": a cached pan of 4\n"
+      "view pixels, its share of the cold render in \"pan/whole\".\n");
   for (const BenchChartFiles &c : charts) printRenderTable(c, threads);
 
-  fprintf(g_table, "\nWhole-chart decode to RGB: kavhost bits (process, warm server) against "
-         "gdal_translate -expand rgb (median of %d), ms\n",
-         kDecodeRepeats);
+  fprintf(g_table,
+          "\nWhole-chart decode to RGB: kavhost bits (process, warm server) against "
+          "gdal_translate -expand rgb (median of %d), ms\n",
+          kDecodeRepeats);
   fprintf(g_table, "%-16s %13s %10s %10s %12s %8s   %s\n", "chart", "size", "kavhost", "of it bits",
-         "gdal_transl", "ratio", "bytes");
+          "gdal_transl", "ratio", "bytes");
   for (const BenchChartFiles &c : charts) printDecodeRow(dir, c);
 
   stopChartEngine();

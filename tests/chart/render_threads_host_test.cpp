@@ -30,9 +30,9 @@ class RenderThreadsHostTest : public ::testing::Test {
     int k = 0;
     for (double factor : {0.5, 1.0, 2.5, 4.0, 16.0}) {
       const std::string png = m_host.path() + "/view" + std::to_string(k++) + ".png";
-      const kavtest::CommandRun run = m_host.run("render '" + path + "' --center 50.35,-4.125 --ppm " +
-                                                 std::to_string(ppm / factor) + " --size 400x300 -o '" +
-                                                 png + "'");
+      const kavtest::CommandRun run =
+          m_host.run("render '" + path + "' --center 50.35,-4.125 --ppm " +
+                     std::to_string(ppm / factor) + " --size 400x300 -o '" + png + "'");
       EXPECT_EQ(0, run.status) << m_host.log();
       all += readFile(png);
     }

@@ -27,11 +27,11 @@ struct ViewSpec {
 // Factors whole, fractional, magnifying and beyond the smoothing limit, over
 // the middle, across the edges and far out of the chart.
 const ViewSpec kViews[] = {
-    {0.5, 0.5, 300, 200, 1},     {0.5, 0.5, 300, 200, 2},     {0.31, 0.62, 300, 200, 2.5},
-    {0.5, 0.5, 240, 180, 3},     {0.02, 0.97, 300, 200, 4},   {0.5, 0.5, 300, 200, 7.3},
-    {0.5, 0.5, 160, 120, 8},     {0.8, 0.2, 300, 200, 9},     {0.5, 0.5, 300, 200, 16},
-    {0.5, 0.5, 200, 150, 32},    {0.44, 0.55, 300, 200, 0.5}, {0.99, 0.01, 120, 90, 0.37},
-    {0.5, 0.5, 311, 97, 1.5},    {-0.2, 0.5, 300, 200, 2}};
+    {0.5, 0.5, 300, 200, 1},  {0.5, 0.5, 300, 200, 2},     {0.31, 0.62, 300, 200, 2.5},
+    {0.5, 0.5, 240, 180, 3},  {0.02, 0.97, 300, 200, 4},   {0.5, 0.5, 300, 200, 7.3},
+    {0.5, 0.5, 160, 120, 8},  {0.8, 0.2, 300, 200, 9},     {0.5, 0.5, 300, 200, 16},
+    {0.5, 0.5, 200, 150, 32}, {0.44, 0.55, 300, 200, 0.5}, {0.99, 0.01, 120, 90, 0.37},
+    {0.5, 0.5, 311, 97, 1.5}, {-0.2, 0.5, 300, 200, 2}};
 
 struct Rendered {
   std::vector<Bytes> views, pans, regions, bits;
@@ -99,7 +99,8 @@ class RenderThreadsTest : public ChartTest {
   void regionsAll(TestChart &chart, const std::vector<ViewSpec> &views, std::vector<Bytes> &out) {
     for (const ViewSpec &v : views) {
       wxRegion region;
-      for (int k = 0; k < 6; ++k) region.Union(wxRect(k * v.w / 7, k * v.h / 8, v.w / 5, v.h / 4 + k));
+      for (int k = 0; k < 6; ++k)
+        region.Union(wxRect(k * v.w / 7, k * v.h / 8, v.w / 5, v.h / 4 + k));
       out.push_back(bitmapBytes(chart.RenderRegionView(view(chart, v), region)));
     }
   }
@@ -172,7 +173,8 @@ TEST_F(RenderThreadsTest, PublicChartsDrawTheSameOnEveryPool) {
   if (DIR *d = opendir(dir)) {
     for (dirent *e; (e = readdir(d));) {
       const std::string name = e->d_name;
-      if (name.size() > 4 && name.substr(name.size() - 4) == ".BAP") paths.push_back(std::string(dir) + "/" + name);
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".BAP")
+        paths.push_back(std::string(dir) + "/" + name);
     }
     closedir(d);
   }

@@ -67,11 +67,14 @@ TEST_F(ViewCacheTest, APanWithAPartialRegionLeavesNoStaleRows) {
   const struct {
     double dx, dy;
     wxRect part;  // the region of the pan, away from the exposed strips
-  } cases[] = {{0, 6, wxRect(0, 0, 200, 60)}, {0, -8, wxRect(0, 100, 200, 50)},
-               {6, 4, wxRect(0, 0, 120, 100)}, {-4, -6, wxRect(80, 60, 120, 90)}};
+  } cases[] = {{0, 6, wxRect(0, 0, 200, 60)},
+               {0, -8, wxRect(0, 100, 200, 50)},
+               {6, 4, wxRect(0, 0, 120, 100)},
+               {-4, -6, wxRect(80, 60, 120, 90)}};
   for (const auto &c : cases) {
     m_chart = fresh();
-    const PlugIn_ViewPort before = view(300.25, 200.25, 2), after = view(300.25 + c.dx, 200.25 + c.dy, 2);
+    const PlugIn_ViewPort before = view(300.25, 200.25, 2),
+                          after = view(300.25 + c.dx, 200.25 + c.dy, 2);
     renderWhole(*m_chart, before);
     m_chart->m_debug_trace = 1;
     testing::internal::CaptureStdout();
@@ -152,7 +155,8 @@ TEST_F(ViewCacheTest, ASourceThatRoundsToNothingIsBlack) {
 
   const PlugIn_ViewPort shown = view(320.25, 240.25, 1, 1, 1);
   ASSERT_NE(renderWhole(*m_chart, shown), std::vector<unsigned char>(3, 0));
-  EXPECT_EQ(renderWhole(*m_chart, tiny), std::vector<unsigned char>(3, 0)) << "after a coloured one";
+  EXPECT_EQ(renderWhole(*m_chart, tiny), std::vector<unsigned char>(3, 0))
+      << "after a coloured one";
 }
 
 // 1.0 is the view scale that marks a scheme change; a host may draw at

@@ -48,7 +48,8 @@ std::vector<uint8_t> hugeChart() {
 std::vector<unsigned char> colourPixels(size_t count) {
   const bapfix::Rgb c = bapfix::standardPalettes(7)[1].colours[kColour - 1];  // DAY
   std::vector<unsigned char> out;
-  for (size_t k = 0; k < count; ++k) out.insert(out.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)});
+  for (size_t k = 0; k < count; ++k)
+    out.insert(out.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)});
   return out;
 }
 

@@ -31,7 +31,9 @@ bapfix::IndexImage runImage(int width, int height, uint32_t seed) {
     while (x < width) {
       seed = seed * 1103515245u + 12345u;
       const uint32_t pick = (seed >> 16) % 100;
-      const int n = pick < 60 ? 1 + int(pick % 5) : pick < 90 ? 6 + int(pick % 40) : 50 + int(seed % 550);
+      const int n = pick < 60   ? 1 + int(pick % 5)
+                    : pick < 90 ? 6 + int(pick % 40)
+                                : 50 + int(seed % 550);
       colour = uint8_t(1 + (colour + int(seed >> 8) % 14) % 15);
       for (int i = 0; i < n && x < width; ++i) image.at(x++, y) = colour;
     }
@@ -82,7 +84,8 @@ class ScalerModel {
   }
 
   Pixel magnified(const wxRect &S, double r, int i, int j) const {
-    const int si = std::clamp(int(i * r), 0, S.height - 1), sj = std::clamp(int(j * r), 0, S.width - 1);
+    const int si = std::clamp(int(i * r), 0, S.height - 1),
+              sj = std::clamp(int(j * r), 0, S.width - 1);
     return chart(S.x + sj, S.y + si);
   }
 
@@ -110,20 +113,24 @@ std::string describe(const Case &c) {
 class ScalerModelTest : public ::testing::Test {
  protected:
   ScalerModelTest()
-      : m_chart(runImage(kW, kH, 7)), m_palettes(testPalettes()), m_model(m_chart.image, *m_palettes.select(0)) {}
+      : m_chart(runImage(kW, kH, 7)),
+        m_palettes(testPalettes()),
+        m_model(m_chart.image, *m_palettes.select(0)) {}
 
   // Renders the case and compares every pixel of the buffer: the model's
   // inside the destination, untouched outside it.
   void check(const Case &c, ChartRaster &raster, const ScalerModel &model) {
-    const int w = int(std::lround(c.source.width / c.factor)), h = int(std::lround(c.source.height / c.factor));
+    const int w = int(std::lround(c.source.width / c.factor)),
+              h = int(std::lround(c.source.height / c.factor));
     std::vector<uint8_t> buf(size_t(w) * size_t(h) * 3, kUntouched);
-    ASSERT_TRUE(RenderScaledRect(raster, buf.data(), c.source, c.dest, w, c.factor, c.type, c.factor))
+    ASSERT_TRUE(
+        RenderScaledRect(raster, buf.data(), c.source, c.dest, w, c.factor, c.type, c.factor))
         << describe(c);
     int wrong = 0;
     for (int i = 0; i < h && wrong < 5; ++i)
       for (int j = 0; j < w && wrong < 5; ++j) {
-        const Pixel expected = !c.dest.Contains(j, i) ? Pixel(3, kUntouched)
-                               : c.factor <= 1        ? model.magnified(c.source, c.factor, i, j)
+        const Pixel expected = !c.dest.Contains(j, i)   ? Pixel(3, kUntouched)
+                               : c.factor <= 1          ? model.magnified(c.source, c.factor, i, j)
                                : c.type == SCALE_SMOOTH ? model.smooth(c.source, c.factor, i, j)
                                                         : model.subsample(c.source, w, h, i, j);
         const uint8_t *p = buf.data() + (size_t(i) * size_t(w) + size_t(j)) * 3;
@@ -134,10 +141,12 @@ class ScalerModelTest : public ::testing::Test {
       }
   }
 
-  std::unique_ptr<ChartRaster> open(const MemoryChart &chart, std::unique_ptr<wxMemoryInputStream> &stream,
+  std::unique_ptr<ChartRaster> open(const MemoryChart &chart,
+                                    std::unique_ptr<wxMemoryInputStream> &stream,
                                     const TableOffsets &offsets) {
     stream = chart.stream();
-    auto raster = std::make_unique<ChartRaster>(*stream, offsets, chart.image.width, chart.image.height, kBits, true);
+    auto raster = std::make_unique<ChartRaster>(*stream, offsets, chart.image.width,
+                                                chart.image.height, kBits, true);
     raster->setPalette(m_palettes.select(0));
     return raster;
   }
@@ -149,8 +158,9 @@ class ScalerModelTest : public ::testing::Test {
 };
 
 // Sources inside the chart, across each of its edges and wider than it.
-const wxRect kSources[] = {wxRect(100, 3, 960, 60), wxRect(-37, -5, 700, 40), wxRect(900, 30, 520, 44),
-                           wxRect(-80, 10, 1500, 64), wxRect(1, 0, 13, 16), wxRect(513, 2, 31, 9)};
+const wxRect kSources[] = {wxRect(100, 3, 960, 60),  wxRect(-37, -5, 700, 40),
+                           wxRect(900, 30, 520, 44), wxRect(-80, 10, 1500, 64),
+                           wxRect(1, 0, 13, 16),     wxRect(513, 2, 31, 9)};
 
 TEST_F(ScalerModelTest, SmoothingMatchesTheBlockAverages) {
   std::unique_ptr<wxMemoryInputStream> stream;
@@ -162,7 +172,8 @@ TEST_F(ScalerModelTest, SmoothingMatchesTheBlockAverages) {
         if (w < 1 || h < 1) continue;
         // The whole view, a few rows, a few columns at the right edge, one pixel.
         const wxRect dests[] = {wxRect(0, 0, w, h), wxRect(0, h / 3, w, std::max(1, h / 4)),
-                                wxRect(std::max(0, w - 3), 0, std::min(w, 3), h), wxRect(w / 2, h / 2, 1, 1)};
+                                wxRect(std::max(0, w - 3), 0, std::min(w, 3), h),
+                                wxRect(w / 2, h / 2, 1, 1)};
         check({S, factor, SCALE_SMOOTH, dests[part]}, *raster, m_model);
       }
 }
@@ -175,7 +186,8 @@ TEST_F(ScalerModelTest, SubsamplingMatchesTheFixedPointSteps) {
       for (int part = 0; part < 3; ++part) {
         const int w = int(std::lround(S.width / factor)), h = int(std::lround(S.height / factor));
         if (w < 1 || h < 1) continue;
-        const wxRect dests[] = {wxRect(0, 0, w, h), wxRect(0, h - 1, w, 1), wxRect(w / 3, 0, std::max(1, w / 5), h)};
+        const wxRect dests[] = {wxRect(0, 0, w, h), wxRect(0, h - 1, w, 1),
+                                wxRect(w / 3, 0, std::max(1, w / 5), h)};
         check({S, factor, SCALE_SUBSAMPLE, dests[part]}, *raster, m_model);
       }
 }
@@ -183,7 +195,8 @@ TEST_F(ScalerModelTest, SubsamplingMatchesTheFixedPointSteps) {
 TEST_F(ScalerModelTest, MagnificationReplicatesAtEveryStep) {
   std::unique_ptr<wxMemoryInputStream> stream;
   auto raster = open(m_chart, stream, m_chart.offsets);
-  const wxRect sources[] = {wxRect(600, 20, 40, 30), wxRect(-6, -4, 20, 12), wxRect(1290, 60, 16, 16)};
+  const wxRect sources[] = {wxRect(600, 20, 40, 30), wxRect(-6, -4, 20, 12),
+                            wxRect(1290, 60, 16, 16)};
   for (const wxRect &S : sources)
     for (double factor : {1.0, 0.5, 0.37, 0.25, 1.0 / 3})
       for (int part = 0; part < 3; ++part) {
@@ -226,14 +239,16 @@ TEST(ScalerPrecision, SourcesWiderThan32767PixelsStepWithEightFractionalBits) {
   const struct {
     wxRect source;
     int destWidth;
-  } cases[] = {{wxRect(0, 0, 32767, 17), 1920}, {wxRect(0, 0, 32768, 17), 1920},
-               {wxRect(-100, 2, 39999, 21), 1920}, {wxRect(5, 0, 40000, 23), 1777}};
+  } cases[] = {{wxRect(0, 0, 32767, 17), 1920},
+               {wxRect(0, 0, 32768, 17), 1920},
+               {wxRect(-100, 2, 39999, 21), 1920},
+               {wxRect(5, 0, 40000, 23), 1777}};
   for (const auto &c : cases) {
     // One destination row: the source is about one factor high.
     const double factor = double(c.source.width) / c.destWidth;
     std::vector<uint8_t> buf(size_t(c.destWidth) * 3, kUntouched);
-    ASSERT_TRUE(RenderScaledRect(raster, buf.data(), c.source, wxRect(0, 0, c.destWidth, 1), c.destWidth,
-                                 factor, SCALE_SUBSAMPLE, factor));
+    ASSERT_TRUE(RenderScaledRect(raster, buf.data(), c.source, wxRect(0, 0, c.destWidth, 1),
+                                 c.destWidth, factor, SCALE_SUBSAMPLE, factor));
     const int p = c.source.width <= 32767 ? 16 : 8;
     int differ = 0;
     for (int j = 0; j < c.destWidth; ++j) {
@@ -243,7 +258,8 @@ TEST(ScalerPrecision, SourcesWiderThan32767PixelsStepWithEightFractionalBits) {
       differ += model.subsampleWith(24 - p, c.source, c.destWidth, 1, 0, j) !=
                 model.subsampleWith(p, c.source, c.destWidth, 1, 0, j);
     }
-    EXPECT_GT(differ, 0) << "source width " << c.source.width << ": the other precision must pick other columns";
+    EXPECT_GT(differ, 0) << "source width " << c.source.width
+                         << ": the other precision must pick other columns";
   }
 }
 

@@ -17,7 +17,8 @@ inline void appendBe32(std::vector<uint8_t> &out, uint32_t v) {
 
 // writeRow(y, out) appends the coded bytes of row y to out.
 template <typename WriteRow>
-std::vector<uint8_t> kapBytes(const std::string &header, int bits, int height, WriteRow &&writeRow) {
+std::vector<uint8_t> kapBytes(const std::string &header, int bits, int height,
+                              WriteRow &&writeRow) {
   std::vector<uint8_t> kap(header.begin(), header.end());
   kap.insert(kap.end(), {0x1A, 0x00, uint8_t(bits)});
   std::vector<uint32_t> offsets;
@@ -36,9 +37,9 @@ inline std::vector<uint8_t> kapOf(const bapfix::BapDraft &draft) {
   const int w = draft.image.width;
   return kapBytes(bapfix::headerText(draft), draft.bitsPerPixel, draft.image.height,
                   [&](int y, std::vector<uint8_t> &out) {
-                    const std::vector<uint8_t> row = bapfix::encodeRow(
-                        draft.image.pixels.data() + size_t(y) * size_t(w), w, uint32_t(y) + 1,
-                        draft.bitsPerPixel);
+                    const std::vector<uint8_t> row =
+                        bapfix::encodeRow(draft.image.pixels.data() + size_t(y) * size_t(w), w,
+                                          uint32_t(y) + 1, draft.bitsPerPixel);
                     out.insert(out.end(), row.begin(), row.end());
                   });
 }

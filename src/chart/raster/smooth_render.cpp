@@ -94,7 +94,8 @@ bool blocksTile(const Blocks &b) {
 
 // Divides by the block width, with a shift when it is a power of two.
 struct BlockDivider {
-  explicit BlockDivider(int n) : n(n), shift((n & (n - 1)) == 0 ? __builtin_ctz(unsigned(n)) : -1) {}
+  explicit BlockDivider(int n)
+      : n(n), shift((n & (n - 1)) == 0 ? __builtin_ctz(unsigned(n)) : -1) {}
   int operator()(int x) const { return shift >= 0 ? x >> shift : x / n; }
   int n, shift;
 };
@@ -137,10 +138,10 @@ void addRuns(const std::vector<PixelRun> &runs, const Blocks &b, std::vector<Lan
   for (const PixelRun &run : runs) {
     const int x0 = run.x, x1 = run.x + run.count;
     const Lanes c = lanesOf(run.colour);
-    while (touch < count && b.end(touch) <= x0) ++touch;    // first block ending after x0
-    while (first < count && b.start[first] < x0) ++first;   // first block starting at x0 or later
-    while (past < count && b.end(past) <= x1) ++past;       // first block ending after x1
-    while (after < count && b.start[after] < x1) ++after;   // first block starting at x1 or later
+    while (touch < count && b.end(touch) <= x0) ++touch;   // first block ending after x0
+    while (first < count && b.start[first] < x0) ++first;  // first block starting at x0 or later
+    while (past < count && b.end(past) <= x1) ++past;      // first block ending after x1
+    while (after < count && b.start[after] < x1) ++after;  // first block starting at x1 or later
     if (first < past) {
       whole[first] += Lanes(b.n) * c;
       whole[past] -= Lanes(b.n) * c;
@@ -160,8 +161,8 @@ struct RunScratch {
   std::vector<Lanes> partial, whole;
 };
 
-void smoothRowFromRuns(ChartRaster &raster, const ScaleTarget &t, const wxRect &S, int i,
-                       int j0, double factor, const Blocks &b, bool tiled, RunScratch &scratch) {
+void smoothRowFromRuns(ChartRaster &raster, const ScaleTarget &t, const wxRect &S, int i, int j0,
+                       double factor, const Blocks &b, bool tiled, RunScratch &scratch) {
   const size_t count = b.start.size();
   std::vector<Lanes> &partial = scratch.partial, &whole = scratch.whole;
   partial.assign(count, 0);
@@ -217,8 +218,8 @@ void smoothBandFromPixels(ChartRaster &raster, const ScaleTarget &t, const wxRec
   std::vector<unsigned char> scratch(scratchPixels * 3, 0);
   for (int i = E.y; i < E.y + E.height; ++i) {
     std::memset(scratch.data(), 0, size_t(n) * size_t(win.width) * 3);
-    raster.GetChartBitsNoLock(
-        wxRect(S.x + win.first, S.y + truncToInt(i * factor), win.width, n), scratch.data(), 1);
+    raster.GetChartBitsNoLock(wxRect(S.x + win.first, S.y + truncToInt(i * factor), win.width, n),
+                              scratch.data(), 1);
     for (int j = j0; j < j1; ++j) {
       unsigned char *dst = t.pixel(i, j);
       const size_t c0 = size_t(b.start[size_t(j - j0)] - S.x - win.first);
