@@ -5,6 +5,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "chart_engine.h"
 #include "kav_globals.h"
 #include "kav_pi_icon.xpm"
 #include "server_location.h"
@@ -47,11 +48,13 @@ int kav_pi::Init() {
   g_serverPath = serverPathFor(GetOCPN_ExePath());
   g_privateDataDir = privateDataDir();
   wxLogMessage("%s", "Path to serverd is: " + g_serverPath);
+  startChartEngine(readChartEngineSettings(GetOCPNConfigObject()));
   return INSTALLS_PLUGIN_CHART | INSTALLS_TOOLBOX_PAGE;
 }
 
 bool kav_pi::DeInit() {
   m_class_names.Clear();
+  stopChartEngine();
   shutdown_server();
   return true;
 }

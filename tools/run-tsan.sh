@@ -11,7 +11,7 @@ build="${1:-build-tsan}"
 jobs="${2:-$(nproc)}"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 # Test program, and the cases of it to run ("*" for all).
-tests=(faults_chart_threads_test:"*" chart_engine_test:"*" server_load_test:"*"
+tests=(faults_chart_threads_test:"*" chart_engine_test:"*" raster_tests:"RowCacheBound.*" server_load_test:"*"
   server_process_test:"*" faults_shop_test:"InstalledSetTest.*:Archives/*:SecretsTest.*"
   shopgui_page_tests:"InterruptedDownloadTest.*")
 targets=()

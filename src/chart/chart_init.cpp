@@ -5,6 +5,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "chart_engine.h"
 #include "chart_raster.h"
 #include "chart_xtr1.h"
 #include "datums.h"
@@ -225,7 +226,7 @@ int ChartXTR1::FinishInit() {
   }
   m_row_offsets.reset(new LinkRowOffsets(*m_link, m_size_y));
   m_raster.reset(new ChartRaster(*m_buffered_stream, *m_row_offsets, m_size_x, m_size_y,
-                                 m_color_bits, m_use_row_cache));
+                                 m_color_bits, m_use_row_cache, chartRowCacheBytes()));
   SetColorScheme(m_color_scheme, false);
 
   m_depth_unit_id = depthUnitFor(m_DepthUnits);

@@ -59,18 +59,16 @@ double ChartXTR1::GetRasterScaleFactor() { return m_piraster_scale_factor; }
 void ChartXTR1::SetColorScheme(int cs, bool bApplyImmediate) {
   wxCriticalSectionLocker lock(m_chart_lock);
   applyColorScheme(cs);
-  if (bApplyImmediate) m_last_view_ppm = 1.0;
+  // 1.0 is also a view scale a host may use, so the cache is dropped as well.
+  if (bApplyImmediate) {
+    m_last_view_ppm = 1.0;
+    m_cache_valid = false;
+  }
 }
 
 void ChartXTR1::applyColorScheme(int cs) {
   m_color_scheme = cs;
   if (m_raster) m_raster->setPalette(m_palettes->select(cs));
-}
-
-bool ChartXTR1::GetChartBits(wxRect &source, unsigned char *pPix, int sub_samp) {
-  wxCriticalSectionLocker lock(m_chart_lock);
-  if (!m_raster) return false;
-  return m_raster->GetChartBitsNoLock(source, pPix, sub_samp);
 }
 
 void ChartXTR1::trace(const char *format, ...) const {

@@ -75,6 +75,8 @@ class ChartXTR1 : public PlugInChartBase {
   bool GetViewUsingCache(const wxRect &source, const wxRect &dest, const wxRegion &region,
                          int scale_type);
   bool RenderFullView(const wxRect &source, const wxRect &dest, int scale_type);
+  wxBitmap &renderRegion(const PlugIn_ViewPort &vp, const wxRegion &region);
+  wxBitmap *makeThumbnail(int width, int height, int scheme);
   bool renderScaled(const wxRect &source, const wxRect &dest, int stride, double factor,
                     int scale_type);
   void trace(const char *format, ...) const;

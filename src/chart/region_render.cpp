@@ -2,6 +2,7 @@
 // choice between drawing by rectangles and the view cache, the whole render.
 #include <atomic>
 #include <cmath>
+#include <new>
 
 #include "chart_raster.h"
 #include "chart_rounding.h"
@@ -65,10 +66,21 @@ void ChartXTR1::PrepareViewport(const PlugIn_ViewPort &vp) {
   if (vp.bValid) m_last_viewport = vp;
 }
 
+// Memory the render cannot get leaves an empty bitmap and a cache that is
+// not trusted again.
 wxBitmap &ChartXTR1::RenderRegionView(const PlugIn_ViewPort &VPoint, const wxRegion &Region) {
-  static std::atomic<int> s_render_count{0};
   wxCriticalSectionLocker lock(m_chart_lock);
   if (!m_raster || !drawable(VPoint)) return m_dummy_bitmap;
+  try {
+    return renderRegion(VPoint, Region);
+  } catch (const std::bad_alloc &) {
+    m_cache_valid = false;
+    return m_dummy_bitmap;
+  }
+}
+
+wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion &Region) {
+  static std::atomic<int> s_render_count{0};
 
   PrepareViewport(VPoint);
   const wxRect dest(0, 0, VPoint.pix_width, VPoint.pix_height);
@@ -95,6 +107,7 @@ wxBitmap &ChartXTR1::RenderRegionView(const PlugIn_ViewPort &VPoint, const wxReg
                           cs1d != roundHalfAway(scaleX);
   if (f < 1 || (nRect > 4 && nRect < 20 && notDigital)) {
     trace("   RenderRegion by rect iterator   n_rect: %d\n", nRect);
+    m_pixel_cache->BlackenUndrawn();
     for (wxRegionIterator it(Region); it; ++it) {
       // The host's rectangles are drawn only where they lie inside the view.
       const wxRect part = it.GetRect().Intersect(dest);
@@ -113,18 +126,13 @@ wxBitmap &ChartXTR1::RenderRegionView(const PlugIn_ViewPort &VPoint, const wxReg
 
 bool ChartXTR1::RenderFullView(const wxRect &source, const wxRect &dest, int scale_type) {
   renderScaled(source, dest, dest.width, double(source.width) / dest.width, scale_type);
+  m_pixel_cache->MarkDrawn();
   m_pixel_cache->InvalidateBitmap();
   cache_rect = source;
   m_cache_rect_scaled = dest;
   m_cached_scale_type = scale_type;
   m_cache_valid = true;
   return true;
-}
-
-bool ChartXTR1::renderScaled(const wxRect &source, const wxRect &dest, int stride, double factor,
-                             int scale_type) {
-  return RenderScaledRect(*m_raster, m_pixel_cache->data(), source, dest, stride, factor,
-                          scale_type, m_piraster_scale_factor);
 }
 
 void ChartXTR1::GetValidCanvasRegion(const PlugIn_ViewPort &VPoint, wxRegion *pValidRegion) {

@@ -2,6 +2,7 @@
 // the asked colour scheme without changing the chart's own.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <wx/image.h>
@@ -9,8 +10,21 @@
 #include "chart_raster.h"
 #include "chart_xtr1.h"
 
+// Memory the thumbnail cannot get gives none, with the chart's own scheme
+// in place again.
 wxBitmap *ChartXTR1::GetThumbnail(int tnx, int tny, int cs) {
   wxCriticalSectionLocker lock(m_chart_lock);
+  const int remembered = m_color_scheme;
+  try {
+    return makeThumbnail(tnx, tny, cs);
+  } catch (const std::bad_alloc &) {
+    m_thumbnail.reset();
+    applyColorScheme(remembered);
+    return nullptr;
+  }
+}
+
+wxBitmap *ChartXTR1::makeThumbnail(int tnx, int tny, int cs) {
   if (m_thumbnail && m_thumbnail->GetWidth() == tnx && m_thumbnail->GetHeight() == tny &&
       m_thumbnail_scheme == cs)
     return m_thumbnail.get();

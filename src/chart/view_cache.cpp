@@ -34,8 +34,8 @@ void moveCachedPixels(PixelCache &cache, int dx, int dy, bool fromRight, bool fr
 
 }  // namespace
 
-bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest,
-                                  const wxRegion &region, int scale_type) {
+bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest, const wxRegion &,
+                                  int scale_type) {
   const wxRect &S = source;
   const wxRect &D = dest;
   trace(" source:  %d %d\n", S.x, S.y);
@@ -80,11 +80,13 @@ bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest,
     return RenderFullView(S, D, scale_type);
 
   trace("    GVUC Using raster data cache\n");
+  // The exposed strips are drawn whatever the region: the cache is marked
+  // valid for the whole view, which a later call with a larger region shows.
   moveCachedPixels(*m_pixel_cache, dx, dy, xs > 0, ys > 0);
 
   if (S.y != cache_rect.y) {
     const wxRect strip(D.x, ys > 0 ? hp - dy : 0, D.width, std::abs(dy));
-    if (region.Contains(strip) != wxOutRegion) renderScaled(S, strip, wp, cs1d, scale_type);
+    renderScaled(S, strip, wp, cs1d, scale_type);
     m_pixel_cache->InvalidateBitmap();
     cache_rect.y = S.y;
     m_cache_rect_scaled = D;
@@ -92,7 +94,7 @@ bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest,
   }
   if (S.x != cache_rect.x) {
     const wxRect strip(xs > 0 ? wp - dx : 0, D.y, std::abs(dx), D.height);
-    if (region.Contains(strip) != wxOutRegion) renderScaled(S, strip, wp, cs1d, scale_type);
+    renderScaled(S, strip, wp, cs1d, scale_type);
     m_pixel_cache->InvalidateBitmap();
     cache_rect = S;
     m_cache_rect_scaled = D;

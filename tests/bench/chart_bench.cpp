@@ -1,6 +1,8 @@
 // The chart engine's costs on a large generated chart opened through the
 // real kavserverd: whole renders and cached pans of a 1920 x 1080 view at
-// factors 0.5 to 16, and whole-chart decoding with the memory it keeps.
+// factors 0.5 to 16, whole-chart decoding with the memory it keeps, and
+// panning and zooming a chart of a public chart's size under row-cache
+// bounds from none to tight.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -14,7 +16,9 @@
 #include <wx/init.h>
 
 #include "bap_writer.h"
+#include "chart_engine.h"
 #include "chart_helpers.h"
+#include "generated_chart.h"
 #include "chart_raster.h"
 #include "chart_xtr1.h"
 #include "kav_globals.h"
@@ -34,6 +38,7 @@ class BenchChart : public ChartXTR1 {
 struct Setup {
   std::string dir, path;
   long long fileBytes = 0;
+  benchcharts::GeneratedChart large;
   Setup() {
     char pattern[] = "/tmp/kav-chart-bench-XXXXXX";
     dir = mkdtemp(pattern);
@@ -47,6 +52,7 @@ struct Setup {
     bapfix::writeBap(path, bapfix::makeMercatorChart(options));
     struct stat st;
     if (stat(path.c_str(), &st) == 0) fileBytes = st.st_size;
+    large = benchcharts::writeGeneratedChart(dir);
   }
   ~Setup() {
     shutdown_server();
@@ -61,9 +67,9 @@ Setup &setup() {
   return s;
 }
 
-std::unique_ptr<BenchChart> openChart() {
+std::unique_ptr<BenchChart> openChart(const std::string &path = setup().path) {
   std::unique_ptr<BenchChart> chart(new BenchChart);
-  if (chart->Init(setup().path, 0) != 0) return nullptr;
+  if (chart->Init(path, 0) != 0) return nullptr;
   return chart;
 }
 
@@ -143,8 +149,37 @@ void BM_DecodeWholeChart(benchmark::State &state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels.size()));
 }
 
+// A user's session on the 14,959 x 5,152 chart: pans of 40 view pixels at
+// factors 1, 2, 4 and 8 with a zoom step between them, round and round. The
+// argument is the row cache's bound in MiB (0: the default); the frames
+// keep their speed while the chart's rows fit, and the cache its bound.
+void BM_PanAndZoomUnderTheBound(benchmark::State &state) {
+  ChartEngineSettings settings;
+  settings.rowCacheBytes = size_t(state.range(0)) << 20;
+  startChartEngine(settings);
+  auto chart = openChart(setup().large.bap);
+  if (!chart) return state.SkipWithError("chart does not open");
+  const wxRegion region(0, 0, kViewW, kViewH);
+  const double cx = setup().large.width / 2.0 + 0.25, cy = setup().large.height / 2.0 + 0.25;
+  int frame = 0;
+  for (auto _ : state) {
+    const int step = frame++ % 40;
+    const double factor = double(1 << (step / 10));
+    const double dx = (step % 10) * 40 * factor;
+    PlugIn_ViewPort vp = charttest::viewOn(*chart, chart->m_pix_per_metre, cx + dx - 200 * factor,
+                                           cy + dx / 2 - 100 * factor, kViewW, kViewH, factor);
+    benchmark::DoNotOptimize(&chart->RenderRegionView(vp, region));
+  }
+  state.counters["cache_MB"] = chart->m_raster->cachedBytes() / 1e6;
+  state.counters["bound_MB"] = chart->m_raster->cacheLimit() / 1e6;
+  chart.reset();
+  stopChartEngine();
+}
+
 }  // namespace
 
+BENCHMARK(BM_PanAndZoomUnderTheBound)->Arg(0)->Arg(65536)->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderWhole)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPan)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)

@@ -90,3 +90,21 @@ TEST_F(PixelCacheTest, EmptyViewHasNoPixelsAndAnEmptyBitmap) {
     EXPECT_FALSE(cache.GetBitmap().IsOk());
   }
 }
+
+// A view drawn only in parts is black where nothing was drawn; pixels of a
+// whole drawing are left alone.
+TEST_F(PixelCacheTest, UndrawnPixelsAreBlackenedOnceAndDrawnOnesKept) {
+  PixelCache cache(5, 4, 24);
+  std::memset(cache.data(), 0x77, 5 * 4 * 3);
+  cache.BlackenUndrawn();
+  for (int k = 0; k < 5 * 4 * 3; ++k) ASSERT_EQ(cache.data()[k], 0) << k;
+  setPixel(cache, 2, 2, 1, 2, 3);
+  cache.BlackenUndrawn();
+  EXPECT_EQ(cache.data()[(2 * 5 + 2) * 3], 1);
+
+  PixelCache whole(3, 3, 24);
+  std::memset(whole.data(), 0x42, 3 * 3 * 3);
+  whole.MarkDrawn();
+  whole.BlackenUndrawn();
+  EXPECT_EQ(whole.data()[0], 0x42);
+}

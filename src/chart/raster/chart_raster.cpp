@@ -1,6 +1,7 @@
 #include "chart_raster.h"
 
 #include <algorithm>
+#include <new>
 
 #include "pixel_fill.h"
 #include "run_reader.h"
@@ -9,57 +10,51 @@ using raster_runs::colourIndex;
 using raster_runs::readRun;
 
 ChartRaster::ChartRaster(wxInputStream &stream, const RowOffsets &offsets, int width, int height,
-                         int colorBits, bool useRowCache)
-    : m_stream(stream),
+                         int colorBits, bool useRowCache, size_t rowCacheBytes)
+    : m_source(stream),
       m_offsets(offsets),
       m_width(std::max(width, 0)),
       m_height(std::max(height, 0)),
       m_color_bits(colorBits),
-      m_use_row_cache(useRowCache) {
-  const wxFileOffset length = stream.GetLength();
-  m_file_size = length == wxInvalidOffset ? 0 : uint64_t(length);
-  if (m_use_row_cache) m_row_cache.resize(size_t(m_height));
-}
+      m_use_row_cache(useRowCache),
+      m_row_cache(rowCacheBytes) {}
 
-size_t ChartRaster::cachedBytes() const {
-  size_t bytes = m_row_cache.capacity() * sizeof(CachedRow);
-  for (const CachedRow &entry : m_row_cache)
-    bytes += entry.rowBytes.capacity() + entry.blockIndex.capacity() * sizeof(BlockEntry);
-  return bytes;
-}
-
-// One seek (only when the stream is not already there) and one read. A row
-// that does not lie inside the file is refused before anything is allocated.
+// One read. A row that does not lie inside the file is refused before
+// anything is allocated.
 bool ChartRaster::readRowBytes(std::vector<uint8_t> &bytes, int row) {
   const uint32_t o0 = m_offsets.rowOffset(row), o1 = m_offsets.rowOffset(row + 1);
-  if (o0 == 0 || o1 == 0 || o1 < o0 || o1 > m_file_size) return false;
-  if (!m_stream.IsOk()) m_stream.Reset();
-  if (m_stream.TellI() != wxFileOffset(o0) && m_stream.SeekI(o0, wxFromStart) == wxInvalidOffset)
-    return false;
+  if (o0 == 0 || o1 == 0 || o1 < o0 || o1 > m_source.size()) return false;
   bytes.resize(o1 - o0);
-  if (bytes.empty()) return true;
-  m_stream.Read(bytes.data(), bytes.size());
-  return m_stream.LastRead() == bytes.size();
+  return m_source.read(o0, bytes.data(), bytes.size());
 }
 
-bool ChartRaster::fetchRow(CachedRow &entry, int row) {
-  if (!readRowBytes(entry.rowBytes, row)) {
-    entry.rowBytes = {};
-    entry.blockIndex = {};
-    entry.valid = false;
-    return false;
+// Memory that cannot be had makes the row unreadable, like a failed read.
+std::shared_ptr<const CachedRow> ChartRaster::fetchRow(int row) {
+  try {
+    auto entry = std::make_shared<CachedRow>();
+    if (!readRowBytes(entry->rowBytes, row)) return nullptr;
+    entry->firstRun = BlockEntry{
+        uint32_t(raster_runs::skipRowNumber(entry->rowBytes.data(), entry->rowBytes.size())), 0};
+    if (entry->rowBytes.size() > kIndexedRowBytes)
+      entry->indexBytes = size_t(m_width / kBlock + 1) * sizeof(BlockEntry);
+    if (m_use_row_cache) m_row_cache.insert(row, entry);
+    return entry;
+  } catch (const std::bad_alloc &) {
+    return nullptr;
   }
-  entry.blockIndex.assign(size_t(m_width / kBlock + 1), BlockEntry{0, 0});
-  buildBlockIndex(entry);
-  entry.valid = true;
-  return true;
 }
 
-void ChartRaster::buildBlockIndex(CachedRow &entry) const {
+std::shared_ptr<const CachedRow> ChartRaster::rowEntry(int row) {
+  if (m_use_row_cache)
+    if (std::shared_ptr<const CachedRow> hit = m_row_cache.find(row)) return hit;
+  return fetchRow(row);
+}
+
+void ChartRaster::buildBlockIndex(const CachedRow &entry) const {
   const uint8_t *bytes = entry.rowBytes.data();
   const size_t size = entry.rowBytes.size();
-  const BlockEntry start{uint32_t(raster_runs::skipRowNumber(bytes, size)), 0};
-  entry.blockIndex[0] = start;
+  const BlockEntry start = entry.firstRun;
+  entry.blockIndex.assign(size_t(m_width / kBlock + 1), start);
   const size_t slots = entry.blockIndex.size();
   size_t p = size_t(start.offset), i = 1;
   int x = 0, boundary = kBlock;
@@ -67,11 +62,9 @@ void ChartRaster::buildBlockIndex(CachedRow &entry) const {
     const size_t runStart = p;
     const uint32_t n =
         p + 1 < size && bytes[p] != 0 ? readRun(bytes, size, p, m_color_bits, uint32_t(m_width)) : 0;
-    if (n == 0) {
-      // The row ends here: later spans are decoded from the row start.
-      std::fill(entry.blockIndex.begin() + long(i), entry.blockIndex.end(), start);
-      return;
-    }
+    // The row ends here: the slots left keep the row start, so later spans
+    // are decoded from there.
+    if (n == 0) return;
     const int xNext = int(std::min<int64_t>(int64_t(x) + n, m_width));
     for (; boundary < xNext && i < slots; ++i, boundary += kBlock)
       entry.blockIndex[i] = BlockEntry{uint32_t(runStart), x};
@@ -79,17 +72,29 @@ void ChartRaster::buildBlockIndex(CachedRow &entry) const {
   }
 }
 
-void ChartRaster::writeRun(unsigned char *out, int count, int colour) const {
-  fillPixels(out, count, m_palette ? m_palette->entry(colour) : 0);
+// Where decoding for a span from xStart begins: the row's first run, or the
+// index entry of xStart's block. An index that cannot be had leaves the row
+// decoded from its start.
+const CachedRow::BlockEntry &ChartRaster::spanStart(const CachedRow &entry, int xStart) const {
+  if (xStart < kBlock || entry.indexBytes == 0 || entry.farSpans.fetch_add(1) == 0)
+    return entry.firstRun;
+  std::call_once(entry.indexed, [&] {
+    try {
+      buildBlockIndex(entry);
+    } catch (const std::bad_alloc &) {
+      entry.blockIndex.clear();
+    }
+  });
+  return entry.blockIndex.empty() ? entry.firstRun : entry.blockIndex[size_t(xStart / kBlock)];
 }
 
-// Decodes [xStart, xEnd) and writes exactly (xEnd - xStart) * 3 bytes: the
-// last pixel is written on its own so no run spills past the span.
-void ChartRaster::decodeSpan(const CachedRow &entry, unsigned char *out, int xStart,
-                             int xEnd) const {
+// Decodes [xStart, xEnd) as runs that cover exactly its pixels: the last
+// pixel is a run of its own so no run spills past the span.
+template <typename Emit>
+void ChartRaster::decodeSpan(const CachedRow &entry, int xStart, int xEnd, Emit &&emit) const {
   const uint8_t *bytes = entry.rowBytes.data();
   const size_t size = entry.rowBytes.size();
-  const BlockEntry &block = entry.blockIndex[size_t(xStart / kBlock)];
+  const BlockEntry &block = spanStart(entry, xStart);
   size_t p = size_t(block.offset);
   int x = block.x;
   int lastColour = -1;
@@ -118,23 +123,38 @@ void ChartRaster::decodeSpan(const CachedRow &entry, unsigned char *out, int xSt
       n = xEnd - x - 1;
       lastColour = colour;
     }
-    writeRun(out + size_t(x - xStart) * 3, int(n), colour);
+    if (n > 0) emit(x, int(n), colour);
     x += int(n);
   }
   if (x < xEnd) {
     if (lastColour < 0) lastColour = p < size ? colourIndex(bytes[p], m_color_bits) : 0;
-    writeRun(out + size_t(xEnd - 1 - xStart) * 3, 1, lastColour);
+    emit(xEnd - 1, 1, lastColour);
   }
 }
 
 bool ChartRaster::GetRowPixels(unsigned char *out, int row, int xStart, int xEnd) {
   if (row < 0 || row >= m_height || xStart < 0 || m_color_bits < 1 || m_color_bits > 7)
     return false;
-  CachedRow &entry = m_use_row_cache ? m_row_cache[size_t(row)] : m_scratch_row;
-  if (!m_use_row_cache || !entry.valid) {
-    if (!fetchRow(entry, row)) return false;
-  }
+  const std::shared_ptr<const CachedRow> entry = rowEntry(row);
+  if (!entry) return false;
   xEnd = std::min(xEnd, m_width);
-  if (xStart < xEnd) decodeSpan(entry, out, xStart, xEnd);
+  if (xStart < xEnd)
+    decodeSpan(*entry, xStart, xEnd, [&](int x, int count, int colour) {
+      fillPixels(out + size_t(x - xStart) * 3, count, colourOf(colour));
+    });
+  return true;
+}
+
+bool ChartRaster::GetRowRuns(std::vector<PixelRun> &runs, int row, int xStart, int xEnd) {
+  runs.clear();
+  if (row < 0 || row >= m_height || xStart < 0 || m_color_bits < 1 || m_color_bits > 7)
+    return false;
+  const std::shared_ptr<const CachedRow> entry = rowEntry(row);
+  if (!entry) return false;
+  xEnd = std::min(xEnd, m_width);
+  if (xStart < xEnd)
+    decodeSpan(*entry, xStart, xEnd, [&](int x, int count, int colour) {
+      runs.push_back(PixelRun{x, count, colourOf(colour)});
+    });
   return true;
 }

@@ -1,16 +1,20 @@
 // The raster of one chart file: run-length coded rows read through the row
-// offset table, kept undecoded in a per-row cache with a 512-pixel block
-// index, decoded span by span into R, G, B bytes through the selected palette.
+// offset table, kept undecoded in a row cache bounded in bytes with a
+// 512-pixel block index, decoded span by span into R, G, B bytes through the
+// selected palette. Several threads may read one raster at once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <wx/gdicmn.h>
 #include <wx/stream.h>
 
 #include "palette.h"
+#include "row_cache.h"
+#include "row_source.h"
 
 enum ScaleType { SCALE_SUBSAMPLE = 0, SCALE_SMOOTH = 1 };
 
@@ -22,50 +26,62 @@ class RowOffsets {
   virtual uint32_t rowOffset(int k) const = 0;
 };
 
+// Pixels x .. x + count - 1 of a row in one packed colour R | G << 8 | B << 16.
+struct PixelRun {
+  int x;
+  int count;
+  uint32_t colour;
+};
+
+// A plotter user would not notice this much per chart.
+constexpr size_t kDefaultRowCacheBytes = size_t(256) << 20;
+
 class ChartRaster {
  public:
   ChartRaster(wxInputStream &stream, const RowOffsets &offsets, int width, int height,
-              int colorBits, bool useRowCache);
+              int colorBits, bool useRowCache, size_t rowCacheBytes = kDefaultRowCacheBytes);
 
   void setPalette(const Palette *palette) { m_palette = palette; }
   // Pixels xStart .. xEnd - 1 of the row, 3 bytes each; false when the row
-  // cannot be read (nothing is written then).
+  // cannot be read, memory for it included (nothing is written then).
   bool GetRowPixels(unsigned char *out, int row, int xStart, int xEnd);
+  // The same span as runs, in order, each cut to the span: the pixels
+  // GetRowPixels writes, without writing them. False when the row cannot be
+  // read (the list is empty then).
+  bool GetRowRuns(std::vector<PixelRun> &runs, int row, int xStart, int xEnd);
   // The chart pixels of `source`, black outside the chart; every subSample-th
   // row of a full-size buffer is written.
   bool GetChartBitsNoLock(const wxRect &source, unsigned char *pixels, int subSample);
 
   int width() const { return m_width; }
   int height() const { return m_height; }
-  size_t cachedBytes() const;
+  size_t cachedBytes() const { return m_row_cache.bytes(); }
+  size_t cachedRows() const { return m_row_cache.rows(); }
+  size_t cacheLimit() const { return m_row_cache.limit(); }
 
  private:
   static constexpr int kBlock = 512;
-  struct BlockEntry {
-    uint32_t offset;
-    int32_t x;
-  };
-  struct CachedRow {
-    std::vector<uint8_t> rowBytes;
-    std::vector<BlockEntry> blockIndex;
-    bool valid = false;
-  };
+  // Rows of at most this many bytes hold at most as many runs and get no index.
+  static constexpr size_t kIndexedRowBytes = 128;
+  using BlockEntry = CachedRow::BlockEntry;
 
-  bool fetchRow(CachedRow &entry, int row);
+  std::shared_ptr<const CachedRow> rowEntry(int row);
+  std::shared_ptr<const CachedRow> fetchRow(int row);
   bool readRowBytes(std::vector<uint8_t> &bytes, int row);
-  void buildBlockIndex(CachedRow &entry) const;
-  void decodeSpan(const CachedRow &entry, unsigned char *out, int xStart, int xEnd) const;
-  void writeRun(unsigned char *out, int count, int colour) const;
+  void buildBlockIndex(const CachedRow &entry) const;
+  const BlockEntry &spanStart(const CachedRow &entry, int xStart) const;
+  // Calls emit(x, count, colour index) for the runs that make up the span.
+  template <typename Emit>
+  void decodeSpan(const CachedRow &entry, int xStart, int xEnd, Emit &&emit) const;
+  uint32_t colourOf(int index) const { return m_palette ? m_palette->entry(index) : 0; }
   void readRowInto(unsigned char *dst, int row, const wxRect &source, int subSample);
 
-  wxInputStream &m_stream;
+  RowSource m_source;
   const RowOffsets &m_offsets;
   int m_width;
   int m_height;
   int m_color_bits;
   bool m_use_row_cache;
-  uint64_t m_file_size;
   const Palette *m_palette = nullptr;
-  std::vector<CachedRow> m_row_cache;
-  CachedRow m_scratch_row;
+  RowCache m_row_cache;
 };

@@ -15,6 +15,10 @@ class PixelCache {
   wxBitmap &GetBitmap();
   // Drops the bitmap; call after every change of the pixel data.
   void InvalidateBitmap() { m_bitmap.reset(); }
+  // A view drawn only in parts is black where it was never drawn, never
+  // undefined: call before drawing parts, or mark a whole drawing done.
+  void BlackenUndrawn();
+  void MarkDrawn() { m_drawn = true; }
 
   unsigned char *data() { return m_data; }
   int width() const { return m_width; }
@@ -31,5 +35,6 @@ class PixelCache {
   int m_bytes_per_pixel = 3;
   wxImage m_image;
   unsigned char *m_data;
+  bool m_drawn = false;
   std::unique_ptr<wxBitmap> m_bitmap;
 };

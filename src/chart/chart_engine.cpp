@@ -1,0 +1,65 @@
+#include "chart_engine.h"
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+#include <wx/config.h>
+
+#include "chart_raster.h"
+#include "render_pool.h"
+
+namespace {
+
+constexpr char kThreadsKey[] = "/PlugIns/kav_pi/RenderThreads";
+constexpr char kRowCacheKey[] = "/PlugIns/kav_pi/RowCacheMiB";
+// Beyond these a setting is a typing error rather than a wish.
+constexpr long kMaxThreads = 256;
+constexpr long kMaxRowCacheMiB = 64 * 1024;
+
+std::mutex g_engine_lock;
+std::shared_ptr<RenderPool> g_render_pool;
+size_t g_row_cache_bytes = kDefaultRowCacheBytes;
+
+int machineCores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+}  // namespace
+
+ChartEngineSettings readChartEngineSettings(wxConfigBase *config) {
+  ChartEngineSettings settings;
+  long threads = 0, mib = 0;
+  if (config && config->Read(kThreadsKey, &threads) && threads >= 1 && threads <= kMaxThreads)
+    settings.renderThreads = int(threads);
+  if (config && config->Read(kRowCacheKey, &mib) && mib >= 1 && mib <= kMaxRowCacheMiB)
+    settings.rowCacheBytes = size_t(mib) << 20;
+  return settings;
+}
+
+void startChartEngine(const ChartEngineSettings &settings) {
+  const int threads = settings.renderThreads > 0 ? settings.renderThreads : machineCores();
+  std::shared_ptr<RenderPool> pool = std::make_shared<RenderPool>(threads);
+  std::lock_guard<std::mutex> lock(g_engine_lock);
+  g_render_pool.swap(pool);
+  g_row_cache_bytes = settings.rowCacheBytes > 0 ? settings.rowCacheBytes : kDefaultRowCacheBytes;
+  // A pool started before ends with `pool`, after the lock is let go.
+}
+
+void stopChartEngine() {
+  std::shared_ptr<RenderPool> pool;
+  {
+    std::lock_guard<std::mutex> lock(g_engine_lock);
+    pool.swap(g_render_pool);
+    g_row_cache_bytes = kDefaultRowCacheBytes;
+  }
+  // The threads are joined here, outside the lock, unless a render still holds the pool.
+}
+
+std::shared_ptr<RenderPool> chartRenderPool() {
+  std::lock_guard<std::mutex> lock(g_engine_lock);
+  return g_render_pool;
+}
+
+size_t chartRowCacheBytes() {
+  std::lock_guard<std::mutex> lock(g_engine_lock);
+  return g_row_cache_bytes;
+}

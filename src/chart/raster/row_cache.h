@@ -1,0 +1,75 @@
+// The undecoded rows of one chart kept for reuse, bounded in bytes: when a
+// new row does not fit, the rows used least recently make room. Render
+// threads share it, so it guards itself; a row handed out stays alive for
+// its reader even when the cache lets it go meanwhile.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+struct CachedRow {
+  struct BlockEntry {
+    uint32_t offset;  // into rowBytes: the first byte of a run
+    int32_t x;        // the first pixel of that run
+  };
+  // The row as stored in the file, row number and terminator included.
+  std::vector<uint8_t> rowBytes;
+  BlockEntry firstRun{0, 0};
+  // Entry k: the run that holds pixel k * 512 (entry 0: the first run).
+  // Made by the second span that starts beyond the first block: a row read
+  // once (a whole view drawn cold) is decoded from its start, which costs
+  // less than the walk over all its runs that the index takes; a row read
+  // again and again (pans) gets it. Never made for a row of so few bytes
+  // that decoding from its start is as quick.
+  mutable std::once_flag indexed;
+  mutable std::vector<BlockEntry> blockIndex;
+  mutable std::atomic<int> farSpans{0};
+  size_t indexBytes = 0;  // what the index takes once made, counted from the start
+
+  // What the row takes in memory, its bookkeeping in the cache included.
+  size_t memoryBytes() const;
+};
+
+// The rows are spread over shards of a lock each, so that render threads
+// looking up rows side by side seldom wait for one another; each shard keeps
+// its share of the bound, the rows it used least recently going first. A
+// small bound has one shard, and the order is exact.
+class RowCache {
+ public:
+  explicit RowCache(size_t limitBytes);
+
+  // The row, or null when it is not kept; a hit makes it the most recent.
+  std::shared_ptr<const CachedRow> find(int row);
+  // Keeps the row as the most recent, evicting the least recent ones until
+  // the total fits the bound. A row larger than its shard's share is not kept.
+  void insert(int row, std::shared_ptr<const CachedRow> entry);
+
+  size_t bytes() const;
+  size_t limit() const { return m_limit; }
+  size_t rows() const;
+
+ private:
+  struct Node {
+    int row;
+    std::shared_ptr<const CachedRow> entry;
+    size_t bytes;
+  };
+  struct Shard {
+    mutable std::mutex lock;
+    std::list<Node> lru;  // most recent first
+    std::unordered_map<int, std::list<Node>::iterator> where;
+    size_t limit = 0;
+    size_t bytes = 0;
+    void evictTo(size_t target);
+  };
+  Shard &shardOf(int row) { return m_shards[size_t(row) % m_shards.size()]; }
+
+  const size_t m_limit;
+  std::vector<Shard> m_shards;
+};

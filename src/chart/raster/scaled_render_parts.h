@@ -1,0 +1,21 @@
+// The scaler's three ways, each filling the rows of a destination rectangle
+// already clipped to the view buffer.
+#pragma once
+
+#include <cstddef>
+
+#include <wx/gdicmn.h>
+
+#include "chart_raster.h"
+
+struct ScaleTarget {
+  unsigned char *out;
+  int stride;
+  unsigned char *pixel(int i, int j) const {
+    return out + (size_t(i) * size_t(stride) + size_t(j)) * 3;
+  }
+};
+
+// Box averaging of n x n chart pixels, n = max(trunc(factor), 2).
+void renderSmooth(ChartRaster &raster, const ScaleTarget &t, const wxRect &S, const wxRect &E,
+                  double factor, int destWidth);

@@ -1,0 +1,307 @@
+// The chart engine side by side with GDAL, printed as one table: the cold
+// whole-view render of a 1920 x 1080 view at factors 1 to 32 against GDAL's
+// windowed read of the same chart window, with the plug-in's render threads
+// and with one; the cached pan as a share of that render; and whole-chart
+// decoding by `kavhost bits` against `gdal_translate -expand rgb`, bytes
+// compared. Charts: a generated one of a public chart's size and run
+// lengths, and each chart in KAV_REAL_CHARTS whose ".KAP" lies beside it.
+//
+// Cold: a chart object opened afresh for every render, so its row cache is
+// empty; GDAL opens a fresh dataset for every read. Opening is not timed on
+// either side; the files sit in the system's page cache for both.
+#include <gdal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/init.h>
+
+#include "chart_engine.h"
+#include "chart_viewports.h"
+#include "chart_xtr1.h"
+#include "command_run.h"
+#include "generated_chart.h"
+#include "kav_globals.h"
+#include "pixel_cache.h"
+#include "server_process.h"
+#include "server_supervisor.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The table goes to the standard output as it was at the start; the link's
+// trace lines, which the plug-in prints there, go to /dev/null.
+FILE *g_table = stdout;
+
+constexpr int kViewW = 1920, kViewH = 1080;
+constexpr int kFactors[] = {1, 2, 4, 8, 16, 32};
+constexpr int kRepeats = 7;
+constexpr int kPanFrames = 24;
+constexpr int kDecodeRepeats = 3;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct BenchChartFiles {
+  std::string name, bap, kap;
+};
+
+class BenchChart : public ChartXTR1 {
+ public:
+  using ChartXTR1::m_pix_per_metre;
+};
+
+std::unique_ptr<BenchChart> openChart(const std::string &path) {
+  std::unique_ptr<BenchChart> chart(new BenchChart);
+  if (chart->Init(wxString::FromUTF8(path), 0) != 0) return nullptr;
+  return chart;
+}
+
+// A view at `factor` chart pixels per view pixel over the chart's middle.
+PlugIn_ViewPort middleView(BenchChart &chart, double factor, double dx = 0, double dy = 0) {
+  return kavtest::viewOn(chart, chart.m_pix_per_metre, chart.GetSize_X() / 2.0 + 0.25 + dx,
+                         chart.GetSize_Y() / 2.0 + 0.25 + dy, kViewW, kViewH, factor);
+}
+
+double oursCold(const std::string &path, double factor) {
+  std::unique_ptr<BenchChart> chart = openChart(path);
+  if (!chart) return -1;
+  const PlugIn_ViewPort vp = middleView(*chart, factor);
+  const wxRegion region(0, 0, kViewW, kViewH);
+  const Clock::time_point start = Clock::now();
+  chart->RenderRegionView(vp, region);
+  return msSince(start);
+}
+
+// What a fresh chart's first frame costs before any chart pixel: a new view
+// buffer written once and made a bitmap, on the caller's thread.
+double newView() {
+  const Clock::time_point start = Clock::now();
+  std::unique_ptr<PixelCache> cache(new PixelCache(kViewW, kViewH, 24));
+  if (cache->data()) std::memset(cache->data(), 0x55, size_t(kViewW) * kViewH * 3);
+  cache->GetBitmap();
+  return msSince(start);
+}
+
+// GDAL's read of the same window, cut to the raster (GDAL reads no pixels
+// outside it), into a buffer of that window's size at the factor.
+double gdalCold(const std::string &kap, const wxRect &source, double factor) {
+  GDALDatasetH ds = GDALOpen(kap.c_str(), GA_ReadOnly);
+  if (!ds) return -1;
+  const int W = GDALGetRasterXSize(ds), H = GDALGetRasterYSize(ds);
+  const int x0 = std::max(source.x, 0), y0 = std::max(source.y, 0);
+  const int x1 = std::min(source.x + source.width, W), y1 = std::min(source.y + source.height, H);
+  const int bw = std::max(1, int(std::lround((x1 - x0) / factor)));
+  const int bh = std::max(1, int(std::lround((y1 - y0) / factor)));
+  std::vector<unsigned char> buffer(size_t(bw) * size_t(bh));
+  GDALRasterIOExtraArg extra;
+  INIT_RASTERIO_EXTRA_ARG(extra);
+  extra.eResampleAlg = factor <= 8 ? GRIORA_Average : GRIORA_NearestNeighbour;
+  const Clock::time_point start = Clock::now();
+  const CPLErr err = GDALRasterIOEx(GDALGetRasterBand(ds, 1), GF_Read, x0, y0, x1 - x0, y1 - y0,
+                                    buffer.data(), bw, bh, GDT_Byte, 0, 0, &extra);
+  const double ms = msSince(start);
+  GDALClose(ds);
+  return err == CE_None ? ms : -1;
+}
+
+// Median frame of a pan four view pixels right and two down per frame,
+// snapped to the cache's grid by AdjustVP as the host does.
+double cachedPan(const std::string &path, double factor) {
+  std::unique_ptr<BenchChart> chart = openChart(path);
+  if (!chart) return -1;
+  const wxRegion region(0, 0, kViewW, kViewH);
+  PlugIn_ViewPort last = middleView(*chart, factor);
+  chart->RenderRegionView(last, region);
+  std::vector<double> frames;
+  for (int k = 1; k <= kPanFrames; ++k) {
+    PlugIn_ViewPort vp = middleView(*chart, factor, 4 * factor * k, 2 * factor * k);
+    chart->AdjustVP(last, vp);
+    const Clock::time_point start = Clock::now();
+    chart->RenderRegionView(vp, region);
+    frames.push_back(msSince(start));
+    last = vp;
+  }
+  return median(frames);
+}
+
+struct Row {
+  double ours = 0, gdal = 0, oursOne = 0, view = 0, pan = 0;
+};
+
+void startEngine(int threads) {
+  ChartEngineSettings settings;
+  settings.renderThreads = threads;
+  startChartEngine(settings);
+}
+
+Row measureFactor(const BenchChartFiles &c, int factor, int threads) {
+  std::unique_ptr<BenchChart> probe = openChart(c.bap);
+  wxRect source;
+  probe->ComputeSourceRectangle(middleView(*probe, factor), &source);
+  probe.reset();
+  std::vector<double> ours, gdal, one, view;
+  for (int k = 0; k < kRepeats; ++k) {
+    startEngine(threads);
+    ours.push_back(oursCold(c.bap, factor));
+    gdal.push_back(gdalCold(c.kap, source, factor));
+    startEngine(1);
+    one.push_back(oursCold(c.bap, factor));
+    view.push_back(newView());
+  }
+  Row row{median(ours), median(gdal), median(one), median(view), 0};
+  startEngine(threads);
+  row.pan = cachedPan(c.bap, factor);
+  return row;
+}
+
+void printRenderTable(const BenchChartFiles &c, int threads) {
+  fprintf(g_table, "\n%s: cold whole-view render of 1920 x 1080 (median of %d), ms\n",
+          c.name.c_str(), kRepeats);
+  fprintf(g_table, "%6s %10s %10s %8s %10s %8s %9s %9s %9s\n", "factor", "ours", "GDAL", "GDAL/us",
+          "ours 1 thr", "GDAL/us1", "new view", "pan", "pan/whole");
+  for (int f : kFactors) {
+    const Row r = measureFactor(c, f, threads);
+    fprintf(g_table, "%6d %10.2f %10.2f %8.2f %10.2f %8.2f %9.2f %9.3f %9.3f\n", f, r.ours, r.gdal,
+            r.gdal / r.ours, r.oursOne, r.gdal / r.oursOne, r.view, r.pan, r.pan / r.ours);
+  }
+}
+
+// kavhost bits of the whole chart with a header server already running, as
+// the plotter has once its first chart is open.
+struct DecodeRun {
+  double ms = -1, chartBitsMs = -1;
+};
+
+DecodeRun kavhostBits(const std::string &dir, const BenchChartFiles &c, int w, int h) {
+  const std::string out = dir + "/ours.raw";
+  std::remove(out.c_str());
+  kav::test::ServerProcess server({}, dir);
+  kav::pipe::PipeClient client;
+  if (!server.connect(client, kav::kDefaultPipeName)) return {};
+  client.close();
+  const std::string command = std::string(KAV_BIN_DIR) + "/kavhost --headless --data-dir '" + dir +
+                              "/data' --config '" + dir + "/kavhost.conf' bits '" + c.bap +
+                              "' --rect 0,0," + std::to_string(w) + "," + std::to_string(h) +
+                              " --scheme rgb -o '" + out + "' 2>/dev/null";
+  const Clock::time_point start = Clock::now();
+  const kavtest::CommandRun run = kavtest::runCommand(command);
+  DecodeRun result;
+  result.ms = msSince(start);
+  const size_t at = run.out.find("\"ms\":");
+  if (run.status != 0 || at == std::string::npos) return {};
+  result.chartBitsMs = atof(run.out.c_str() + at + 5);
+  return result;
+}
+
+double gdalTranslate(const std::string &dir, const BenchChartFiles &c) {
+  const std::string out = dir + "/gdal.raw";
+  std::remove(out.c_str());
+  const std::string command = "gdal_translate -q -of ENVI -co INTERLEAVE=BIP -expand rgb '" +
+                              c.kap + "' '" + out + "' >/dev/null 2>&1";
+  const Clock::time_point start = Clock::now();
+  const int status = system(command.c_str());
+  return status == 0 ? msSince(start) : -1;
+}
+
+void printDecodeRow(const std::string &dir, const BenchChartFiles &c) {
+  std::unique_ptr<BenchChart> probe = openChart(c.bap);
+  if (!probe) return;
+  const int w = probe->GetSize_X(), h = probe->GetSize_Y();
+  probe.reset();
+  std::vector<double> ours, bits, gdal;
+  for (int k = 0; k < kDecodeRepeats; ++k) {
+    const DecodeRun run = kavhostBits(dir, c, w, h);
+    ours.push_back(run.ms);
+    bits.push_back(run.chartBitsMs);
+    gdal.push_back(gdalTranslate(dir, c));
+  }
+  const std::string cmp = "cmp -s '" + dir + "/ours.raw' '" + dir + "/gdal.raw'";
+  const bool same = system(cmp.c_str()) == 0;
+  fprintf(g_table, "%-16s %6dx%-6d %10.1f %10.1f %12.1f %8.2f   %s\n", c.name.c_str(), w, h,
+          median(ours), median(bits), median(gdal), median(gdal) / median(ours),
+          same ? "identical" : "DIFFER");
+}
+
+std::vector<BenchChartFiles> realCharts() {
+  std::vector<BenchChartFiles> charts;
+  const char *dir = getenv("KAV_REAL_CHARTS");
+  if (!dir) return charts;
+  DIR *d = opendir(dir);
+  if (!d) return charts;
+  for (dirent *e; (e = readdir(d));) {
+    const std::string name = e->d_name;
+    if (name.size() < 5 || name.substr(name.size() - 4) != ".BAP") continue;
+    const std::string base = std::string(dir) + "/" + name.substr(0, name.size() - 4);
+    struct stat st;
+    if (stat((base + ".KAP").c_str(), &st) == 0)
+      charts.push_back({name, base + ".BAP", base + ".KAP"});
+  }
+  closedir(d);
+  std::sort(charts.begin(), charts.end(),
+            [](const BenchChartFiles &a, const BenchChartFiles &b) { return a.name < b.name; });
+  return charts;
+}
+
+}  // namespace
+
+// Google-benchmark options that `make bench` passes to every benchmark are
+// accepted and ignored.
+int main() {
+  g_table = fdopen(dup(STDOUT_FILENO), "w");
+  if (!g_table || !freopen("/dev/null", "w", stdout)) return 1;
+  setvbuf(g_table, nullptr, _IOLBF, 0);
+  wxInitializer init;
+  char pattern[] = "/tmp/kav-gdal-bench-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  g_serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
+  GDALAllRegister();
+  const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+
+  const benchcharts::GeneratedChart generated = benchcharts::writeGeneratedChart(dir);
+  std::vector<BenchChartFiles> charts = {{"generated", generated.bap, generated.kap}};
+  for (const BenchChartFiles &c : realCharts()) charts.push_back(c);
+  fprintf(g_table,
+          "Render and decode against GDAL %s on %d cores (%d render threads); generated chart "
+          "%d x %d, mean run %.1f px\n",
+          GDALVersionInfo("RELEASE_NAME"), threads, threads, generated.width, generated.height,
+          generated.meanRun);
+  fprintf(
+      g_table,
+      "GDAL: average up to factor 8, nearest beyond, palette indices; ours: RGB. \"new view\":\n"
+      "of ours, a fresh chart's new view buffer and bitmap alone; \"pan\": a cached pan of 4\n"
+      "view pixels, its share of the cold render in \"pan/whole\".\n");
+  for (const BenchChartFiles &c : charts) printRenderTable(c, threads);
+
+  fprintf(g_table,
+          "\nWhole-chart decode to RGB: kavhost bits (process, warm server) against "
+          "gdal_translate -expand rgb (median of %d), ms\n",
+          kDecodeRepeats);
+  fprintf(g_table, "%-16s %13s %10s %10s %12s %8s   %s\n", "chart", "size", "kavhost", "of it bits",
+          "gdal_transl", "ratio", "bytes");
+  for (const BenchChartFiles &c : charts) printDecodeRow(dir, c);
+
+  stopChartEngine();
+  shutdown_server();
+  const std::string command = "rm -rf '" + dir + "'";
+  if (system(command.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", dir.c_str());
+  return 0;
+}

@@ -1,0 +1,189 @@
+// The render threads change no pixel: the same views, pans, regions and
+// chart reads on fresh charts with one thread and with several give the same
+// bytes, at whole, fractional and magnifying factors in every scheme, on
+// generated charts and on the public ones (KAV_REAL_CHARTS).
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "chart_engine.h"
+#include "chart_fixture.h"
+#include "chart_helpers.h"
+
+using namespace charttest;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// A view of the chart named by its centre in chart pixels.
+struct ViewSpec {
+  double cx, cy;  // as fractions of the chart's size
+  int w, h;
+  double factor;
+};
+
+// Factors whole, fractional, magnifying and beyond the smoothing limit, over
+// the middle, across the edges and far out of the chart.
+const ViewSpec kViews[] = {
+    {0.5, 0.5, 300, 200, 1},  {0.5, 0.5, 300, 200, 2},     {0.31, 0.62, 300, 200, 2.5},
+    {0.5, 0.5, 240, 180, 3},  {0.02, 0.97, 300, 200, 4},   {0.5, 0.5, 300, 200, 7.3},
+    {0.5, 0.5, 160, 120, 8},  {0.8, 0.2, 300, 200, 9},     {0.5, 0.5, 300, 200, 16},
+    {0.5, 0.5, 200, 150, 32}, {0.44, 0.55, 300, 200, 0.5}, {0.99, 0.01, 120, 90, 0.37},
+    {0.5, 0.5, 311, 97, 1.5}, {-0.2, 0.5, 300, 200, 2}};
+
+struct Rendered {
+  std::vector<Bytes> views, pans, regions, bits;
+  bool operator==(const Rendered &o) const {
+    return views == o.views && pans == o.pans && regions == o.regions && bits == o.bits;
+  }
+};
+
+class RenderThreadsTest : public ChartTest {
+ protected:
+  void TearDown() override {
+    stopChartEngine();
+    ChartTest::TearDown();
+  }
+  std::unique_ptr<TestChart> openPath(const std::string &path) {
+    std::unique_ptr<TestChart> chart(new TestChart);
+    EXPECT_EQ(0, chart->Init(path, 0)) << path;
+    return chart;
+  }
+  PlugIn_ViewPort view(TestChart &chart, const ViewSpec &v, double dx = 0, double dy = 0) {
+    return viewOn(chart, chart.m_pix_per_metre, v.cx * chart.GetSize_X() + 0.25 + dx,
+                  v.cy * chart.GetSize_Y() + 0.25 + dy, v.w, v.h, v.factor);
+  }
+
+  // Everything drawn and read on fresh charts with a pool of `threads`.
+  Rendered renderAll(const std::string &path, int threads, const std::vector<ViewSpec> &views,
+                     const std::vector<int> &schemes) {
+    ChartEngineSettings settings;
+    settings.renderThreads = threads;
+    startChartEngine(settings);
+    Rendered out;
+    for (int scheme : schemes) {
+      std::unique_ptr<TestChart> chart = openPath(path);
+      chart->SetColorScheme(scheme, false);
+      for (const ViewSpec &v : views) {
+        const PlugIn_ViewPort vp = view(*chart, v);
+        out.views.push_back(bitmapBytes(chart->RenderRegionView(vp, wxRegion(0, 0, v.w, v.h))));
+      }
+      panAll(*chart, views, out.pans);
+      regionsAll(*chart, views, out.regions);
+    }
+    bitsAll(path, out.bits);
+    return out;
+  }
+
+  // Pans right and down, snapped by AdjustVP as the host does, through the
+  // cache's strips; and a jump that misses the cache.
+  void panAll(TestChart &chart, const std::vector<ViewSpec> &views, std::vector<Bytes> &out) {
+    for (const ViewSpec &v : views) {
+      if (v.factor != 2 && v.factor != 3 && v.factor != 16) continue;
+      PlugIn_ViewPort last = view(chart, v);
+      const wxRegion region(0, 0, v.w, v.h);
+      chart.RenderRegionView(last, region);
+      for (int k = 1; k <= 4; ++k) {
+        PlugIn_ViewPort vp = view(chart, v, 5 * k * v.factor + k, -3 * k * v.factor);
+        chart.AdjustVP(last, vp);
+        out.push_back(bitmapBytes(chart.RenderRegionView(vp, region)));
+        last = vp;
+      }
+    }
+  }
+
+  // Regions of several rectangles at a factor that is no whole number are
+  // drawn rectangle by rectangle.
+  void regionsAll(TestChart &chart, const std::vector<ViewSpec> &views, std::vector<Bytes> &out) {
+    for (const ViewSpec &v : views) {
+      wxRegion region;
+      for (int k = 0; k < 6; ++k)
+        region.Union(wxRect(k * v.w / 7, k * v.h / 8, v.w / 5, v.h / 4 + k));
+      out.push_back(bitmapBytes(chart.RenderRegionView(view(chart, v), region)));
+    }
+  }
+
+  void bitsAll(const std::string &path, std::vector<Bytes> &out) {
+    std::unique_ptr<TestChart> chart = openPath(path);
+    const int w = chart->GetSize_X(), h = chart->GetSize_Y();
+    const struct {
+      wxRect rect;
+      int subSample;
+    } requests[] = {{wxRect(0, 0, w, h), 1},
+                    {wxRect(-17, h / 3, w / 2, h), 2},
+                    {wxRect(w / 3, -5, w, h / 2 + 9), 3},
+                    {wxRect(w - 40, h - 1, 80, 1), 1}};
+    for (const auto &r : requests) {
+      wxRect rect = r.rect;
+      Bytes bytes(size_t(rect.width) * rect.height * 3, 0x5A);
+      EXPECT_TRUE(chart->GetChartBits(rect, bytes.data(), r.subSample));
+      out.push_back(bytes);
+    }
+  }
+
+  void expectSameOnEveryPool(const std::string &path, const std::vector<ViewSpec> &views,
+                             const std::vector<int> &schemes) {
+    const Rendered one = renderAll(path, 1, views, schemes);
+    ASSERT_FALSE(one.views.empty());
+    for (int threads : {3, 16}) {
+      const Rendered many = renderAll(path, threads, views, schemes);
+      for (size_t k = 0; k < one.views.size() && k < many.views.size(); ++k)
+        EXPECT_TRUE(one.views[k] == many.views[k]) << threads << " threads, view " << k;
+      EXPECT_TRUE(one == many) << threads << " threads";
+    }
+  }
+};
+
+// Runs of 1 to 600 pixels in all the chart's colours, so that bands and
+// blocks cut runs everywhere.
+bapfix::BapDraft variedChart(int width, int height, int bits) {
+  bapfix::MercatorChartOptions options;
+  options.width = width;
+  options.height = height;
+  options.bitsPerPixel = bits;
+  bapfix::BapDraft draft = bapfix::makeMercatorChart(options);
+  const int colours = std::min(7, (1 << bits) - 1);
+  uint32_t seed = 99;
+  for (int y = 0; y < height; ++y) {
+    int x = 0;
+    while (x < width) {
+      seed = seed * 1103515245u + 12345u;
+      const int n = (seed >> 16) % 4 == 0 ? 1 + int(seed % 600) : 1 + int((seed >> 8) % 9);
+      const uint8_t colour = uint8_t(1 + (seed >> 20) % colours);
+      for (int i = 0; i < n && x < width; ++i) draft.image.at(x++, y) = colour;
+    }
+  }
+  return draft;
+}
+
+}  // namespace
+
+TEST_F(RenderThreadsTest, GeneratedChartsDrawTheSameOnEveryPool) {
+  const std::vector<ViewSpec> views(std::begin(kViews), std::end(kViews));
+  expectSameOnEveryPool(write(variedChart(1500, 1100, 4), "varied.BAP"), views, {1, 2, 3});
+  expectSameOnEveryPool(write(variedChart(777, 1300, 7), "seven.BAP"), views, {3});
+}
+
+TEST_F(RenderThreadsTest, PublicChartsDrawTheSameOnEveryPool) {
+  const char *dir = getenv("KAV_REAL_CHARTS");
+  if (!dir) GTEST_SKIP() << "KAV_REAL_CHARTS is not set";
+  std::vector<std::string> paths;
+  if (DIR *d = opendir(dir)) {
+    for (dirent *e; (e = readdir(d));) {
+      const std::string name = e->d_name;
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".BAP")
+        paths.push_back(std::string(dir) + "/" + name);
+    }
+    closedir(d);
+  }
+  ASSERT_FALSE(paths.empty());
+  const std::vector<ViewSpec> views = {{0.5, 0.5, 640, 480, 1},  {0.4, 0.6, 640, 480, 2.5},
+                                       {0.5, 0.5, 640, 480, 4},  {0.5, 0.5, 480, 360, 8},
+                                       {0.5, 0.5, 640, 480, 16}, {0.5, 0.5, 320, 240, 0.5}};
+  for (const std::string &path : paths) {
+    SCOPED_TRACE(path);
+    expectSameOnEveryPool(path, views, {1, 3});
+  }
+}
