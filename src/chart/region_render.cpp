@@ -9,6 +9,7 @@
 #include "chart_xtr1.h"
 #include "datums.h"
 #include "pixel_cache.h"
+#include "render_bands.h"
 #include "scaled_render.h"
 
 using chart_rounding::roundHalfAway;
@@ -97,7 +98,7 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
 
   if (m_cache_valid && Region == m_last_region && m_source_rect == cache_rect) {
     trace("  Using Current PixelCache\n");
-    return m_pixel_cache->GetBitmap();
+    return m_pixel_cache->GetBitmap(runInBands);
   }
   m_last_region = Region;
   const int nRect = regionRectCount(Region);
@@ -107,7 +108,7 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
                           cs1d != roundHalfAway(scaleX);
   if (f < 1 || (nRect > 4 && nRect < 20 && notDigital)) {
     trace("   RenderRegion by rect iterator   n_rect: %d\n", nRect);
-    m_pixel_cache->BlackenUndrawn();
+    m_pixel_cache->BlackenUndrawn(runInBands);
     for (wxRegionIterator it(Region); it; ++it) {
       // The host's rectangles are drawn only where they lie inside the view.
       const wxRect part = it.GetRect().Intersect(dest);
@@ -117,11 +118,11 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
     m_cached_scale_type = SCALE_SUBSAMPLE;
     cache_rect = m_source_rect;
     m_cache_valid = false;
-    return m_pixel_cache->GetBitmap();
+    return m_pixel_cache->GetBitmap(runInBands);
   }
   trace("  Render Region By GVUC\n");
   GetViewUsingCache(m_source_rect, dest, Region, SCALE_SMOOTH);
-  return m_pixel_cache->GetBitmap();
+  return m_pixel_cache->GetBitmap(runInBands);
 }
 
 bool ChartXTR1::RenderFullView(const wxRect &source, const wxRect &dest, int scale_type) {

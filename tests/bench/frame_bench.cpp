@@ -19,6 +19,7 @@
 #include "generated_chart.h"
 #include "kav_globals.h"
 #include "pixel_cache.h"
+#include "render_bands.h"
 #include "render_pool.h"
 #include "server_supervisor.h"
 
@@ -94,7 +95,19 @@ void BM_BitmapOfView(benchmark::State &state) {
   std::memset(cache.data(), 0x55, size_t(kViewW) * kViewH * 3);
   for (auto _ : state) {
     cache.InvalidateBitmap();
-    benchmark::DoNotOptimize(&cache.GetBitmap());
+    benchmark::DoNotOptimize(&cache.GetBitmap(runInBands));
+  }
+  stopChartEngine();
+}
+
+// The move of the cached pixels by a pan of four pixels right and two down.
+void BM_MoveView(benchmark::State &state) {
+  startEngine(state);
+  PixelCache cache(kViewW, kViewH, 24);
+  std::memset(cache.data(), 0x55, size_t(kViewW) * kViewH * 3);
+  for (auto _ : state) {
+    cache.MovePixels(4, 2, true, true, runInBands);
+    benchmark::ClobberMemory();
   }
   stopChartEngine();
 }
@@ -158,7 +171,8 @@ void factorsAndPools(benchmark::internal::Benchmark *b) {
 
 BENCHMARK(BM_NewViewBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlackView)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BitmapOfView)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BitmapOfView)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MoveView)->Args({0, 0})->Args({0, 1})->Args({0, 2})->Args({0, 4})->Args({0, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PoolJob)->Args({4, 0})->Args({60, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CachedPan)->Apply(factorsAndPools)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholeView)->Apply(factorsAndPools)->Unit(benchmark::kMillisecond)->UseRealTime();
