@@ -16,6 +16,7 @@
 #include <wx/init.h>
 
 #include "bap_writer.h"
+#include "bench_output.h"
 #include "chart_engine.h"
 #include "chart_helpers.h"
 #include "generated_chart.h"
@@ -41,6 +42,7 @@ struct Setup {
   benchcharts::GeneratedChart large;
   Setup() {
     char pattern[] = "/tmp/kav-chart-bench-XXXXXX";
+    partLogFromOutput();
     dir = mkdtemp(pattern);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     g_serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
@@ -186,4 +188,4 @@ BENCHMARK(BM_RenderPan)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(16
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeWholeChart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return runBenchmarks(argc, argv); }

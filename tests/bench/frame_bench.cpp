@@ -13,6 +13,7 @@
 
 #include <wx/init.h>
 
+#include "bench_output.h"
 #include "chart_engine.h"
 #include "chart_viewports.h"
 #include "chart_xtr1.h"
@@ -37,6 +38,7 @@ struct Setup {
   benchcharts::GeneratedChart chart;
   Setup() {
     char pattern[] = "/tmp/kav-frame-bench-XXXXXX";
+    partLogFromOutput();
     dir = mkdtemp(pattern);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     g_serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
@@ -124,9 +126,13 @@ void BM_PoolJob(benchmark::State &state) {
 }
 
 // A pan of four view pixels right and two down per frame, snapped by
-// AdjustVP as the host does; back to the start every 64 frames.
+// AdjustVP as the host does; back to the start every 64 frames. With a
+// third argument of 1 the host keeps a copy of each frame's bitmap until
+// the next, as kavhost render --frames does.
 void BM_CachedPan(benchmark::State &state) {
   startEngine(state);
+  const bool keeps = state.range(2) != 0;
+  wxBitmap kept;
   std::unique_ptr<BenchChart> chart = openChart();
   if (!chart) return state.SkipWithError("chart does not open");
   const double factor = double(state.range(0));
@@ -138,7 +144,9 @@ void BM_CachedPan(benchmark::State &state) {
     k = k % 64 + 1;
     PlugIn_ViewPort vp = middleView(*chart, factor, 4 * factor * k, 2 * factor * k);
     if (k > 1) chart->AdjustVP(last, vp);
-    benchmark::DoNotOptimize(&chart->RenderRegionView(vp, region));
+    const wxBitmap &shown = chart->RenderRegionView(vp, region);
+    if (keeps) kept = shown;
+    benchmark::DoNotOptimize(&shown);
     last = vp;
   }
   chart.reset();
@@ -164,7 +172,7 @@ void BM_WholeView(benchmark::State &state) {
 
 void factorsAndPools(benchmark::internal::Benchmark *b) {
   for (int threads : {0, 1})
-    for (int factor : {2, 8, 32}) b->Args({factor, threads});
+    for (int factor : {2, 8, 32}) b->Args({factor, threads, 0});
 }
 
 }  // namespace
@@ -174,7 +182,7 @@ BENCHMARK(BM_BlackView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BitmapOfView)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MoveView)->Args({0, 0})->Args({0, 1})->Args({0, 2})->Args({0, 4})->Args({0, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PoolJob)->Args({4, 0})->Args({60, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_CachedPan)->Apply(factorsAndPools)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CachedPan)->Apply(factorsAndPools)->Args({2, 0, 1})->Args({8, 0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholeView)->Apply(factorsAndPools)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return runBenchmarks(argc, argv); }
