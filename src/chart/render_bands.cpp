@@ -20,12 +20,25 @@
 
 namespace {
 
-// A band should carry at least this many pixels: a smaller one costs more
-// to hand to a thread than to draw, as a pan's strip of a few columns does.
+// A band should carry at least this many pixels' worth of work: a smaller
+// one costs more to hand to a thread than to do.
 constexpr int64_t kBandPixels = 16384;
 // Bands per thread: rows differ in cost, so a few more bands than threads
 // keep every thread busy to the end.
 constexpr int kBandsPerThread = 4;
+
+// Reading a chart row costs about as much as drawing this many pixels: a
+// narrow strip's cost is mostly its rows.
+constexpr int64_t kRowReadPixels = 128;
+
+// What drawing `dest` costs in drawn pixels: its pixels and the chart rows
+// read for them, n for each row of box averages.
+int64_t drawingCost(const wxRect &dest, double factor, int scaleType) {
+  const int64_t rowsRead = factor > 1 && scaleType == SCALE_SMOOTH
+                               ? std::max<int64_t>(int64_t(factor), 2)
+                               : 1;
+  return int64_t(std::max(dest.height, 0)) * (std::max(dest.width, 0) + kRowReadPixels * rowsRead);
+}
 
 // Band k of `units` units split into `bands` nearly equal bands: [first, end).
 void bandOf(int k, int bands, int units, int &first, int &end) {
@@ -61,7 +74,7 @@ bool ChartXTR1::renderScaled(const wxRect &source, const wxRect &dest, int strid
   unsigned char *out = m_pixel_cache->data();
   const double r = m_piraster_scale_factor;
   const bool ok =
-      runInBands(dest.height, int64_t(dest.width) * dest.height, [&](int first, int end) {
+      runInBands(dest.height, drawingCost(dest, factor, scale_type), [&](int first, int end) {
         const wxRect band(dest.x, dest.y + first, dest.width, end - first);
         return RenderScaledRect(*m_raster, out, source, band, stride, factor, scale_type, r);
       });
@@ -75,7 +88,7 @@ bool ChartXTR1::GetChartBits(wxRect &source, unsigned char *pPix, int sub_samp) 
   if (!m_raster) return false;
   const int step = std::max(sub_samp, 1);
   const int written = source.height > 0 ? (source.height + step - 1) / step : 0;
-  const int64_t pixels = int64_t(std::max(source.width, 0)) * std::max(source.height, 0);
+  const int64_t pixels = int64_t(written) * (std::max(source.width, 0) + kRowReadPixels);
   const size_t rowBytes = size_t(std::max(source.width, 0)) * 3;
   return runInBands(written, pixels, [&](int first, int end) {
     const int top = first * step;
