@@ -9,7 +9,6 @@
 #include "chart_xtr1.h"
 #include "datums.h"
 #include "pixel_cache.h"
-#include "render_bands.h"
 #include "scaled_render.h"
 
 using chart_rounding::roundHalfAway;
@@ -98,7 +97,7 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
 
   if (m_cache_valid && Region == m_last_region && m_source_rect == cache_rect) {
     trace("  Using Current PixelCache\n");
-    return m_pixel_cache->GetBitmap(runInBands);
+    return m_pixel_cache->GetBitmap();
   }
   m_last_region = Region;
   const int nRect = regionRectCount(Region);
@@ -108,7 +107,7 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
                           cs1d != roundHalfAway(scaleX);
   if (f < 1 || (nRect > 4 && nRect < 20 && notDigital)) {
     trace("   RenderRegion by rect iterator   n_rect: %d\n", nRect);
-    m_pixel_cache->BlackenUndrawn(runInBands);
+    m_pixel_cache->BlackenUndrawn();
     for (wxRegionIterator it(Region); it; ++it) {
       // The host's rectangles are drawn only where they lie inside the view.
       const wxRect part = it.GetRect().Intersect(dest);
@@ -118,11 +117,11 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
     m_cached_scale_type = SCALE_SUBSAMPLE;
     cache_rect = m_source_rect;
     m_cache_valid = false;
-    return m_pixel_cache->GetBitmap(runInBands);
+    return m_pixel_cache->GetBitmap();
   }
   trace("  Render Region By GVUC\n");
   GetViewUsingCache(m_source_rect, dest, Region, SCALE_SMOOTH);
-  return m_pixel_cache->GetBitmap(runInBands);
+  return m_pixel_cache->GetBitmap();
 }
 
 bool ChartXTR1::RenderFullView(const wxRect &source, const wxRect &dest, int scale_type) {

@@ -1,12 +1,10 @@
 // Drawing on the plug-in's render threads: the scaler gets one band of
-// destination rows at a time, the rectangle reader one band of chart rows,
-// the view's buffer one band of its rows to move or to copy into its
-// bitmap. Every row is made exactly as one thread alone makes it, so the
-// pixels do not depend on the number of threads.
-#include "render_bands.h"
-
+// destination rows at a time, the rectangle reader one band of chart rows.
+// Every row is made exactly as one thread alone makes it, so the pixels do
+// not depend on the number of threads.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <new>
 
@@ -27,17 +25,34 @@ constexpr int64_t kBandPixels = 16384;
 // keep every thread busy to the end.
 constexpr int kBandsPerThread = 4;
 
-// Reading a chart row costs about as much as drawing this many pixels: a
-// narrow strip's cost is mostly its rows.
+// Reading a chart row costs about as much as drawing this many pixels, a
+// black pixel off the chart a sixteenth of one: a narrow strip's cost is
+// mostly its rows, a view far beyond the chart's edge mostly black.
 constexpr int64_t kRowReadPixels = 128;
+constexpr int64_t kBlackPerDrawn = 16;
 
-// What drawing `dest` costs in drawn pixels: its pixels and the chart rows
-// read for them, n for each row of box averages.
-int64_t drawingCost(const wxRect &dest, double factor, int scaleType) {
-  const int64_t rowsRead = factor > 1 && scaleType == SCALE_SMOOTH
-                               ? std::max<int64_t>(int64_t(factor), 2)
-                               : 1;
-  return int64_t(std::max(dest.height, 0)) * (std::max(dest.width, 0) + kRowReadPixels * rowsRead);
+// Of the view columns (or rows) [first, end), those [on0, on1) whose chart
+// pixel, origin + j x factor, lies in [0, size).
+void onChart(int first, int end, int origin, int size, double factor, int &on0, int &on1) {
+  const double a = std::ceil(-origin / factor), b = std::ceil((size - origin) / factor);
+  on0 = int(std::clamp<double>(a, first, end));
+  on1 = int(std::clamp<double>(b, on0, end));
+}
+
+// What drawing `dest` of `source` costs in drawn pixels: the pixels on the
+// chart and the chart rows read for them, n for each row of box averages,
+// and the black ones beyond the chart's edges.
+int64_t drawingCost(const ChartRaster &raster, const wxRect &source, const wxRect &dest,
+                    double factor, int scaleType) {
+  if (!(factor > 0) || !std::isfinite(factor)) return 0;
+  int x0, x1, y0, y1;
+  onChart(dest.x, dest.x + std::max(dest.width, 0), source.x, raster.width(), factor, x0, x1);
+  onChart(dest.y, dest.y + std::max(dest.height, 0), source.y, raster.height(), factor, y0, y1);
+  const int64_t rowsRead =
+      factor > 1 && scaleType == SCALE_SMOOTH ? std::max<int64_t>(int64_t(factor), 2) : 1;
+  const int64_t drawn = int64_t(x1 - x0) * (y1 - y0);
+  const int64_t all = int64_t(std::max(dest.width, 0)) * std::max(dest.height, 0);
+  return drawn + int64_t(y1 - y0) * kRowReadPixels * rowsRead + (all - drawn) / kBlackPerDrawn;
 }
 
 // Band k of `units` units split into `bands` nearly equal bands: [first, end).
@@ -46,9 +61,12 @@ void bandOf(int k, int bands, int units, int &first, int &end) {
   end = int(int64_t(units) * (k + 1) / bands);
 }
 
-}  // namespace
-
-bool runInBands(int units, int64_t pixels, BandFill fill) {
+// Runs fill(first, end) over bands that together cover units [0, units)
+// once: on the render threads when the job's cost, in drawn pixels, is
+// worth handing out, else as one band on the calling thread. False when a
+// band failed or threw.
+template <class Fill>
+bool runInBands(int units, int64_t pixels, const Fill &fill) {
   if (units <= 0) return true;
   const int64_t worth = std::min<int64_t>(units, std::max<int64_t>(pixels / kBandPixels, 1));
   std::shared_ptr<RenderPool> pool = worth > 1 ? chartRenderPool() : nullptr;
@@ -67,17 +85,20 @@ bool runInBands(int units, int64_t pixels, BandFill fill) {
   }
 }
 
+}  // namespace
+
 // A view the scaler cannot fill (its source rounds to nothing) is black,
 // never what the buffer held before.
 bool ChartXTR1::renderScaled(const wxRect &source, const wxRect &dest, int stride, double factor,
                              int scale_type) {
   unsigned char *out = m_pixel_cache->data();
   const double r = m_piraster_scale_factor;
-  const bool ok =
-      runInBands(dest.height, drawingCost(dest, factor, scale_type), [&](int first, int end) {
-        const wxRect band(dest.x, dest.y + first, dest.width, end - first);
-        return RenderScaledRect(*m_raster, out, source, band, stride, factor, scale_type, r);
-      });
+  const bool ok = runInBands(dest.height, drawingCost(*m_raster, source, dest, factor, scale_type),
+                             [&](int first, int end) {
+                               const wxRect band(dest.x, dest.y + first, dest.width, end - first);
+                               return RenderScaledRect(*m_raster, out, source, band, stride, factor,
+                                                       scale_type, r);
+                             });
   if (!ok && out)
     fillBlackRect(out, stride, m_pixel_cache->height(), dest.x, dest.y, dest.width, dest.height);
   return ok;

@@ -20,7 +20,6 @@
 #include "generated_chart.h"
 #include "kav_globals.h"
 #include "pixel_cache.h"
-#include "render_bands.h"
 #include "render_pool.h"
 #include "server_supervisor.h"
 
@@ -92,26 +91,12 @@ void BM_BlackView(benchmark::State &state) {
 
 // The bitmap of changed pixels, as every frame that changed them makes it.
 void BM_BitmapOfView(benchmark::State &state) {
-  startEngine(state);
   PixelCache cache(kViewW, kViewH, 24);
   std::memset(cache.data(), 0x55, size_t(kViewW) * kViewH * 3);
   for (auto _ : state) {
     cache.InvalidateBitmap();
-    benchmark::DoNotOptimize(&cache.GetBitmap(runInBands));
+    benchmark::DoNotOptimize(&cache.GetBitmap());
   }
-  stopChartEngine();
-}
-
-// The move of the cached pixels by a pan of four pixels right and two down.
-void BM_MoveView(benchmark::State &state) {
-  startEngine(state);
-  PixelCache cache(kViewW, kViewH, 24);
-  std::memset(cache.data(), 0x55, size_t(kViewW) * kViewH * 3);
-  for (auto _ : state) {
-    cache.MovePixels(4, 2, true, true, runInBands);
-    benchmark::ClobberMemory();
-  }
-  stopChartEngine();
 }
 
 // What handing out a job of tiny tasks costs on the render threads.
@@ -179,10 +164,14 @@ void factorsAndPools(benchmark::internal::Benchmark *b) {
 
 BENCHMARK(BM_NewViewBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlackView)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BitmapOfView)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MoveView)->Args({0, 0})->Args({0, 1})->Args({0, 2})->Args({0, 4})->Args({0, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BitmapOfView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoolJob)->Args({4, 0})->Args({60, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_CachedPan)->Apply(factorsAndPools)->Args({2, 0, 1})->Args({8, 0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CachedPan)
+    ->Apply(factorsAndPools)
+    ->Args({2, 0, 1})
+    ->Args({8, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_WholeView)->Apply(factorsAndPools)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) { return runBenchmarks(argc, argv); }

@@ -176,7 +176,7 @@ TEST_F(RenderThreadsTest, PannedBitmapsAreFreshSingleThreadRenders) {
   const std::string path = write(variedChart(2400, 1700, 4), "pans.BAP");
   const struct {
     double dx, dy;  // view pixels
-  } steps[] = {{4, 0}, {-4, 0}, {0, 3},     {0, -3},   {5, 2},
+  } steps[] = {{4, 0},  {-4, 0}, {0, 3},   {0, -3},    {5, 2},
                {-2, 5}, {3, -4}, {-6, -1}, {150, -90}, {2000, 0}};
   for (int threads : {1, 8})
     for (double factor : {1, 2, 3, 4, 8}) {
@@ -198,7 +198,8 @@ TEST_F(RenderThreadsTest, PannedBitmapsAreFreshSingleThreadRenders) {
         const int width = frames.size() % 2 ? v.w / 2 : v.w;
         const wxBitmap &shown = chart->RenderRegionView(vp, wxRegion(0, 0, width, v.h));
         if (kept.IsOk()) {
-          EXPECT_TRUE(bitmapBytes(kept) == frames.back().second) << "kept from pan " << frames.size() - 1;
+          EXPECT_TRUE(bitmapBytes(kept) == frames.back().second)
+              << "kept from pan " << frames.size() - 1;
         }
         kept = shown;
         frames.emplace_back(vp, bitmapBytes(shown));

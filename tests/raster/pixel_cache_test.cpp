@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include <wx/app.h>
@@ -68,64 +65,7 @@ std::vector<unsigned char> imageBytes(const wxImage &image) {
   return std::vector<unsigned char>(data, data + size_t(image.GetWidth()) * image.GetHeight() * 3);
 }
 
-// Bands of three rows, each on a thread of its own.
-bool threadBands(int rows, int64_t, BandFill fill) {
-  std::atomic<bool> ok{true};
-  std::vector<std::thread> threads;
-  for (int first = 0; first < rows; first += 3)
-    threads.emplace_back([&, first] {
-      if (!fill(first, std::min(first + 3, rows))) ok = false;
-    });
-  for (std::thread &t : threads) t.join();
-  return ok;
-}
-
-// Bands that cannot be handed out: the work is left to the caller.
-bool refusedBands(int, int64_t, BandFill) { return false; }
-
-// A move written pixel by pixel: (x, y) shows the old (x + sx, y + sy)
-// where that lies in the buffer and the pixel is one of those moved.
-std::vector<unsigned char> movedByHand(const std::vector<unsigned char> &old, int w, int h, int dx,
-                                       int dy, bool fromRight, bool fromBelow) {
-  const int adx = std::abs(dx), ady = std::abs(dy);
-  const int sx = fromRight ? adx : -adx, sy = fromBelow ? ady : -ady;
-  std::vector<unsigned char> out = old;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const int fx = x + sx, fy = y + sy;
-      if (fx < 0 || fx >= w || fy < 0 || fy >= h) continue;
-      std::memcpy(&out[size_t(y * w + x) * 3], &old[size_t(fy * w + fx) * 3], 3);
-    }
-  return out;
-}
-
 }  // namespace
-
-// Moves right, left, up, down and across, by none to all but one pixel,
-// twice in a row, on one thread, on several and in place: every pixel is
-// where a move pixel by pixel puts it, the ones not moved keep theirs.
-TEST_F(PixelCacheTest, MovesPutEveryPixelWhereAMoveByHandDoes) {
-  const int w = 13, h = 11;
-  const struct {
-    int dx, dy;
-  } moves[] = {{0, 0}, {4, 0}, {-4, 0}, {0, 3}, {0, -3}, {2, 5}, {-5, 2},
-               {3, -4}, {-1, -1}, {12, 0}, {0, -10}, {-12, 10}};
-  const RowBands ways[] = {oneBand, threadBands, refusedBands};
-  for (RowBands bands : ways)
-    for (const auto &m : moves)
-      for (const auto &next : moves) {
-        PixelCache cache(w, h, 24);
-        fillDistinct(cache, 1);
-        std::vector<unsigned char> expected = pixelsOf(cache);
-        for (const auto &move : {m, next}) {
-          const bool fromRight = move.dx > 0, fromBelow = move.dy > 0;
-          expected = movedByHand(expected, w, h, move.dx, move.dy, fromRight, fromBelow);
-          cache.MovePixels(move.dx, move.dy, fromRight, fromBelow, bands);
-          ASSERT_TRUE(pixelsOf(cache) == expected)
-              << move.dx << "," << move.dy << " after " << m.dx << "," << m.dy;
-        }
-      }
-}
 
 TEST_F(PixelCacheTest, LayoutIsPackedRgbRows) {
   PixelCache cache(7, 3, 24);
@@ -189,14 +129,15 @@ TEST_F(PixelCacheTest, UndrawnPixelsAreBlackenedOnceAndDrawnOnesKept) {
 }
 
 // Widths whose rows the toolkit pads and ones it does not: the bitmap shows
-// the image's pixels, made on one thread or on several, and is the bitmap
-// the toolkit makes of the image in all else.
+// the image's pixels, first made and made again, and is the bitmap the
+// toolkit makes of the image in all else.
 TEST_F(PixelCacheTest, TheBitmapShowsTheImageWhateverItsRowPadding) {
   for (int w : {1, 4, 5, 7, 301}) {
-    for (RowBands bands : {oneBand, threadBands}) {
-      PixelCache cache(w, 9, 24);
-      fillDistinct(cache, w);
-      const wxBitmap &bitmap = cache.GetBitmap(bands);
+    PixelCache cache(w, 9, 24);
+    for (int seed : {w, w + 50}) {
+      fillDistinct(cache, seed);
+      cache.InvalidateBitmap();
+      const wxBitmap &bitmap = cache.GetBitmap();
       ASSERT_TRUE(bitmap.IsOk()) << w;
       EXPECT_TRUE(imageBytes(bitmap.ConvertToImage()) == pixelsOf(cache)) << w;
       const wxImage image(w, 9, cache.data(), true);
