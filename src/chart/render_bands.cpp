@@ -4,6 +4,8 @@
 // not depend on the number of threads.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <memory>
 #include <new>
 
 #include "chart_engine.h"
@@ -16,11 +18,42 @@
 
 namespace {
 
-// Below this many pixels a job costs more to hand out than to do.
-constexpr int64_t kSmallJobPixels = 4096;
+// A band should carry at least this many pixels' worth of work: a smaller
+// one costs more to hand to a thread than to do.
+constexpr int64_t kBandPixels = 16384;
 // Bands per thread: rows differ in cost, so a few more bands than threads
 // keep every thread busy to the end.
 constexpr int kBandsPerThread = 4;
+
+// Reading a chart row costs about as much as drawing this many pixels, a
+// black pixel off the chart a sixteenth of one: a narrow strip's cost is
+// mostly its rows, a view far beyond the chart's edge mostly black.
+constexpr int64_t kRowReadPixels = 128;
+constexpr int64_t kBlackPerDrawn = 16;
+
+// Of the view columns (or rows) [first, end), those [on0, on1) whose chart
+// pixel, origin + j x factor, lies in [0, size).
+void onChart(int first, int end, int origin, int size, double factor, int &on0, int &on1) {
+  const double a = std::ceil(-origin / factor), b = std::ceil((size - origin) / factor);
+  on0 = int(std::clamp<double>(a, first, end));
+  on1 = int(std::clamp<double>(b, on0, end));
+}
+
+// What drawing `dest` of `source` costs in drawn pixels: the pixels on the
+// chart and the chart rows read for them, n for each row of box averages,
+// and the black ones beyond the chart's edges.
+int64_t drawingCost(const ChartRaster &raster, const wxRect &source, const wxRect &dest,
+                    double factor, int scaleType) {
+  if (!(factor > 0) || !std::isfinite(factor)) return 0;
+  int x0, x1, y0, y1;
+  onChart(dest.x, dest.x + std::max(dest.width, 0), source.x, raster.width(), factor, x0, x1);
+  onChart(dest.y, dest.y + std::max(dest.height, 0), source.y, raster.height(), factor, y0, y1);
+  const int64_t rowsRead =
+      factor > 1 && scaleType == SCALE_SMOOTH ? std::max<int64_t>(int64_t(factor), 2) : 1;
+  const int64_t drawn = int64_t(x1 - x0) * (y1 - y0);
+  const int64_t all = int64_t(std::max(dest.width, 0)) * std::max(dest.height, 0);
+  return drawn + int64_t(y1 - y0) * kRowReadPixels * rowsRead + (all - drawn) / kBlackPerDrawn;
+}
 
 // Band k of `units` units split into `bands` nearly equal bands: [first, end).
 void bandOf(int k, int bands, int units, int &first, int &end) {
@@ -28,11 +61,28 @@ void bandOf(int k, int bands, int units, int &first, int &end) {
   end = int(int64_t(units) * (k + 1) / bands);
 }
 
-// The pool to use for a job of `units` bands' worth of rows, or null.
-std::shared_ptr<RenderPool> poolFor(int64_t pixels, int units) {
-  if (pixels < kSmallJobPixels || units < 2) return nullptr;
-  std::shared_ptr<RenderPool> pool = chartRenderPool();
-  return pool && pool->threads() > 1 ? pool : nullptr;
+// Runs fill(first, end) over bands that together cover units [0, units)
+// once: on the render threads when the job's cost, in drawn pixels, is
+// worth handing out, else as one band on the calling thread. False when a
+// band failed or threw.
+template <class Fill>
+bool runInBands(int units, int64_t pixels, const Fill &fill) {
+  if (units <= 0) return true;
+  const int64_t worth = std::min<int64_t>(units, std::max<int64_t>(pixels / kBandPixels, 1));
+  std::shared_ptr<RenderPool> pool = worth > 1 ? chartRenderPool() : nullptr;
+  try {
+    if (!pool || pool->threads() < 2) return fill(0, units);
+    const int bands = int(std::min<int64_t>(worth, pool->threads() * kBandsPerThread));
+    std::atomic<bool> all{true};
+    const bool ran = pool->run(bands, [&](int k) {
+      int first, end;
+      bandOf(k, bands, units, first, end);
+      if (!fill(first, end)) all = false;
+    });
+    return ran && all;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -43,26 +93,12 @@ bool ChartXTR1::renderScaled(const wxRect &source, const wxRect &dest, int strid
                              int scale_type) {
   unsigned char *out = m_pixel_cache->data();
   const double r = m_piraster_scale_factor;
-  const std::shared_ptr<RenderPool> pool = poolFor(int64_t(dest.width) * dest.height, dest.height);
-  bool ok = true;
-  if (!pool) {
-    ok = RenderScaledRect(*m_raster, out, source, dest, stride, factor, scale_type, r);
-  } else {
-    const int bands = std::min(dest.height, pool->threads() * kBandsPerThread);
-    std::atomic<bool> all{true};
-    try {
-      ok = pool->run(bands, [&](int k) {
-        int first, end;
-        bandOf(k, bands, dest.height, first, end);
-        const wxRect band(dest.x, dest.y + first, dest.width, end - first);
-        if (!RenderScaledRect(*m_raster, out, source, band, stride, factor, scale_type, r))
-          all = false;
-      });
-    } catch (const std::bad_alloc &) {
-      ok = false;
-    }
-    ok = ok && all;
-  }
+  const bool ok = runInBands(dest.height, drawingCost(*m_raster, source, dest, factor, scale_type),
+                             [&](int first, int end) {
+                               const wxRect band(dest.x, dest.y + first, dest.width, end - first);
+                               return RenderScaledRect(*m_raster, out, source, band, stride, factor,
+                                                       scale_type, r);
+                             });
   if (!ok && out)
     fillBlackRect(out, stride, m_pixel_cache->height(), dest.x, dest.y, dest.width, dest.height);
   return ok;
@@ -73,21 +109,12 @@ bool ChartXTR1::GetChartBits(wxRect &source, unsigned char *pPix, int sub_samp) 
   if (!m_raster) return false;
   const int step = std::max(sub_samp, 1);
   const int written = source.height > 0 ? (source.height + step - 1) / step : 0;
-  const std::shared_ptr<RenderPool> pool =
-      poolFor(int64_t(std::max(source.width, 0)) * std::max(source.height, 0), written);
-  try {
-    if (!pool) return m_raster->GetChartBitsNoLock(source, pPix, sub_samp);
-    const int bands = std::min(written, pool->threads() * kBandsPerThread);
-    const size_t rowBytes = size_t(source.width) * 3;
-    return pool->run(bands, [&](int k) {
-      int first, end;
-      bandOf(k, bands, written, first, end);
-      const int top = first * step;
-      const int rows = std::min(end * step, source.height) - top;
-      const wxRect band(source.x, source.y + top, source.width, rows);
-      m_raster->GetChartBitsNoLock(band, pPix + size_t(top) * rowBytes, sub_samp);
-    });
-  } catch (const std::bad_alloc &) {
-    return false;
-  }
+  const int64_t pixels = int64_t(written) * (std::max(source.width, 0) + kRowReadPixels);
+  const size_t rowBytes = size_t(std::max(source.width, 0)) * 3;
+  return runInBands(written, pixels, [&](int first, int end) {
+    const int top = first * step;
+    const int rows = std::min(end * step, source.height) - top;
+    const wxRect band(source.x, source.y + top, source.width, rows);
+    return m_raster->GetChartBitsNoLock(band, pPix + size_t(top) * rowBytes, sub_samp);
+  });
 }

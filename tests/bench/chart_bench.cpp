@@ -2,13 +2,15 @@
 // real kavserverd: whole renders and cached pans of a 1920 x 1080 view at
 // factors 0.5 to 16, whole-chart decoding with the memory it keeps, and
 // panning and zooming a chart of a public chart's size under row-cache
-// bounds from none to tight.
+// bounds from none to tight; and what a frame costs besides its pixels.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -16,12 +18,15 @@
 #include <wx/init.h>
 
 #include "bap_writer.h"
+#include "bench_output.h"
 #include "chart_engine.h"
 #include "chart_helpers.h"
 #include "generated_chart.h"
 #include "chart_raster.h"
 #include "chart_xtr1.h"
 #include "kav_globals.h"
+#include "pixel_cache.h"
+#include "render_pool.h"
 #include "server_supervisor.h"
 
 namespace {
@@ -41,6 +46,7 @@ struct Setup {
   benchcharts::GeneratedChart large;
   Setup() {
     char pattern[] = "/tmp/kav-chart-bench-XXXXXX";
+    partLogFromOutput();
     dir = mkdtemp(pattern);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     g_serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
@@ -176,6 +182,110 @@ void BM_PanAndZoomUnderTheBound(benchmark::State &state) {
   stopChartEngine();
 }
 
+// What every frame of a 1920 x 1080 view costs besides its chart pixels:
+// the view buffer, its black fill and the bitmap the host gets, alone; and
+// cached pans and whole renders at factors 2 to 32 on the chart of a public
+// chart's size, with the plug-in's render threads and with one.
+
+// The pool of the benchmark's second argument: 0 is one thread per core.
+void startEngine(const benchmark::State &state) {
+  ChartEngineSettings settings;
+  settings.renderThreads = int(state.range(1));
+  startChartEngine(settings);
+}
+
+// A view at `factor` over the middle of the chart of a public chart's size.
+PlugIn_ViewPort middleView(BenchChart &chart, double factor, double dx = 0, double dy = 0) {
+  return viewAt(chart, setup().large.width / 2.0 + 0.25 + dx,
+                setup().large.height / 2.0 + 0.25 + dy, factor);
+}
+
+void BM_NewViewBuffer(benchmark::State &state) {
+  for (auto _ : state) {
+    std::unique_ptr<PixelCache> cache(new PixelCache(kViewW, kViewH, 24));
+    benchmark::DoNotOptimize(cache->data());
+  }
+}
+
+void BM_BlackView(benchmark::State &state) {
+  PixelCache cache(kViewW, kViewH, 24);
+  for (auto _ : state) {
+    std::memset(cache.data(), 0, size_t(kViewW) * kViewH * 3);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The bitmap of changed pixels, as every frame that changed them makes it.
+void BM_BitmapOfView(benchmark::State &state) {
+  PixelCache cache(kViewW, kViewH, 24);
+  std::memset(cache.data(), 0x55, size_t(kViewW) * kViewH * 3);
+  for (auto _ : state) {
+    cache.InvalidateBitmap();
+    benchmark::DoNotOptimize(&cache.GetBitmap());
+  }
+}
+
+// What handing out a job of tiny tasks costs on the render threads.
+void BM_PoolJob(benchmark::State &state) {
+  startEngine(state);
+  std::shared_ptr<RenderPool> pool = chartRenderPool();
+  std::atomic<int> sum{0};
+  for (auto _ : state) pool->run(int(state.range(0)), [&](int k) { sum += k; });
+  benchmark::DoNotOptimize(sum.load());
+  pool.reset();
+  stopChartEngine();
+}
+
+// A pan of four view pixels right and two down per frame, snapped by
+// AdjustVP as the host does; back to the start every 64 frames. With a
+// third argument of 1 the host keeps a copy of each frame's bitmap until
+// the next, as kavhost render --frames does.
+void BM_CachedPan(benchmark::State &state) {
+  startEngine(state);
+  const bool keeps = state.range(2) != 0;
+  wxBitmap kept;
+  std::unique_ptr<BenchChart> chart = openChart(setup().large.bap);
+  if (!chart) return state.SkipWithError("chart does not open");
+  const double factor = double(state.range(0));
+  const wxRegion region(0, 0, kViewW, kViewH);
+  PlugIn_ViewPort last = middleView(*chart, factor);
+  chart->RenderRegionView(last, region);
+  int k = 0;
+  for (auto _ : state) {
+    k = k % 64 + 1;
+    PlugIn_ViewPort vp = middleView(*chart, factor, 4 * factor * k, 2 * factor * k);
+    if (k > 1) chart->AdjustVP(last, vp);
+    const wxBitmap &shown = chart->RenderRegionView(vp, region);
+    if (keeps) kept = shown;
+    benchmark::DoNotOptimize(&shown);
+    last = vp;
+  }
+  chart.reset();
+  stopChartEngine();
+}
+
+// A whole render of the same view with its rows in the row cache: a scheme
+// change with immediate effect drops the view cache first.
+void BM_WholeView(benchmark::State &state) {
+  startEngine(state);
+  std::unique_ptr<BenchChart> chart = openChart(setup().large.bap);
+  if (!chart) return state.SkipWithError("chart does not open");
+  const PlugIn_ViewPort vp = middleView(*chart, double(state.range(0)));
+  const wxRegion region(0, 0, kViewW, kViewH);
+  chart->RenderRegionView(vp, region);
+  for (auto _ : state) {
+    chart->SetColorScheme(1, true);
+    benchmark::DoNotOptimize(&chart->RenderRegionView(vp, region));
+  }
+  chart.reset();
+  stopChartEngine();
+}
+
+void factorsAndPools(benchmark::internal::Benchmark *b) {
+  for (int threads : {0, 1})
+    for (int factor : {2, 8, 32}) b->Args({factor, threads, 0});
+}
+
 }  // namespace
 
 BENCHMARK(BM_PanAndZoomUnderTheBound)->Arg(0)->Arg(65536)->Arg(2)
@@ -186,4 +296,16 @@ BENCHMARK(BM_RenderPan)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(16
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeWholeChart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+BENCHMARK(BM_NewViewBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlackView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BitmapOfView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PoolJob)->Args({4, 0})->Args({60, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CachedPan)
+    ->Apply(factorsAndPools)
+    ->Args({2, 0, 1})
+    ->Args({8, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_WholeView)->Apply(factorsAndPools)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv) { return runBenchmarks(argc, argv); }

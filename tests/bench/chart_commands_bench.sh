@@ -18,10 +18,29 @@ export XDG_RUNTIME_DIR="$work/run"
 # its first chart is open: the plug-in finds it instead of starting its own
 # (and orders it to stop when kavhost exits, so every timed run gets one).
 server=""
+socket="$XDG_RUNTIME_DIR/kav/mykavpipe"
+# Runs the command until it succeeds, for ten seconds at the most.
+within_ten_seconds() {
+  local deadline=$((SECONDS + 10))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.01
+  done
+}
+server_gone() { [ -z "$server" ] || ! kill -0 "$server" 2>/dev/null; }
+listening() {
+  [ -S "$socket" ] && python3 -c 'import socket, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+s.connect(sys.argv[1])' "$socket" 2>/dev/null
+}
+# The server of the run before stops when its kavhost exits; the new one is
+# used once it accepts connections.
 warm_server() {
+  within_ten_seconds server_gone || kill "$server" 2>/dev/null || true
+  [ -z "$server" ] || wait "$server" 2>/dev/null || true
   "$build/bin/plugins/kav_pi/kavserverd" &
   server=$!
-  sleep 0.3
+  within_ten_seconds listening || { echo "kavserverd does not listen on $socket" >&2; exit 1; }
 }
 trap 'rm -rf "$work"; [ -z "$server" ] || kill "$server" 2>/dev/null || true' EXIT
 host() { "$kavhost" --headless --data-dir "$work/data" "$@" 2>>"$work/stderr.txt"; }
@@ -35,14 +54,23 @@ else
   chart="$(ls -S "$KAV_REAL_CHARTS"/*.BAP | head -1)"
   info="$(host info --header-only "$chart")"
   w="$(echo "$info" | field width)"; h="$(echo "$info" | field height)"
-  warm_server
-  t0="$(now)"; host bits "$chart" --rect "0,0,$w,$h" --scheme rgb -o "$work/ours.raw" >"$work/bits.json"; t1="$(now)"
-  gdal_translate -q -of ENVI -co INTERLEAVE=BIP -expand rgb "${chart%.BAP}.KAP" "$work/gdal.raw" >/dev/null 2>&1
-  t2="$(now)"
+  # Medians of runs in turn, each kavhost run with a warm server of its own.
+  ours=(); bits=(); gdal=()
+  for run in 1 2 3 4 5; do
+    warm_server
+    t0="$(now)"; host bits "$chart" --rect "0,0,$w,$h" --scheme rgb -o "$work/ours.raw" >"$work/bits.json"; t1="$(now)"
+    ours+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')")
+    bits+=("$(field ms <"$work/bits.json")")
+    if [ "$run" -le 3 ]; then
+      gdal_translate -q -of ENVI -co INTERLEAVE=BIP -expand rgb "${chart%.BAP}.KAP" "$work/gdal.raw" >/dev/null 2>&1
+      gdal+=("$(awk -v b="$t1" -v c="$(now)" 'BEGIN { print c - b }')")
+    fi
+  done
+  median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
   same="differ"; cmp -s "$work/ours.raw" "$work/gdal.raw" && same="identical"
-  awk -v a="$t0" -v b="$t1" -v c="$t2" -v n="$(basename "$chart")" -v w="$w" -v h="$h" -v s="$same" \
-    -v d="$(field ms <"$work/bits.json")" \
-    'BEGIN { printf "%s %dx%d: kavhost bits %.3f s (whole process, of it GetChartBits %.0f ms), gdal_translate %.3f s: %.1fx faster, bytes %s\n", n, w, h, b-a, d, c-b, (c-b)/(b-a), s }'
+  awk -v a="$(median "${ours[@]}")" -v d="$(median "${bits[@]}")" -v g="$(median "${gdal[@]}")" \
+    -v n="$(basename "$chart")" -v w="$w" -v h="$h" -v s="$same" \
+    'BEGIN { printf "%s %dx%d: kavhost bits %.3f s (whole process, of it GetChartBits %.0f ms; median of 5), gdal_translate %.3f s (median of 3): %.1fx faster, bytes %s\n", n, w, h, a, d, g, g / a, s }'
 fi
 
 echo "== kavhost scan of 1000 small generated charts"

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bap_writer.h"
+#include "bench_output.h"
 #include "host_settings.h"
 #include "host_toolkit.h"
 #include "kav_globals.h"
@@ -29,6 +30,8 @@ class ServerFixture {
     kavhost::hostSettings().dataDir = m_dir + "/data";
     kavhost::hostSettings().configFile = m_dir + "/kavhost.conf";
     kavhost::hostSettings().exePath = KAV_BIN_DIR "/kavhost";
+    // The records go to the log file only, as kavhost keeps them without --verbose.
+    kavhost::hostSettings().verbose = false;
     kavhost::startToolkit(true);
     g_serverPath = "\"" KAV_PLUGIN_DIR "/kavserverd\"";
     m_ok = validate_server();
@@ -92,4 +95,4 @@ BENCHMARK(BM_PluginLoadInitUnload);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return runBenchmarks(argc, argv); }

@@ -26,6 +26,7 @@
 
 #include <wx/init.h>
 
+#include "bench_output.h"
 #include "chart_engine.h"
 #include "chart_viewports.h"
 #include "chart_xtr1.h"
@@ -265,10 +266,10 @@ std::vector<BenchChartFiles> realCharts() {
 // Google-benchmark options that `make bench` passes to every benchmark are
 // accepted and ignored.
 int main() {
-  g_table = fdopen(dup(STDOUT_FILENO), "w");
-  if (!g_table || !freopen("/dev/null", "w", stdout)) return 1;
-  setvbuf(g_table, nullptr, _IOLBF, 0);
+  g_table = partFiguresFromOutput();
+  if (!g_table) return 1;
   wxInitializer init;
+  partLogFromOutput();
   char pattern[] = "/tmp/kav-gdal-bench-XXXXXX";
   const std::string dir = mkdtemp(pattern);
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);

@@ -166,6 +166,56 @@ TEST_F(RenderThreadsTest, GeneratedChartsDrawTheSameOnEveryPool) {
   expectSameOnEveryPool(write(variedChart(777, 1300, 7), "seven.BAP"), views, {3});
 }
 
+// After every pan, right, left, up, down and across, by a few pixels, by
+// many and by more than the view, with the whole view or its left half as
+// region, the bitmap the host gets is the view as a fresh chart draws it on
+// the calling thread alone, byte for byte, on one render thread and on
+// many; a bitmap the host kept from the frame before keeps its pixels. The
+// view's odd width pads the bitmap's rows.
+TEST_F(RenderThreadsTest, PannedBitmapsAreFreshSingleThreadRenders) {
+  const std::string path = write(variedChart(2400, 1700, 4), "pans.BAP");
+  const struct {
+    double dx, dy;  // view pixels
+  } steps[] = {{4, 0},  {-4, 0}, {0, 3},   {0, -3},    {5, 2},
+               {-2, 5}, {3, -4}, {-6, -1}, {150, -90}, {2000, 0}};
+  for (int threads : {1, 8})
+    for (double factor : {1, 2, 3, 4, 8}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, factor " << factor);
+      ChartEngineSettings settings;
+      settings.renderThreads = threads;
+      startChartEngine(settings);
+      const ViewSpec v{0.5, 0.5, 1023, 600, factor};
+      std::unique_ptr<TestChart> chart = openPath(path);
+      PlugIn_ViewPort last = view(*chart, v);
+      chart->RenderRegionView(last, wxRegion(0, 0, v.w, v.h));
+      std::vector<std::pair<PlugIn_ViewPort, Bytes>> frames;
+      wxBitmap kept;
+      double x = 0, y = 0;
+      for (const auto &step : steps) {
+        x += step.dx * factor, y += step.dy * factor;
+        PlugIn_ViewPort vp = view(*chart, v, x, y);
+        chart->AdjustVP(last, vp);
+        const int width = frames.size() % 2 ? v.w / 2 : v.w;
+        const wxBitmap &shown = chart->RenderRegionView(vp, wxRegion(0, 0, width, v.h));
+        if (kept.IsOk()) {
+          EXPECT_TRUE(bitmapBytes(kept) == frames.back().second)
+              << "kept from pan " << frames.size() - 1;
+        }
+        kept = shown;
+        frames.emplace_back(vp, bitmapBytes(shown));
+        last = vp;
+      }
+      chart.reset();
+      stopChartEngine();
+      for (size_t k = 0; k < frames.size(); ++k) {
+        std::unique_ptr<TestChart> fresh = openPath(path);
+        const Bytes alone =
+            bitmapBytes(fresh->RenderRegionView(frames[k].first, wxRegion(0, 0, v.w, v.h)));
+        EXPECT_TRUE(frames[k].second == alone) << "pan " << k;
+      }
+    }
+}
+
 TEST_F(RenderThreadsTest, PublicChartsDrawTheSameOnEveryPool) {
   const char *dir = getenv("KAV_REAL_CHARTS");
   if (!dir) GTEST_SKIP() << "KAV_REAL_CHARTS is not set";

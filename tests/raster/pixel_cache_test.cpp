@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
 #include <wx/init.h>
 
 #include "../shopgui/xvfb_display.h"
@@ -44,6 +46,23 @@ void setPixel(PixelCache &cache, int x, int y, unsigned char r, unsigned char g,
   p[0] = r;
   p[1] = g;
   p[2] = b;
+}
+
+// Every pixel different: R and G from its place, B from both.
+void fillDistinct(PixelCache &cache, int seed) {
+  for (int y = 0; y < cache.height(); ++y)
+    for (int x = 0; x < cache.width(); ++x)
+      setPixel(cache, x, y, (x * 7 + seed) & 0xFF, (y * 11 + seed) & 0xFF, (x ^ y) + seed);
+}
+
+std::vector<unsigned char> pixelsOf(PixelCache &cache) {
+  const unsigned char *data = cache.data();
+  return std::vector<unsigned char>(data, data + size_t(cache.linePitch()) * cache.height());
+}
+
+std::vector<unsigned char> imageBytes(const wxImage &image) {
+  const unsigned char *data = image.GetData();
+  return std::vector<unsigned char>(data, data + size_t(image.GetWidth()) * image.GetHeight() * 3);
 }
 
 }  // namespace
@@ -107,4 +126,56 @@ TEST_F(PixelCacheTest, UndrawnPixelsAreBlackenedOnceAndDrawnOnesKept) {
   whole.MarkDrawn();
   whole.BlackenUndrawn();
   EXPECT_EQ(whole.data()[0], 0x42);
+}
+
+// Widths whose rows the toolkit pads and ones it does not: the bitmap shows
+// the image's pixels, first made and made again, and is the bitmap the
+// toolkit makes of the image in all else.
+TEST_F(PixelCacheTest, TheBitmapShowsTheImageWhateverItsRowPadding) {
+  for (int w : {1, 4, 5, 7, 301}) {
+    PixelCache cache(w, 9, 24);
+    for (int seed : {w, w + 50}) {
+      fillDistinct(cache, seed);
+      cache.InvalidateBitmap();
+      const wxBitmap &bitmap = cache.GetBitmap();
+      ASSERT_TRUE(bitmap.IsOk()) << w;
+      EXPECT_TRUE(imageBytes(bitmap.ConvertToImage()) == pixelsOf(cache)) << w;
+      const wxImage image(w, 9, cache.data(), true);
+      const wxBitmap made(image, -1, 1.0);
+      EXPECT_EQ(bitmap.GetWidth(), made.GetWidth());
+      EXPECT_EQ(bitmap.GetHeight(), made.GetHeight());
+      EXPECT_EQ(bitmap.GetDepth(), made.GetDepth()) << w;
+      EXPECT_EQ(bitmap.HasAlpha(), made.HasAlpha()) << w;
+      EXPECT_EQ(bitmap.GetMask() == nullptr, made.GetMask() == nullptr) << w;
+      EXPECT_EQ(bitmap.GetScaleFactor(), made.GetScaleFactor()) << w;
+    }
+  }
+}
+
+// The host may keep the bitmap it was given, or draw it and let go: a kept
+// one goes on showing its pixels after the view changes, and a drawn one
+// that is written again shows the new pixels when drawn again.
+TEST_F(PixelCacheTest, ABitmapTheHostKeptKeepsItsPixelsAndADrawnOneShowsTheNewOnes) {
+  PixelCache cache(6, 5, 24);
+  fillDistinct(cache, 3);
+  const std::vector<unsigned char> before = pixelsOf(cache);
+  const wxBitmap kept = cache.GetBitmap();
+  fillDistinct(cache, 90);
+  cache.InvalidateBitmap();
+  EXPECT_TRUE(imageBytes(cache.GetBitmap().ConvertToImage()) == pixelsOf(cache));
+  EXPECT_TRUE(imageBytes(kept.ConvertToImage()) == before);
+
+  wxBitmap screen(6, 5, 24);
+  auto drawn = [&] {
+    wxMemoryDC dc(screen);
+    dc.DrawBitmap(cache.GetBitmap(), 0, 0);
+    dc.SelectObject(wxNullBitmap);
+    return imageBytes(screen.ConvertToImage());
+  };
+  EXPECT_TRUE(drawn() == pixelsOf(cache));
+  for (int seed : {17, 200}) {
+    fillDistinct(cache, seed);
+    cache.InvalidateBitmap();
+    EXPECT_TRUE(drawn() == pixelsOf(cache)) << seed;
+  }
 }

@@ -13,8 +13,9 @@ class PixelCache {
 
   // Made from the image when the pixels changed since the last call.
   wxBitmap &GetBitmap();
-  // Drops the bitmap; call after every change of the pixel data.
-  void InvalidateBitmap() { m_bitmap.reset(); }
+  // Call after every change of the pixel data: the next GetBitmap makes the
+  // bitmap anew.
+  void InvalidateBitmap() { m_bitmap_current = false; }
   // A view drawn only in parts is black where it was never drawn, never
   // undefined: call before drawing parts, or mark a whole drawing done.
   void BlackenUndrawn();
@@ -28,6 +29,8 @@ class PixelCache {
   int bytesPerPixel() const { return m_bytes_per_pixel; }
 
  private:
+  bool copyIntoBitmap(wxBitmap &bitmap) const;
+
   int m_width;
   int m_height;
   int m_bpp;
@@ -36,5 +39,9 @@ class PixelCache {
   wxImage m_image;
   unsigned char *m_data;
   bool m_drawn = false;
+  // Kept when the pixels change, and written again by the next GetBitmap
+  // unless someone else holds it; then it waits as the spare.
   std::unique_ptr<wxBitmap> m_bitmap;
+  std::unique_ptr<wxBitmap> m_spare_bitmap;
+  bool m_bitmap_current = false;
 };
