@@ -12,6 +12,12 @@ extern char **environ;
 
 namespace kavtest {
 
+void setHostTestEnvironment() {
+  setenv("KAV_PI_TEST_TIMING_MS", "20", 1);
+  setenv("LC_ALL", "C", 1);
+  unsetenv("LANGUAGE");
+}
+
 pid_t spawnKavhost(const std::string &dir, const std::vector<std::string> &args,
                    const posix_spawn_file_actions_t *actions) {
   std::vector<std::string> full = {KAV_BIN_DIR "/kavhost", "--headless", "--config",

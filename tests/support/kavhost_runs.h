@@ -12,6 +12,11 @@
 
 namespace kavtest {
 
+// The environment the tests run kavhost in: the supervisor's pauses
+// shortened, and texts as written (the C locale and no language list, for
+// which no catalogue is found).
+void setHostTestEnvironment();
+
 // Starts kavhost --headless with its configuration and data folder in `dir`
 // and then `args`, its descriptors placed by `actions`; the process id, or
 // -1 when it cannot be started.
