@@ -22,10 +22,7 @@ class ProgressTest : public ::testing::Test {
  protected:
   void SetUp() override { kavtest::setHostTestEnvironment(); }
   std::string path(const std::string &name) const { return m_host.path() + "/" + name; }
-  std::string kavhost(const std::string &args) const {
-    return "XDG_RUNTIME_DIR='" + path("run") + "' " KAV_BIN_DIR "/kavhost --headless --config '" +
-           path("kavhost.conf") + "' --data-dir '" + path("data") + "' " + args;
-  }
+  std::string kavhost(const std::string &args) const { return m_host.command(args); }
 
   kavtest::KavhostFolder m_host{"kav-progress"};
 };

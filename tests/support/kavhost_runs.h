@@ -34,8 +34,10 @@ class KavhostFolder {
   const std::string &path() const { return m_path; }
   // Runs this kavhost program instead of the build's (an installed one).
   void setProgram(const std::string &kavhost) { m_program = kavhost; }
-  // Runs kavhost with `args` and `input` as standard input; without a
-  // display it runs headless with DISPLAY cleared.
+  // The shell command of a kavhost run with `args`, without redirections;
+  // without a display it runs headless with DISPLAY cleared.
+  std::string command(const std::string &args, const std::string &display = "") const;
+  // Runs that command with `input` as standard input.
   CommandRun run(const std::string &args, const std::string &input = "",
                  const std::string &display = "") const;
   // The standard error of all runs so far.
