@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,9 +29,7 @@ constexpr char kCentre[] = "--center 50.35,-4.125 --ppm 0.05 --size 320x240";
 class KavhostCliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KAV_PI_TEST_TIMING_MS", "20", 1);
-    setenv("LC_ALL", "C", 1);
-    unsetenv("LANGUAGE");
+    kavtest::setHostTestEnvironment();
     ASSERT_TRUE(bapfix::writeBap(chart(), bapfix::makeMercatorChart()));
   }
   // One run with its own standard error.

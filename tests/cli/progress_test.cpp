@@ -3,7 +3,6 @@
 // none even on a terminal.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,15 +20,9 @@ namespace fs = std::filesystem;
 
 class ProgressTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("KAV_PI_TEST_TIMING_MS", "20", 1);
-    setenv("LC_ALL", "C", 1);
-  }
+  void SetUp() override { kavtest::setHostTestEnvironment(); }
   std::string path(const std::string &name) const { return m_host.path() + "/" + name; }
-  std::string kavhost(const std::string &args) const {
-    return "XDG_RUNTIME_DIR='" + path("run") + "' " KAV_BIN_DIR "/kavhost --headless --config '" +
-           path("kavhost.conf") + "' --data-dir '" + path("data") + "' " + args;
-  }
+  std::string kavhost(const std::string &args) const { return m_host.command(args); }
 
   kavtest::KavhostFolder m_host{"kav-progress"};
 };

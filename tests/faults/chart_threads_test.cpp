@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "chart_viewports.h"
 #include "file_text.h"
 #include "loaded_plugin.h"
+#include "process_runtime.h"
 #include "process_watch.h"
 #include "test_charts.h"
 
@@ -259,16 +259,6 @@ TEST_F(ChartThreadsTest, ColourSchemeChangesWhileReadingGiveWholeImagesOfOneSche
   EXPECT_EQ(mixed, 0);
 }
 
-// Whether the process runs with this runtime folder: another test program
-// may share the last four digits of our process id, never the folder.
-bool inRuntimeDir(long pid, const std::string &dir) {
-  std::istringstream in(kavtest::readFile("/proc/" + std::to_string(pid) + "/environ"));
-  const std::string wanted = "XDG_RUNTIME_DIR=" + dir;
-  for (std::string entry; std::getline(in, entry, '\0');)
-    if (entry == wanted) return true;
-  return false;
-}
-
 using ChartsOpenedTogetherTest = LoadedPlugin;
 
 // The first charts of a session open together: no server answers yet, so
@@ -292,7 +282,8 @@ TEST_F(ChartsOpenedTogetherTest, EightChartsOpenAtOnceBeforeAnyServerRuns) {
   // its pipe name is "OCPN_KAV" and the last four digits of our process id.
   const std::string pipeName = "OCPN_KAV" + std::to_string(getpid() % 10000 + 10000).substr(1);
   size_t ours = 0;
-  for (long pid : processesWithArgument(pipeName)) ours += inRuntimeDir(pid, m_runtime.path());
+  for (long pid : processesWithArgument(pipeName))
+    ours += kavtest::runsInRuntimeDir(pid, m_runtime.path());
   EXPECT_EQ(ours, 1u);
   // The host's log tells how many were started.
   wxLog::FlushActive();

@@ -76,7 +76,7 @@ TEST_F(FullDiskTest, UnpackingOntoAFullDiskFailsAndMarksNothingInstalled) {
   const std::string archive = (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string();
   EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" + archive + "]"))
       << run.dump();
-  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 4u);
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 4u);
   const std::string chartPath = (installDir() / "SET1" / "A1.BAP").string();
   EXPECT_NE(run.log.find("Can not write file '" + chartPath + "'."), std::string::npos)
       << run.dump();

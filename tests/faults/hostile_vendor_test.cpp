@@ -41,7 +41,7 @@ TEST_P(FailedUpdateTest, TriesFourTimesReportsAndKeepsTheInstalledSet) {
   const std::string archive = (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string();
   EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" + archive + "]"))
       << run.dump();
-  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 4u);
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 4u);
   EXPECT_EQ(run.count("messagebox"), 0u) << run.dump();
   // The first edition of A1 is still what the chart directory holds.
   expectInstalledSetUnchanged(run);
@@ -57,7 +57,7 @@ TEST_F(InstalledSetTest, AnUpdateWhoseArchiveArrivesWholeOnTheFourthTryCompletes
   m_service.setModes(R"([{"mode": "corrupt_zip", "path": "/sets/SET1/A1.zip", "count": 3}])");
   const kavtest::ShopRun run = runShop({"--refresh", "--select", "SKU1", "--update"});
   EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
-  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 4u);
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 4u);
   const std::map<std::string, std::string> files = filesBelow(installDir());
   EXPECT_EQ(files.at("SET1/A2.BAP"), m_installedFiles.at("SET1/A2.BAP"));
   EXPECT_EQ(files.at("SET1/A1.BAP"), kavtest::chartBytes("A1"));
@@ -135,7 +135,7 @@ TEST_P(FailedRefreshTest, OffersNoUpdateAndKeepsTheInstalledSet) {
   if (*GetParam().status) {
     EXPECT_TRUE(run.hasStatus(GetParam().status)) << run.dump();
   }
-  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 0u);
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 0u);
   EXPECT_FALSE(run.hasMessageBox("Chart installation complete.")) << run.dump();
   if (GetParam().quiet) {
     EXPECT_EQ(run.count("messagebox"), 0u) << run.dump();

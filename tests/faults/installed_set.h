@@ -25,13 +25,6 @@ inline std::map<std::string, std::string> filesBelow(const fs::path &root) {
   return files;
 }
 
-inline size_t requestsFor(const kavtest::VendorService &service, const std::string &path) {
-  size_t n = 0;
-  for (const std::string &line : service.requests())
-    if (line.find("\"path\": \"" + path + "\"") != std::string::npos) ++n;
-  return n;
-}
-
 class InstalledSetTest : public kavtest::ShopWorld {
  protected:
   static kavtest::PublishedSet firstEdition() {

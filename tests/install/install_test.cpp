@@ -3,7 +3,6 @@
 // the prefix is moved.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "command_run.h"
@@ -15,11 +14,7 @@ namespace fs = std::filesystem;
 
 class InstallTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("KAV_PI_TEST_TIMING_MS", "20", 1);
-    setenv("LC_ALL", "C", 1);
-    unsetenv("LANGUAGE");
-  }
+  void SetUp() override { kavtest::setHostTestEnvironment(); }
   // Installs the build below `prefix`.
   void install(const std::string &prefix) {
     const kavtest::CommandRun run = kavtest::runCommand(

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "file_text.h"
 #include "live_process.h"
+#include "process_runtime.h"
 
 namespace kavtest {
 
@@ -22,16 +22,11 @@ namespace {
 // The processes whose environment names this runtime folder: the host and
 // what it started.
 std::vector<long> processesOfRuntime(const std::string &runtimeDir) {
-  const std::string var = "XDG_RUNTIME_DIR=" + runtimeDir;
   std::vector<long> found;
   for (const auto &entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string env = readFile(entry.path() / "environ");
-    for (size_t at = 0, end; at < env.size(); at = end + 1) {
-      end = std::min(env.find('\0', at), env.size());
-      if (env.compare(at, end - at, var) == 0) found.push_back(std::stol(name));
-    }
+    if (runsInRuntimeDir(std::stol(name), runtimeDir)) found.push_back(std::stol(name));
   }
   return found;
 }

@@ -3,7 +3,6 @@
 // its programs run from where `dpkg-deb -x` unpacked them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -31,11 +30,7 @@ std::string field(const std::string &name) {
 
 class PackageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("KAV_PI_TEST_TIMING_MS", "20", 1);
-    setenv("LC_ALL", "C", 1);
-    unsetenv("LANGUAGE");
-  }
+  void SetUp() override { kavtest::setHostTestEnvironment(); }
   kavtest::KavhostFolder m_folder{"kav-package"};
 };
 

@@ -4,7 +4,6 @@
 // programs in folders with spaces, and run through a copied kavhost.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -44,10 +43,7 @@ void PrintTo(const Layout &layout, std::ostream *out) { *out << layout.name; }
 
 class ServerLookupTest : public ::testing::TestWithParam<Layout> {
  protected:
-  void SetUp() override {
-    setenv("KAV_PI_TEST_TIMING_MS", "20", 1);
-    setenv("LC_ALL", "C", 1);
-  }
+  void SetUp() override { kavtest::setHostTestEnvironment(); }
   void copy(const std::string &from, const std::string &to) {
     fs::create_directories(fs::path(to).parent_path());
     fs::copy_file(from, to);

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -32,11 +31,7 @@ struct HostRun {
 
 class KavhostProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("KAV_PI_TEST_TIMING_MS", "20", 1);
-    setenv("LC_ALL", "C", 1);
-    unsetenv("LANGUAGE");
-  }
+  void SetUp() override { kavtest::setHostTestEnvironment(); }
 
   // kavhost with its host folders in the test's own directory.
   HostRun kavhost(const std::vector<std::string> &args, const std::string &cwd = {}) {

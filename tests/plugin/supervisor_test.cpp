@@ -250,13 +250,17 @@ TEST_F(SupervisorTest, AServerThatNeverAnswersHoldsTheCallAboutFifteenSeconds) {
   g_serverProcessId = 0;
 }
 
-// The ids of a process's descriptors with what each one is.
+// The ids of a process's descriptors with what each one is. One that the
+// process closes while it is listed (a connection of the last check being
+// let go) is not held, and is left out rather than read as nothing.
 std::map<int, std::string> descriptors(long pid) {
   std::map<int, std::string> found;
   const fs::path dir = "/proc/" + std::to_string(pid) + "/fd";
-  std::error_code ec;
-  for (const auto &entry : fs::directory_iterator(dir, ec))
-    found[std::stoi(entry.path().filename())] = fs::read_symlink(entry.path(), ec).string();
+  std::error_code listed, read;
+  for (const auto &entry : fs::directory_iterator(dir, listed)) {
+    const std::string what = fs::read_symlink(entry.path(), read).string();
+    if (!read) found[std::stoi(entry.path().filename())] = what;
+  }
   return found;
 }
 

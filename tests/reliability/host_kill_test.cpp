@@ -31,7 +31,7 @@ using std::chrono::milliseconds;
 
 // Generous: a loaded machine may be slow to open the chart and render.
 constexpr milliseconds kStartDeadline{60000};
-// What the issue asks: the server and its socket file gone this soon.
+// The server and its socket file are gone this soon after the host.
 constexpr milliseconds kServerGone{2000};
 constexpr milliseconds kOutputEnds{10000};
 

@@ -1,6 +1,7 @@
 #include "proc_stats.h"
 
 #include "file_text.h"
+#include "process_runtime.h"
 
 #include <filesystem>
 #include <sstream>
@@ -52,14 +53,6 @@ bool processEnded(pid_t pid) {
          (stat[close + 2] == 'Z' || stat[close + 2] == 'X');
 }
 
-bool runsInRuntimeDir(pid_t pid, const std::string &dir) {
-  std::istringstream in(kavtest::readFile(procDir(pid) + "/environ"));
-  const std::string wanted = "XDG_RUNTIME_DIR=" + dir;
-  for (std::string entry; std::getline(in, entry, '\0');)
-    if (entry == wanted) return true;
-  return false;
-}
-
 pid_t serverPid(const std::string &pipeName, const std::string &runtimeDir) {
   const std::string wanted = std::string("\0-p\0", 4) + pipeName + '\0';
   std::error_code ec;
@@ -69,7 +62,7 @@ pid_t serverPid(const std::string &pipeName, const std::string &runtimeDir) {
     const std::string cmdline = kavtest::readFile(entry.path() / "cmdline");
     if (cmdline.find("kavserverd") == std::string::npos) continue;
     const pid_t pid = pid_t(std::stol(name));
-    if (cmdline.find(wanted) != std::string::npos && runsInRuntimeDir(pid, runtimeDir)) return pid;
+    if (cmdline.find(wanted) != std::string::npos && kavtest::runsInRuntimeDir(pid, runtimeDir)) return pid;
   }
   return -1;
 }

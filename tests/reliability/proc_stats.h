@@ -16,9 +16,6 @@ long residentKb(pid_t pid);  // VmRSS, -1 when unknown
 // The kavserverd whose command line holds "-p name" and that runs with this
 // XDG_RUNTIME_DIR, or -1.
 pid_t serverPid(const std::string &pipeName, const std::string &runtimeDir);
-// Whether the process runs with this XDG_RUNTIME_DIR: another test's host
-// may share the last four digits of a process id, never the folder.
-bool runsInRuntimeDir(pid_t pid, const std::string &dir);
 // Gone from /proc, or a zombie: its descriptors and sockets are closed.
 bool processEnded(pid_t pid);
 

@@ -62,13 +62,6 @@ bool runUntil(const std::function<bool()> &done, std::chrono::seconds limit) {
   return done();
 }
 
-size_t requestsFor(const kavtest::VendorService &service, const std::string &path) {
-  size_t n = 0;
-  for (const std::string &line : service.requests())
-    if (line.find("\"path\": \"" + path + "\"") != std::string::npos) ++n;
-  return n;
-}
-
 class SecondInstallTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { s_service = new kavtest::VendorService(); }
@@ -150,10 +143,10 @@ class SecondInstallTest : public ::testing::Test {
     EXPECT_TRUE(runUntil([] { return !g_activeChart; }, std::chrono::seconds(120)));
     EXPECT_EQ(m_answers.messages, std::vector<std::string>{"Chart installation complete."});
     EXPECT_EQ(kavtest::readFile(m_install / "SET1" / "A1.BAP"), std::string(2 << 20, 'a'));
-    EXPECT_EQ(requestsFor(*s_service, "/sets/SET1/A1.zip"), 1u);
+    EXPECT_EQ(s_service->requestsFor("/sets/SET1/A1.zip"), 1u);
     EXPECT_FALSE(fs::exists(m_install / "SET2"));
-    EXPECT_EQ(requestsFor(*s_service, "/sets/SET2/index.xml"), 0u);
-    EXPECT_EQ(requestsFor(*s_service, "/sets/SET2/B1.zip"), 0u);
+    EXPECT_EQ(s_service->requestsFor("/sets/SET2/index.xml"), 0u);
+    EXPECT_EQ(s_service->requestsFor("/sets/SET2/B1.zip"), 0u);
     EXPECT_EQ(m_answers.otherDialogs, 0);
   }
 

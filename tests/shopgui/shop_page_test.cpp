@@ -8,14 +8,6 @@ namespace {
 
 PublishedSet harbourSet() { return {"SKU1", "Harbour Approaches", "SET1", {{"A1"}, {"A2"}}}; }
 
-size_t requestsFor(const VendorService &service, const std::string &path) {
-  size_t n = 0;
-  for (const std::string &line : service.requests()) {
-    if (line.find("\"path\": \"" + path + "\"") != std::string::npos) ++n;
-  }
-  return n;
-}
-
 std::string readText(const fs::path &path) {
   std::ifstream in(path);
   std::stringstream s;
@@ -108,8 +100,8 @@ TEST_F(ShopPageTest, InstallPutsTheChartSetIntoTheChosenFolder) {
   EXPECT_NE(readConfig().find("SKU1=Harbour Approaches;" + chartDir.string() + ";"),
             std::string::npos);
   EXPECT_EQ(readConfig().find(kTestPassword), std::string::npos);
-  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 1u);
-  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A2.zip"), 1u);
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 1u);
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A2.zip"), 1u);
   // The host was given the chart directory and rescanned it.
   EXPECT_NE(readConfig().find("ChartDir1=" + chartDir.string() + "\n"), std::string::npos)
       << readConfig();
@@ -164,7 +156,7 @@ TEST_F(ShopPageTest, OkWithAnEmptyPasswordIsAnInvalidLogin) {
   EXPECT_TRUE(run.has("{\"type\":\"dialog\",\"kind\":\"login\",\"title\":\"OpenCPN Login\"}"))
       << run.dump();
   EXPECT_TRUE(run.hasStatus("Invalid Login.")) << run.dump();
-  EXPECT_EQ(requestsFor(m_service, "/GetAccount_v2.xml"), 0u);
+  EXPECT_EQ(m_service.requestsFor("/GetAccount_v2.xml"), 0u);
 }
 
 TEST_F(ShopPageTest, BlanksAroundTheEmailAddressAreNotSent) {
@@ -204,7 +196,7 @@ TEST_F(ShopPageTest, AReinstallWhoseChartsAllExistDownloadsNothing) {
       << run.dump();
   EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
   EXPECT_EQ(
-      requestsFor(m_service, "/sets/SET1/A1.zip") + requestsFor(m_service, "/sets/SET1/A2.zip"),
+      m_service.requestsFor("/sets/SET1/A1.zip") + m_service.requestsFor("/sets/SET1/A2.zip"),
       0u);
   EXPECT_EQ(readText(chartDir / "A1.BAP"), "installed");
 }
@@ -223,8 +215,8 @@ TEST_F(ShopPageTest, OnlyParenthesesAndQuotesAreDecodedWhenSkippingInstalledChar
   const ShopRun run = runShop(
       {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
   EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
-  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/B%281%29.zip"), 0u);
-  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/D%20E.zip"), 1u);
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/B%281%29.zip"), 0u);
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/D%20E.zip"), 1u);
 }
 
 TEST_F(ShopPageTest, AnUpdateRemovesDroppedChartsAndFetchesChangedOnes) {
@@ -271,15 +263,15 @@ TEST_P(RetryTest, TheFourthConsecutiveUnpackFailureStopsTheQueue) {
       {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
   if (failures < 4) {
     EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
-    EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), static_cast<size_t>(failures) + 1);
+    EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), static_cast<size_t>(failures) + 1);
     EXPECT_TRUE(fs::exists(installDir() / "SET1" / "A1.BAP"));
     return;
   }
   const std::string archive = (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string();
   EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" + archive + "]"))
       << run.dump();
-  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 4u);
-  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A2.zip"), 0u);
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 4u);
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A2.zip"), 0u);
   EXPECT_EQ(run.count("messagebox"), 0u);
   EXPECT_NE(run.chartSet("SKU1").find("\"status\":7"), std::string::npos) << run.dump();
   EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
@@ -299,7 +291,7 @@ TEST_F(ShopPageTest, AnArchiveCutMidTransferIsFetchedAgain) {
   m_service.setModes("[{\"mode\": \"cut\", \"path\": \"/sets/SET1/A1.zip\", \"count\": 4}]");
   const ShopRun failed = runShop(
       {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
-  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 4u);
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 4u);
   EXPECT_EQ(failed.count("messagebox"), 0u) << failed.dump();
   EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
   EXPECT_NE(failed.chartSet("SKU1").find("\"status\":7"), std::string::npos) << failed.dump();
@@ -336,7 +328,7 @@ TEST_F(InterruptedDownloadTest, CancelStopsTheDownloadAndInstallsNothing) {
   EXPECT_EQ(run.count("messagebox"), 1u);
   EXPECT_NE(run.chartSet("SKU1").find("\"status\":7"), std::string::npos) << run.dump();
   EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
-  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A2.zip"), 0u);
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A2.zip"), 0u);
 }
 
 TEST_F(InterruptedDownloadTest, ClosingTheOptionsDuringADownloadShowsNoBoxAndUnpacksNothing) {
@@ -397,7 +389,7 @@ TEST_F(ShopPageTest, AnArchiveThatStallsIsFetchedAgain) {
       {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
   unsetenv("KAV_PI_TEST_STALL_SECS");
   EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
-  EXPECT_EQ(requestsFor(m_service, "/sets/SET1/A1.zip"), 2u);
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 2u);
   EXPECT_EQ(readText(installDir() / "SET1" / "A1.BAP"), chartBytes("A1"));
 }
 
@@ -410,8 +402,8 @@ TEST_F(ShopPageTest, AFailedFirstThumbnailStopsFurtherThumbnailDownloads) {
   setAccountSets({first, second});
   const ShopRun run = runShop({"--refresh"});
   EXPECT_TRUE(run.hasStatus("Status: Ready")) << run.dump();
-  EXPECT_EQ(requestsFor(m_service, "/kav/SKU1.png"), 1u);
-  EXPECT_EQ(requestsFor(m_service, "/kav/SKU2.png"), 0u);
+  EXPECT_EQ(m_service.requestsFor("/kav/SKU1.png"), 1u);
+  EXPECT_EQ(m_service.requestsFor("/kav/SKU2.png"), 0u);
 }
 
 // The picture is kept in the build's test folder for a person to look at.

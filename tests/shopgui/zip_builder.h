@@ -1,6 +1,6 @@
 // Consistent zip archives (stored entries) for tests that need a well-formed
-// one: files, directories, symbolic links, an entry with a wrong checksum.
-// Archives that disagree with themselves are written with RawZip directly.
+// one: files, directories, symbolic links. Archives that disagree with
+// themselves (a wrong checksum among them) are written with RawZip directly.
 #pragma once
 
 #include <string>
@@ -21,13 +21,6 @@ class ZipBuilder {
   }
   ZipBuilder &symlink(const std::string &name, const std::string &target) {
     m_zip.entries.push_back({name, target, 0120777});
-    return *this;
-  }
-  // An entry whose stored checksum does not match its data.
-  ZipBuilder &damagedFile(const std::string &name, const std::string &data) {
-    RawEntry entry{name, data};
-    entry.crc = 0xDEADBEEF;
-    m_zip.entries.push_back(entry);
     return *this;
   }
 

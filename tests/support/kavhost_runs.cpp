@@ -12,6 +12,12 @@ extern char **environ;
 
 namespace kavtest {
 
+void setHostTestEnvironment() {
+  setenv("KAV_PI_TEST_TIMING_MS", "20", 1);
+  setenv("LC_ALL", "C", 1);
+  unsetenv("LANGUAGE");
+}
+
 pid_t spawnKavhost(const std::string &dir, const std::vector<std::string> &args,
                    const posix_spawn_file_actions_t *actions) {
   std::vector<std::string> full = {KAV_BIN_DIR "/kavhost", "--headless", "--config",
@@ -37,19 +43,23 @@ KavhostFolder::~KavhostFolder() {
   if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
 }
 
+std::string KavhostFolder::command(const std::string &args, const std::string &display) const {
+  const std::string quoted = "'" + m_path;
+  return "XDG_RUNTIME_DIR=" + quoted + "/run' XDG_CONFIG_HOME=" + quoted +
+         "' XDG_DATA_HOME=" + quoted + "/data' DISPLAY=" + display + " timeout 120 '" + m_program +
+         "' " + (display.empty() ? "--headless " : "") + "--config " + quoted +
+         "/kavhost.conf' --data-dir " + quoted + "/data' " + args;
+}
+
 CommandRun KavhostFolder::run(const std::string &args, const std::string &input,
                               const std::string &display) const {
   const std::string quoted = "'" + m_path;
-  std::string command = "XDG_RUNTIME_DIR=" + quoted + "/run' XDG_CONFIG_HOME=" + quoted +
-                        "' XDG_DATA_HOME=" + quoted + "/data' DISPLAY=" + display +
-                        " timeout 120 '" + m_program + "' " +
-                        (display.empty() ? "--headless " : "") + "--config " + quoted +
-                        "/kavhost.conf' --data-dir " + quoted + "/data' " + args;
+  std::string line = command(args, display);
   if (!input.empty()) {
     std::ofstream(m_path + "/input.txt") << input;
-    command += " < " + quoted + "/input.txt'";
+    line += " < " + quoted + "/input.txt'";
   }
-  return runCommand(command + " 2>>" + quoted + "/stderr.txt'");
+  return runCommand(line + " 2>>" + quoted + "/stderr.txt'");
 }
 
 std::string KavhostFolder::log() const { return readFile(m_path + "/stderr.txt"); }

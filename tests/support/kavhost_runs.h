@@ -12,6 +12,11 @@
 
 namespace kavtest {
 
+// The environment the tests run kavhost in: the supervisor's pauses
+// shortened, and texts as written (the C locale and no language list, for
+// which no catalogue is found).
+void setHostTestEnvironment();
+
 // Starts kavhost --headless with its configuration and data folder in `dir`
 // and then `args`, its descriptors placed by `actions`; the process id, or
 // -1 when it cannot be started.
@@ -29,8 +34,10 @@ class KavhostFolder {
   const std::string &path() const { return m_path; }
   // Runs this kavhost program instead of the build's (an installed one).
   void setProgram(const std::string &kavhost) { m_program = kavhost; }
-  // Runs kavhost with `args` and `input` as standard input; without a
-  // display it runs headless with DISPLAY cleared.
+  // The shell command of a kavhost run with `args`, without redirections;
+  // without a display it runs headless with DISPLAY cleared.
+  std::string command(const std::string &args, const std::string &display = "") const;
+  // Runs that command with `input` as standard input.
   CommandRun run(const std::string &args, const std::string &input = "",
                  const std::string &display = "") const;
   // The standard error of all runs so far.

@@ -78,6 +78,13 @@ class VendorService {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
+  // How many of the requests so far asked for this URL path.
+  size_t requestsFor(const std::string &urlPath) const {
+    size_t n = 0;
+    for (const std::string &line : requests())
+      if (line.find("\"path\": \"" + urlPath + "\"") != std::string::npos) ++n;
+    return n;
+  }
   void clearRequests() const { std::filesystem::remove(workDir() / "requests.jsonl"); }
 
   // A directory below the service's root for the test's own files.
