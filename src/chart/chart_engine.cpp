@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include <wx/config.h>
@@ -18,6 +19,8 @@ constexpr long kMaxThreads = 256;
 constexpr long kMaxRowCacheMiB = 64 * 1024;
 
 std::mutex g_engine_lock;
+bool g_engine_started = false;
+int g_render_threads = 1;
 std::shared_ptr<RenderPool> g_render_pool;
 size_t g_row_cache_bytes = kDefaultRowCacheBytes;
 
@@ -36,10 +39,11 @@ ChartEngineSettings readChartEngineSettings(wxConfigBase *config) {
 }
 
 void startChartEngine(const ChartEngineSettings &settings) {
-  const int threads = settings.renderThreads > 0 ? settings.renderThreads : machineCores();
-  std::shared_ptr<RenderPool> pool = std::make_shared<RenderPool>(threads);
+  std::shared_ptr<RenderPool> pool;
   std::lock_guard<std::mutex> lock(g_engine_lock);
   g_render_pool.swap(pool);
+  g_engine_started = true;
+  g_render_threads = settings.renderThreads > 0 ? settings.renderThreads : machineCores();
   g_row_cache_bytes = settings.rowCacheBytes > 0 ? settings.rowCacheBytes : kDefaultRowCacheBytes;
   // A pool started before ends with `pool`, after the lock is let go.
 }
@@ -49,13 +53,23 @@ void stopChartEngine() {
   {
     std::lock_guard<std::mutex> lock(g_engine_lock);
     pool.swap(g_render_pool);
+    g_engine_started = false;
     g_row_cache_bytes = kDefaultRowCacheBytes;
   }
   // The threads are joined here, outside the lock, unless a render still holds the pool.
 }
 
+// The threads start with the first drawing that wants them: a host that
+// only lists or scans charts starts none.
 std::shared_ptr<RenderPool> chartRenderPool() {
   std::lock_guard<std::mutex> lock(g_engine_lock);
+  if (g_engine_started && !g_render_pool) {
+    try {
+      g_render_pool = std::make_shared<RenderPool>(g_render_threads);
+    } catch (const std::bad_alloc &) {
+      return nullptr;
+    }
+  }
   return g_render_pool;
 }
 

@@ -23,6 +23,7 @@ ChartEngineSettings readChartEngineSettings(wxConfigBase *config);
 void startChartEngine(const ChartEngineSettings &settings);
 void stopChartEngine();
 
-// Null when no engine was started.
+// The started engine's pool, its threads made on the first call; null when
+// no engine was started.
 std::shared_ptr<RenderPool> chartRenderPool();
 size_t chartRowCacheBytes();

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -97,6 +99,30 @@ TEST(ChartEngineSettings, ReadFromThePlugInsGroupWithDefaultsForWhatIsMissingOrW
     EXPECT_EQ(s.rowCacheBytes, c.cacheBytes) << c.text;
   }
   EXPECT_EQ(readChartEngineSettings(nullptr).renderThreads, 0);
+}
+
+namespace {
+
+int threadsOfThisProcess() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return -1;
+}
+
+}  // namespace
+
+// Starting the engine, as the plug-in's Init does for every host command,
+// makes no thread until a drawing asks for the pool.
+TEST(ChartEngineSettings, TheRenderThreadsStartWithTheFirstDrawingThatWantsThem) {
+  const int before = threadsOfThisProcess();
+  startChartEngine(settingsFrom("[PlugIns/kav_pi]\nRenderThreads=5\n"));
+  EXPECT_EQ(threadsOfThisProcess(), before);
+  ASSERT_NE(chartRenderPool(), nullptr);
+  EXPECT_EQ(threadsOfThisProcess(), before + 4);
+  stopChartEngine();
+  EXPECT_EQ(threadsOfThisProcess(), before);
 }
 
 TEST(ChartEngineSettings, StartedEngineHandsOutItsPoolAndBound) {
