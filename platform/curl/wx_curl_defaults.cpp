@@ -25,14 +25,18 @@ HeaderList::HeaderList() {
 
 HeaderList::~HeaderList() { curl_slist_free_all(m_list); }
 
-void applyDefaults(CURL *handle, const HeaderList &headers, const wxString &caBundle) {
+void applyDefaults(CURL *handle, const wxString &url, const HeaderList &headers,
+                   const wxString &caBundle) {
+  curl_easy_setopt(handle, CURLOPT_URL, url.utf8_str().data());
   curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // What was asked for over https is not handed over to plain http.
+  const bool secure = url.Lower().StartsWith("https://");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caBundle.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, caBundle.utf8_str().data());

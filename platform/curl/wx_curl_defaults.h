@@ -1,5 +1,6 @@
 // What every transfer of the kit carries: the browser-like User-Agent and
-// headers, redirects followed, the server's certificate verified.
+// headers, redirects followed (from https to https only), the server's
+// certificate verified.
 #pragma once
 
 #include <curl/curl.h>
@@ -23,8 +24,9 @@ class HeaderList {
   curl_slist *m_list = nullptr;
 };
 
-// Applies the kit's defaults to a fresh handle; caBundle empty means the
-// system's store.
-void applyDefaults(CURL *handle, const HeaderList &headers, const wxString &caBundle);
+// Sets the address and the kit's defaults on a fresh handle; caBundle empty
+// means the system's store.
+void applyDefaults(CURL *handle, const wxString &url, const HeaderList &headers,
+                   const wxString &caBundle);
 
 }  // namespace kav::curl

@@ -38,7 +38,6 @@ bool wxCurlHTTP::Post(const char *buffer, size_t size, const wxString &url) {
   m_responseBody.clear();
   Handle handle(curl_easy_init());
   if (!handle) return false;
-  curl_easy_setopt(handle.get(), CURLOPT_URL, url.utf8_str().data());
   curl_easy_setopt(handle.get(), CURLOPT_POST, 1L);
   curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, buffer);
   curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
@@ -46,23 +45,22 @@ bool wxCurlHTTP::Post(const char *buffer, size_t size, const wxString &url) {
   curl_easy_setopt(handle.get(), CURLOPT_POSTREDIR, CURL_REDIR_POST_ALL);
   curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, writeToString);
   curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &m_responseBody);
-  return perform(handle.get());
+  return perform(handle.get(), url);
 }
 
 bool wxCurlHTTP::Get(wxOutputStream &out, const wxString &url) {
   m_responseBody.clear();
   Handle handle(curl_easy_init());
   if (!handle) return false;
-  curl_easy_setopt(handle.get(), CURLOPT_URL, url.utf8_str().data());
   curl_easy_setopt(handle.get(), CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, writeToStream);
   curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &out);
-  return perform(handle.get());
+  return perform(handle.get(), url);
 }
 
-bool wxCurlHTTP::perform(CURL *handle) {
+bool wxCurlHTTP::perform(CURL *handle, const wxString &url) {
   kav::curl::HeaderList headers;
-  kav::curl::applyDefaults(handle, headers, m_caBundle);
+  kav::curl::applyDefaults(handle, url, headers, m_caBundle);
   if (m_httpsOnly) {
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");

@@ -44,7 +44,7 @@ class wxCurlHTTP {
   virtual void SetCurlHandleToDefaults(CURL *handle);
 
  private:
-  bool perform(CURL *handle);
+  bool perform(CURL *handle, const wxString &url);
 
   long m_timeoutSecs = 0;
   wxString m_caBundle;

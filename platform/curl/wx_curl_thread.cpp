@@ -66,8 +66,7 @@ void wxCurlDownloadThread::run() {
     m_lastPostedBytes = -1;
     m_lastPostMs = 0;
     kav::curl::HeaderList headers;
-    kav::curl::applyDefaults(m_handle, headers, m_caBundle);
-    curl_easy_setopt(m_handle, CURLOPT_URL, m_url.utf8_str().data());
+    kav::curl::applyDefaults(m_handle, m_url, headers, m_caBundle);
     curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, onData);
     curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(m_handle, CURLOPT_NOPROGRESS, 0L);

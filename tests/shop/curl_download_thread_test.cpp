@@ -85,6 +85,25 @@ TEST_F(DownloadThreadTest, FailedTransferStillEnds) {
   EXPECT_FALSE(m_recorder.end->IsSuccessful());
 }
 
+// An archive asked for over https is not fetched over plain http, even
+// where the plain address would serve it.
+TEST_F(DownloadThreadTest, AnHttpsArchiveFollowsNoRedirectToHttp) {
+  s_service->writeFile("sets/moved.zip", "zip");
+  s_service->setModes(R"([{"mode": "redirect_http", "path": "/sets/moved.zip", "count": 1}])");
+  wxMemoryOutputStream out;
+  wxCurlDownloadThread thread(&m_recorder);
+  thread.SetURL(s_service->httpsBase() + "/sets/moved.zip");
+  thread.SetCABundle(s_service->caBundle());
+  thread.SetOutputStream(&out);
+  ASSERT_TRUE(thread.Download());
+  ASSERT_TRUE(m_recorder.waitForEnd(30));
+  thread.Wait();
+  EXPECT_FALSE(m_recorder.end->IsSuccessful());
+  EXPECT_EQ(0u, out.GetLength());
+  for (const std::string &line : s_service->requests())
+    EXPECT_EQ(std::string::npos, line.find("\"secure\": false")) << line;
+}
+
 TEST_F(DownloadThreadTest, AbortEndsStalledTransferAndWaits) {
   s_service->setModes(R"([{"mode": "slow", "delay": 20}])");
   wxMemoryOutputStream out;

@@ -82,9 +82,22 @@ TEST_F(CurlHttpTest, RedirectsAreFollowed) {
   s_service->writeFile("moved.txt", "arrived");
   s_service->setModes(R"([{"mode": "redirect_http", "path": "/moved.txt", "count": 1}])");
   wxStringOutputStream out;
-  ASSERT_TRUE(m_http.Get(out, s_service->httpsBase() + "/moved.txt"));
+  ASSERT_TRUE(m_http.Get(out, s_service->httpBase() + "/moved.txt"));
   EXPECT_EQ(200, m_http.GetResponseCode());
   EXPECT_EQ("arrived", out.GetString());
+}
+
+// What was asked for over https is not fetched over plain http, even where
+// the plain address would serve it.
+TEST_F(CurlHttpTest, AnHttpsRequestFollowsNoRedirectToHttp) {
+  s_service->writeFile("moved.txt", "arrived");
+  s_service->setModes(R"([{"mode": "redirect_http", "path": "/moved.txt", "count": 1}])");
+  wxStringOutputStream out;
+  EXPECT_FALSE(m_http.Get(out, s_service->httpsBase() + "/moved.txt"));
+  EXPECT_EQ(302, m_http.GetResponseCode());
+  EXPECT_EQ("", out.GetString());
+  for (const std::string &line : s_service->requests())
+    EXPECT_EQ(std::string::npos, line.find("\"secure\": false")) << line;
 }
 
 TEST_F(CurlHttpTest, HttpsOnlyRefusesRedirectToHttp) {
