@@ -22,6 +22,9 @@ ViewerCanvas::ViewerCanvas(wxWindow *parent, ChartView &view, wxSize size)
   Bind(wxEVT_PAINT, &ViewerCanvas::OnPaint, this);
   Bind(wxEVT_SIZE, &ViewerCanvas::OnSize, this);
   Bind(wxEVT_LEFT_DOWN, &ViewerCanvas::OnLeftDown, this);
+  // A press soon after the last one comes as a double click alone: it starts
+  // a drag all the same.
+  Bind(wxEVT_LEFT_DCLICK, &ViewerCanvas::OnLeftDown, this);
   Bind(wxEVT_LEFT_UP, &ViewerCanvas::OnLeftUp, this);
   Bind(wxEVT_MOTION, &ViewerCanvas::OnMotion, this);
   Bind(wxEVT_LEAVE_WINDOW, &ViewerCanvas::OnLeave, this);

@@ -309,6 +309,19 @@ TEST_F(ViewerTest, OpensOnTheWholeChartZoomsAboutThePointerPansAndFitsAgain) {
   }
 }
 
+// Presses in quick succession reach the toolkit as double clicks; each
+// still starts its drag.
+TEST_F(ViewerTest, DragsOneAfterAnother) {
+  const Chart c = harbourChart();
+  const std::vector<std::string> r =
+      view("'" + c.path + "'",
+           "key +\nreport\ndrag 40 0 2\nreport\ndrag 40 0 2\ndrag 40 0 2\ndrag 40 0 2\nreport\n");
+  ASSERT_EQ(r.size(), 3u) << m_host.log();
+  const double one = jsonNumber(r[1], "clon") - jsonNumber(r[0], "clon");
+  EXPECT_LT(one, 0);
+  EXPECT_NEAR(jsonNumber(r[2], "clon") - jsonNumber(r[1], "clon"), 3 * one, std::fabs(one) * 0.01);
+}
+
 TEST_F(ViewerTest, TheScaleBarStandsForItsDistanceOnTheGround) {
   const Chart c = harbourChart();
   const std::vector<std::string> r =
