@@ -7,7 +7,10 @@
 
 #include <wx/evtloop.h>
 
+#include <sys/stat.h>
+
 #include "chart_args.h"
+#include "chart_files.h"
 #include "command_usage.h"
 #include "host_session.h"
 #include "viewer/chart_view.h"
@@ -29,9 +32,40 @@ bool takeScript(std::vector<std::string> &args, std::string &script) {
   return true;
 }
 
-// Opens on the whole first chart, or where the options say.
+// The files given and every chart below the folders given; true when a
+// folder was among them. Folders without a chart go to `empty`.
+bool expandFolders(std::vector<std::string> &charts, std::vector<std::string> &empty) {
+  std::vector<std::string> files;
+  bool folder = false;
+  for (const std::string &path : charts) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      files.push_back(path);
+      continue;
+    }
+    folder = true;
+    std::vector<wxString> found;
+    findChartFiles(wxString::FromUTF8(path), &found);
+    if (found.empty()) empty.push_back(path);
+    for (const wxString &file : found) files.push_back(std::string(file.utf8_str()));
+  }
+  charts = files;
+  return folder;
+}
+
+// The least detailed chart: a quilt opens on the whole of it.
+int overview(const ChartView &view) {
+  int best = 0;
+  for (int k = 1; k < view.count(); ++k)
+    if (view.chartOf(size_t(k)).GetNativeScale() > view.chartOf(size_t(best)).GetNativeScale())
+      best = k;
+  return best;
+}
+
+// Opens on the whole first chart (of a quilt its overview), or where the
+// options say.
 void placeView(ChartView &view, const ChartArgs &args) {
-  view.select(0);
+  view.select(view.quilt() ? overview(view) : 0);
   if (args.center)
     view.centreOn(args.center->first, args.center->second, args.ppm);
   else if (args.ppm > 0)
@@ -47,6 +81,10 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
   if (!takeScript(args, scriptPath)) return usageError(session, "view", "--script needs a file");
   if (!parseChartArgs(args, &parsed, &problem)) return usageError(session, "view", problem);
   if (parsed.charts.empty()) return usageError(session, "view", "no chart given");
+  std::vector<std::string> empty;
+  const bool folder = expandFolders(parsed.charts, empty);
+  for (const std::string &path : empty)
+    session.error("cannot open chart " + path + ": a folder without any .BAP chart below it");
   if (session.headless()) {
     session.error("view needs a display");
     return 1;
@@ -65,6 +103,7 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
     session.error("no chart to view");
     return 1;
   }
+  view.setQuilt(folder || view.count() > 1);
   placeView(view, parsed);
 
   wxGUIEventLoop loop;

@@ -8,6 +8,7 @@
 
 #include "chart_coverage.h"
 #include "chart_opening.h"
+#include "host_background.h"
 #include "view_scales.h"
 
 namespace kavhost {
@@ -180,8 +181,78 @@ bool ChartView::zoom(int direction, wxPoint about) {
 
 void ChartView::setScheme(int scheme) {
   m_scheme = scheme;
-  if (PlugInChartBase *c = chart()) c->SetColorScheme(scheme, true);
+  if (m_quilt)
+    for (Entry &e : m_charts) e.chart->SetColorScheme(scheme, true);
+  else if (PlugInChartBase *c = chart())
+    c->SetColorScheme(scheme, true);
   invalidate();
+}
+
+void ChartView::setQuilt(bool quilt) {
+  m_quilt = quilt;
+  for (Entry &e : m_charts) e.chart->SetColorScheme(m_scheme, true);
+  invalidate();
+}
+
+std::vector<QuiltChart> ChartView::quiltCharts() const {
+  std::vector<QuiltChart> charts;
+  for (const Entry &e : m_charts) charts.push_back({e.path, e.chart.get()});
+  return charts;
+}
+
+void ChartView::renderQuilt() {
+  const std::vector<QuiltChart> charts = quiltCharts();
+  const auto start = std::chrono::steady_clock::now();
+  m_patches = planQuilt(charts, m_vp);
+  if (!drawQuilt(charts, m_vp, m_patches, hostBackground(m_scheme), m_picture)) m_patches.clear();
+  m_frameMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  m_bitmap = wxBitmap(m_picture);
+  m_valid = wxRect(0, 0, m_vp.pix_width, m_vp.pix_height);
+  m_lastDrawn = m_vp;
+  // The chart at the centre leads: positions, pans and zoom steps follow it.
+  const int centre = chartAt(m_patches, m_vp.pix_width / 2, m_vp.pix_height / 2);
+  if (centre >= 0) {
+    m_index = centre;
+    std::stable_partition(m_patches.begin(), m_patches.end(),
+                          [centre](const QuiltPatch &p) { return int(p.chart) == centre; });
+  }
+}
+
+bool ChartView::stepDetail(int direction) {
+  std::vector<QuiltChart> charts = quiltCharts();
+  std::vector<size_t> here;
+  for (size_t k = 0; k < charts.size(); ++k)
+    if (chartCovers(*charts[k].chart, m_vp.clat, m_vp.clon)) here.push_back(k);
+  std::sort(here.begin(), here.end(),
+            [&charts](size_t a, size_t b) { return moreDetailed(charts[a], charts[b]); });
+  const auto at = std::find(here.begin(), here.end(), size_t(m_index));
+  long k = at == here.end() ? (direction > 0 ? -1 : long(here.size())) : long(at - here.begin());
+  // Page Down goes to more detail, Page Up to less.
+  for (k -= direction; k >= 0 && k < long(here.size()); k -= direction) {
+    PlugInChartBase &target = *charts[here[size_t(k)]].chart;
+    // The scales at which the target wins the centre: within its own range
+    // and out of the range of every more detailed chart there.
+    const double native = kavhost::nativePixelsPerMetre(target);
+    double low = native / 4, high = native * 32;
+    for (long m = 0; m < k; ++m)
+      high = std::min(
+          high, kavhost::nativePixelsPerMetre(*charts[here[size_t(m)]].chart) / 4 * (1 - 1e-6));
+    if (low > high) continue;
+    double ppm = m_vp.view_scale_ppm;
+    if (ppm < low || ppm > high) {
+      // The target's own preferred scale nearest its native one that fits.
+      ppm = native;
+      while (ppm > high) ppm /= 2;
+      while (ppm < low) ppm *= 2;
+      if (ppm > high) continue;
+    }
+    m_index = int(here[size_t(k)]);
+    m_vp.view_scale_ppm = ppm;
+    moved();
+    return true;
+  }
+  return false;
 }
 
 void ChartView::render() {
@@ -193,6 +264,7 @@ void ChartView::render() {
     m_valid = wxRect();
     return;
   }
+  if (m_quilt) return renderQuilt();
   const wxRegion region(0, 0, m_vp.pix_width, m_vp.pix_height);
   const auto start = std::chrono::steady_clock::now();
   const wxBitmap &drawn = c->RenderRegionView(m_vp, region);

@@ -13,6 +13,7 @@
 
 #include "chart_outlines.h"
 #include "ocpn_plugin.h"
+#include "quilt_plan.h"
 
 namespace kavhost {
 
@@ -34,8 +35,21 @@ class ChartView {
   // scale when that chart covers the view's centre, and shows the whole
   // chart otherwise.
   bool select(int index);
-  bool next() { return count() > 0 && select((m_index + 1) % count()); }
-  bool previous() { return count() > 0 && select((m_index + count() - 1) % count()); }
+  // One chart: the next or previous one given. A quilt: the next more
+  // (or less) detailed chart at the view's centre, at a scale where the
+  // quilt draws it there.
+  bool next() { return m_quilt ? stepDetail(+1) : count() > 0 && select((m_index + 1) % count()); }
+  bool previous() {
+    return m_quilt ? stepDetail(-1) : count() > 0 && select((m_index + count() - 1) % count());
+  }
+  // Shows every chart at once, by the host's quilting rule; the current
+  // chart then follows the view's centre.
+  void setQuilt(bool quilt);
+  bool quilt() const { return m_quilt; }
+  // The patches of the last frame, the chart at the centre first.
+  const std::vector<QuiltPatch> &patches() const { return m_patches; }
+  const std::string &pathOf(size_t index) const { return m_charts[index].path; }
+  PlugInChartBase &chartOf(size_t index) const { return *m_charts[index].chart; }
   int count() const { return int(m_charts.size()); }
   int index() const { return m_index; }
   const std::string &path() const;
@@ -89,6 +103,9 @@ class ChartView {
   // Keeps the view's scale within the host's limits for the current chart.
   void clampScale();
   wxRect sourceRect() const;
+  bool stepDetail(int direction);
+  std::vector<QuiltChart> quiltCharts() const;
+  void renderQuilt();
 
   std::vector<Entry> m_charts;
   std::vector<std::string> m_failures;
@@ -102,6 +119,9 @@ class ChartView {
   unsigned m_revision = 0;
   wxBitmap m_bitmap;
   wxRect m_valid;
+  bool m_quilt = false;
+  std::vector<QuiltPatch> m_patches;
+  wxImage m_picture;
   double m_frameMs = 0;
 };
 

@@ -228,7 +228,7 @@ void ViewScript::report() {
   const PlugIn_ViewPort &vp = m_view.viewport();
   const ViewerCanvas &canvas = *m_frame.canvas();
   const auto status = m_frame.shownStatus();
-  const wxColour bg = ViewerCanvas::background();
+  const wxColour bg = canvas.background();
   JsonObject json;
   json.add("chart", m_view.path())
       .add("index", m_view.index())

@@ -5,6 +5,7 @@
 #include <wx/dcmemory.h>
 
 #include "chart_outlines.h"
+#include "host_background.h"
 
 namespace kavhost {
 namespace {
@@ -32,11 +33,7 @@ ViewerCanvas::ViewerCanvas(wxWindow *parent, ChartView &view, wxSize size)
   Bind(wxEVT_CHAR, &ViewerCanvas::OnChar, this);
 }
 
-wxColour ViewerCanvas::background() {
-  wxColour colour(212, 234, 238);
-  GetGlobalColor("UIBCK", &colour);
-  return colour;
-}
+wxColour ViewerCanvas::background() const { return hostBackground(m_view.scheme()); }
 
 void ViewerCanvas::OnPaint(wxPaintEvent &) {
   m_view.render();

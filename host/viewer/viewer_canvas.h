@@ -34,7 +34,8 @@ class ViewerCanvas : public wxPanel {
   const ScaleBarLayout &scaleBarLayout() const { return m_scaleBarLayout; }
   // The window's own pixels as the display shows them.
   wxImage capture();
-  static wxColour background();
+  // The host's colour where no chart draws, in the view's colour scheme.
+  wxColour background() const;
 
  private:
   void OnPaint(wxPaintEvent &);

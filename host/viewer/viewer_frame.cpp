@@ -16,6 +16,18 @@ std::string frameText(double ms) {
   return text;
 }
 
+// The charts the quilt draws, the one at the view's centre first, each with
+// its native scale: "KAVEL HARBOUR 1:15000, KAVEL APPROACHES 1:50000".
+std::string quiltText(const ChartView &view) {
+  std::string text;
+  for (const QuiltPatch &patch : view.patches()) {
+    PlugInChartBase &chart = view.chartOf(patch.chart);
+    text += (text.empty() ? "" : ", ") + std::string(chart.GetName().utf8_str()) +
+            " 1:" + std::to_string(chart.GetNativeScale());
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string schemeName(int scheme) {
@@ -50,8 +62,12 @@ std::array<std::string, ViewerFrame::kStatusFields> ViewerFrame::statusTexts() c
   std::snprintf(text, sizeof text, "1:%.0f", m_view.scaleDenominator());
   texts[1] = text;
   texts[2] = schemeName(m_view.scheme());
-  texts[3] = std::string(chart->GetName().utf8_str()) + " (" + std::to_string(m_view.index() + 1) +
-             "/" + std::to_string(m_view.count()) + ")";
+  if (m_view.quilt()) {
+    texts[3] = quiltText(m_view);
+  } else {
+    texts[3] = std::string(chart->GetName().utf8_str()) + " (" +
+               std::to_string(m_view.index() + 1) + "/" + std::to_string(m_view.count()) + ")";
+  }
   if (m_canvas->painted()) texts[4] = frameText(m_view.frameMilliseconds());
   return texts;
 }

@@ -356,68 +356,54 @@ TEST_F(ViewerTest, TheScaleBarStandsForItsDistanceOnTheGround) {
   }
 }
 
-TEST_F(ViewerTest, OtherChartsAreOutlinedAndSwitchingKeepsTheViewWhereTheyCoverIt) {
+// Several charts are one quilt: each screenshot is kavhost render's quilt of
+// the same view (outlines aside); Page Down and Page Up go to the next more
+// and less detailed chart at the centre, at a scale where the quilt draws it
+// there, and the status bar names the charts drawn.
+TEST_F(ViewerTest, ChartsAreQuiltedAndPagesGoThroughTheirDetail) {
   const Chart area = harbourChart();
   const Chart detail = chart("DETAIL", 600, 400, 50.345, 50.325, -4.17, -4.13);
   const Chart away = chart("AWAY", 400, 300, 51.05, 51.00, -4.20, -4.10);
+  const std::string all = "'" + area.path + "' '" + detail.path + "' '" + away.path + "'";
   const std::vector<std::string> r =
-      view("'" + area.path + "' '" + detail.path + "' '" + away.path + "'",
-           "report\nshot " + shot(0) + "\nkey pagedown\nreport\nshot " +
-               shot(1) +                   // detail covers the centre
-               "\nkey pagedown\nreport\n"  // away does not
-               "key pageup\nreport\n"      // nor does detail cover away's
-               "key pageup\nreport\nshot " +
-               shot(4) + "\n");  // area covers detail's
+      view(all,
+           "report\nshot " + shot(0) + "\nkey pageup\nreport\nshot " + shot(1) +
+               "\nkey pageup\nreport\nkey pagedown\nreport\nshot " + shot(3) +
+               "\nkey pagedown\nreport\n",
+           "--size 640x480 --center 50.335,-4.15");
   ASSERT_EQ(r.size(), 5u) << m_host.log();
-  EXPECT_EQ(text(r[0], "chart"), area.path);
   EXPECT_EQ(jsonNumber(r[0], "count"), 3);
-
-  // The detail chart's outline on the area chart: its four edges where the
-  // fixture's grid puts them, and nothing else of that colour.
-  const Comparison onArea = compare(wxImage(shot(0)), rendered(area.path, r[0]), r[0]);
-  EXPECT_EQ(onArea.wrongChart, 0);
-  EXPECT_EQ(onArea.wrongBackground, 0);
-  const wxRealPoint nw = viewPixel(area.grid, r[0], 50.345, -4.17);
-  const wxRealPoint se = viewPixel(area.grid, r[0], 50.325, -4.13);
-  const auto near = [](double a, double b) { return std::fabs(a - b) <= 2.5; };
-  int stray = 0;
-  for (const wxPoint &p : onArea.outline) {
-    const bool onVertical =
-        (near(p.x, nw.x) || near(p.x, se.x)) && p.y > nw.y - 3 && p.y < se.y + 3;
-    const bool onHorizontal =
-        (near(p.y, nw.y) || near(p.y, se.y)) && p.x > nw.x - 3 && p.x < se.x + 3;
-    stray += !onVertical && !onHorizontal;
-  }
-  EXPECT_EQ(stray, 0);
-  // Each edge is drawn along its length.
-  EXPECT_GE(onArea.outline.size(), size_t(2 * ((se.x - nw.x) + (se.y - nw.y)) * 0.9));
-
-  // Page Down onto the detail chart keeps the place and the scale.
-  EXPECT_EQ(text(r[1], "chart"), detail.path);
-  for (const char *key : {"clat", "clon", "ppm"})
+  const std::string renderAll = area.path + "' '" + detail.path + "' '" + away.path;
+  // It opens at the scale that fits the least detailed chart, away from the
+  // view: the detail chart draws the centre, the area chart around it.
+  EXPECT_EQ(text(r[0], "chart"), detail.path);
+  EXPECT_EQ(strings(r[0], "status")[3],
+            "DETAIL " + std::string("1:") + std::to_string(bapfix::nativeScale(detail.grid)) +
+                ", HARBOUR 1:" + std::to_string(bapfix::nativeScale(area.grid)));
+  // Page Up: the area chart, zoomed out until the detail chart leaves its
+  // scale range (a quarter of its native resolution).
+  EXPECT_EQ(text(r[1], "chart"), area.path);
+  const double detailNative = jsonNumber(r[0], "native_ppm");
+  EXPECT_LT(jsonNumber(r[1], "ppm"), detailNative / 4);
+  EXPECT_EQ(strings(r[1], "status")[3],
+            "HARBOUR 1:" + std::to_string(bapfix::nativeScale(area.grid)));
+  for (const char *key : {"clat", "clon"})
     EXPECT_DOUBLE_EQ(jsonNumber(r[1], key), jsonNumber(r[0], key)) << key;
-  EXPECT_EQ(strings(r[1], "status")[3], "DETAIL (2/3)");
-  const Comparison onDetail = compare(wxImage(shot(1)), rendered(detail.path, r[1]), r[1]);
-  EXPECT_EQ(onDetail.wrongChart, 0);
-  EXPECT_EQ(onDetail.wrongBackground, 0);
-  // The area chart's outline frames the detail chart's picture.
-  EXPECT_FALSE(onDetail.outline.empty());
-
-  // A chart that does not cover the view's centre opens whole.
-  EXPECT_EQ(text(r[2], "chart"), away.path);
-  EXPECT_NEAR(jsonNumber(r[2], "clat"), 51.025, 0.001);
-  EXPECT_NEAR(jsonNumber(r[2], "clon"), -4.15, 0.001);
-  EXPECT_NEAR(numbers(r[2], "valid")[2], 640, 1.0);  // 400 x 300 fills the width
+  // Nothing less detailed covers the centre (the away chart is elsewhere).
+  EXPECT_EQ(text(r[2], "chart"), area.path);
+  EXPECT_DOUBLE_EQ(jsonNumber(r[2], "ppm"), jsonNumber(r[1], "ppm"));
+  // Page Down: the detail chart again, at a scale in its range.
   EXPECT_EQ(text(r[3], "chart"), detail.path);
-  EXPECT_NEAR(jsonNumber(r[3], "clat"), 50.335, 0.001);
-  EXPECT_NEAR(numbers(r[3], "valid")[2], 640, 1.0);  // 600 x 400 fills the width as well
-  // Back on the area chart, which covers the detail chart's centre.
-  EXPECT_EQ(text(r[4], "chart"), area.path);
-  for (const char *key : {"clat", "clon", "ppm"})
-    EXPECT_DOUBLE_EQ(jsonNumber(r[4], key), jsonNumber(r[3], key)) << key;
-  const Comparison back = compare(wxImage(shot(4)), rendered(area.path, r[4]), r[4]);
-  EXPECT_EQ(back.wrongChart, 0);
-  EXPECT_FALSE(back.outline.empty());
+  EXPECT_GE(jsonNumber(r[3], "ppm"), detailNative / 4);
+  EXPECT_EQ(text(r[4], "chart"), detail.path);
+  for (int k : {0, 1, 3}) {
+    SCOPED_TRACE("shot " + std::to_string(k));
+    const Comparison c = compare(wxImage(shot(k)), rendered(renderAll, r[size_t(k)]), r[size_t(k)]);
+    EXPECT_EQ(c.wrongChart, 0);
+    EXPECT_EQ(c.wrongBackground, 0);
+    // The other charts' outlines are over the quilt where they are in view.
+    if (k < 3) EXPECT_FALSE(c.outline.empty());
+  }
 }
 
 // A real 10,517 x 6,966 chart opens whole and zooms out to where it is a
@@ -470,7 +456,7 @@ TEST_F(ViewerTest, SaysWhyAChartCannotBeOpened) {
   const struct {
     const char *file, *reason;
   } kCases[] = {{"missing.BAP", "No such file or directory"},
-                {"folder.BAP", "is a folder, not a chart file"},
+                {"folder.BAP", "a folder without any .BAP chart below it"},
                 {"broken.BAP", "KAV_PI"},
                 {"chart.KAP", "convert it to a .BAP chart first: bapmake convert"}};
   for (const auto &c : kCases) {
