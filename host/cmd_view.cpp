@@ -1,6 +1,7 @@
 // kavhost view: a window on one or more charts, driven as the plotter drives
 // a chart: pans through AdjustVP and RenderRegionView, zooms to the chart's
 // preferred scales, colour schemes on keys 0 to 3.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,14 @@
 
 namespace kavhost {
 namespace {
+
+// Takes "--split" out of the arguments.
+bool takeSplit(std::vector<std::string> &args) {
+  const auto at = std::find(args.begin(), args.end(), "--split");
+  if (at == args.end()) return false;
+  args.erase(at);
+  return true;
+}
 
 // Takes "--script FILE" out of the arguments; the rest are chart options.
 bool takeScript(std::vector<std::string> &args, std::string &script) {
@@ -79,6 +88,7 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
   std::string scriptPath, problem;
   ChartArgs parsed;
   if (!takeScript(args, scriptPath)) return usageError(session, "view", "--script needs a file");
+  const bool split = takeSplit(args);
   if (!parseChartArgs(args, &parsed, &problem)) return usageError(session, "view", problem);
   if (parsed.charts.empty()) return usageError(session, "view", "no chart given");
   std::vector<std::string> empty;
@@ -106,10 +116,17 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
   view.setQuilt(folder || view.count() > 1);
   placeView(view, parsed);
 
+  // A split window's second canvas starts on the same view.
+  std::unique_ptr<ChartView> second;
+  std::vector<ChartView *> views = {&view};
+  if (split) {
+    second = std::make_unique<ChartView>(view, size);
+    views.push_back(second.get());
+  }
   wxGUIEventLoop loop;
-  auto *frame = new ViewerFrame(view, size);
+  auto *frame = new ViewerFrame(views, size);
   std::unique_ptr<ViewScript> driver;
-  if (!scriptPath.empty()) driver = std::make_unique<ViewScript>(session, *frame, view, script);
+  if (!scriptPath.empty()) driver = std::make_unique<ViewScript>(session, *frame, script);
   frame->Bind(wxEVT_CLOSE_WINDOW, [&loop, &driver, frame](wxCloseEvent &) {
     if (driver) driver->stop();
     frame->Destroy();

@@ -41,10 +41,30 @@ double canvasScaleFactor() {
   return (ppi.x > 0 ? ppi.x : 96) / 0.0254;
 }
 
-ChartView::ChartView(wxSize size, int scheme) : m_scheme(scheme) {
+ChartView::ChartView(wxSize size, int scheme)
+    : m_entries(std::make_shared<std::vector<Entry>>()), m_charts(*m_entries), m_scheme(scheme) {
   m_vp.pix_width = size.x;
   m_vp.pix_height = size.y;
   m_vp.rv_rect = wxRect(0, 0, size.x, size.y);
+}
+
+ChartView::ChartView(const ChartView &sharing, wxSize size)
+    : m_entries(sharing.m_entries),
+      m_charts(*m_entries),
+      m_scheme(sharing.m_scheme),
+      m_quilt(sharing.m_quilt) {
+  m_vp = sharing.m_vp;
+  m_vp.pix_width = size.x;
+  m_vp.pix_height = size.y;
+  m_vp.rv_rect = wxRect(0, 0, size.x, size.y);
+  m_index = sharing.m_index;
+  m_showsFit = sharing.m_showsFit;
+}
+
+void ChartView::applyScheme(Entry &entry) {
+  if (entry.scheme == m_scheme) return;
+  entry.chart->SetColorScheme(m_scheme, true);
+  entry.scheme = m_scheme;
 }
 
 ChartView::~ChartView() = default;
@@ -84,7 +104,6 @@ bool ChartView::select(int index) {
       m_vp.bValid && chartCovers(*m_charts[size_t(index)].chart, m_vp.clat, m_vp.clon);
   m_index = index;
   m_lastDrawn.bValid = false;
-  chart()->SetColorScheme(m_scheme, true);
   if (keep) {
     clampScale();
     moved();
@@ -181,16 +200,11 @@ bool ChartView::zoom(int direction, wxPoint about) {
 
 void ChartView::setScheme(int scheme) {
   m_scheme = scheme;
-  if (m_quilt)
-    for (Entry &e : m_charts) e.chart->SetColorScheme(scheme, true);
-  else if (PlugInChartBase *c = chart())
-    c->SetColorScheme(scheme, true);
   invalidate();
 }
 
 void ChartView::setQuilt(bool quilt) {
   m_quilt = quilt;
-  for (Entry &e : m_charts) e.chart->SetColorScheme(m_scheme, true);
   invalidate();
 }
 
@@ -201,6 +215,7 @@ std::vector<QuiltChart> ChartView::quiltCharts() const {
 }
 
 void ChartView::renderQuilt() {
+  for (Entry &e : m_charts) applyScheme(e);
   const std::vector<QuiltChart> charts = quiltCharts();
   const auto start = std::chrono::steady_clock::now();
   m_patches = planQuilt(charts, m_vp);
@@ -265,6 +280,7 @@ void ChartView::render() {
     return;
   }
   if (m_quilt) return renderQuilt();
+  applyScheme(m_charts[size_t(m_index)]);
   const wxRegion region(0, 0, m_vp.pix_width, m_vp.pix_height);
   const auto start = std::chrono::steady_clock::now();
   const wxBitmap &drawn = c->RenderRegionView(m_vp, region);

@@ -22,6 +22,9 @@ class HostSession;
 class ChartView {
  public:
   ChartView(wxSize size, int scheme);
+  // A second view over the charts of `sharing`, as the plotter's second
+  // canvas: its own viewport and colour scheme, the same chart objects.
+  ChartView(const ChartView &sharing, wxSize size);
   ~ChartView();
   ChartView(const ChartView &) = delete;
   ChartView &operator=(const ChartView &) = delete;
@@ -96,7 +99,11 @@ class ChartView {
   struct Entry {
     std::string path;
     std::unique_ptr<PlugInChartBase> chart;
+    int scheme = -1;  // the colour scheme the chart was last given
   };
+  // Gives the chart this view's colour scheme when another view (or none)
+  // set another one.
+  void applyScheme(Entry &entry);
   void invalidate();
   // A change of position or scale by the user.
   void moved();
@@ -107,7 +114,8 @@ class ChartView {
   std::vector<QuiltChart> quiltCharts() const;
   void renderQuilt();
 
-  std::vector<Entry> m_charts;
+  std::shared_ptr<std::vector<Entry>> m_entries;
+  std::vector<Entry> &m_charts;
   std::vector<std::string> m_failures;
   int m_index = 0;
   int m_scheme = 1;

@@ -29,6 +29,7 @@ bool isAction(const std::string &line) {
   int a, b;
   if (verb == "drag" || verb == "move") return bool(in >> a >> b);
   if (verb == "wheel") return bool(in >> a);
+  if (verb == "canvas") return in >> a && a >= 1;
   if (verb == "key") return in >> rest && isKeyName(rest);
   if (verb == "shot") return bool(in >> rest);
   return verb == "report" || verb == "quit";
@@ -40,8 +41,8 @@ std::vector<double> rectNumbers(const wxRect &r) {
 
 }  // namespace
 
-ViewScript::ViewScript(HostSession &session, ViewerFrame &frame, ChartView &view, Lines lines)
-    : m_session(session), m_frame(frame), m_view(view), m_lines(std::move(lines)), m_timer(this) {
+ViewScript::ViewScript(HostSession &session, ViewerFrame &frame, Lines lines)
+    : m_session(session), m_frame(frame), m_lines(std::move(lines)), m_timer(this) {
   Bind(wxEVT_TIMER, &ViewScript::OnTick, this);
 }
 
@@ -74,12 +75,12 @@ bool ViewScript::start(std::string &problem) {
 
 bool ViewScript::settled() const {
   const ViewerCanvas &canvas = *m_frame.canvas();
-  return canvas.painted() && canvas.paintedRevision() == m_view.revision();
+  return canvas.painted() && canvas.paintedRevision() == m_frame.view().revision();
 }
 
 void ViewScript::OnTick(wxTimerEvent &) {
   // Nothing happens before the window is on the display.
-  if (!m_frame.canvas()->painted()) {
+  if (!m_frame.painted()) {
     m_timer.StartOnce(kPollMilliseconds);
     return;
   }
@@ -197,6 +198,11 @@ void ViewScript::expand(const std::string &line) {
                        return m_input.key(name);
                      },
                      [this, canvas] { return canvas->keyEvents() > m_mark; }});
+  } else if (verb == "canvas") {
+    size_t number = 1;
+    in >> number;
+    steps.push_back({"canvas " + std::to_string(number),
+                     [this, number] { return m_frame.activate(number - 1); }, always});
   } else if (verb == "shot") {
     std::string file;
     in >> file;
@@ -225,25 +231,27 @@ bool ViewScript::shot(const std::string &file) {
 }
 
 void ViewScript::report() {
-  const PlugIn_ViewPort &vp = m_view.viewport();
+  const ChartView &view = m_frame.view();
+  const PlugIn_ViewPort &vp = view.viewport();
   const ViewerCanvas &canvas = *m_frame.canvas();
   const auto status = m_frame.shownStatus();
   const wxColour bg = canvas.background();
   JsonObject json;
-  json.add("chart", m_view.path())
-      .add("index", m_view.index())
-      .add("count", m_view.count())
+  json.add("canvas", int(m_frame.active() + 1))
+      .add("chart", view.path())
+      .add("index", view.index())
+      .add("count", view.count())
       .add("clat", vp.clat)
       .add("clon", vp.clon)
       .add("ppm", vp.view_scale_ppm)
-      .add("native_ppm", m_view.nativePixelsPerMetre())
+      .add("native_ppm", view.nativePixelsPerMetre())
       .add("width", vp.pix_width)
       .add("height", vp.pix_height)
-      .add("scheme", m_view.scheme())
-      .add("valid", rectNumbers(m_view.validRect()))
+      .add("scheme", view.scheme())
+      .add("valid", rectNumbers(view.validRect()))
       .add("background",
            std::vector<double>{double(bg.Red()), double(bg.Green()), double(bg.Blue())})
-      .add("frame_ms", m_view.frameMilliseconds())
+      .add("frame_ms", view.frameMilliseconds())
       .add("scale_bar_m", canvas.scaleBar().metres)
       .add("scale_bar_box", rectNumbers(canvas.scaleBarLayout().box))
       .add("scale_bar", rectNumbers(canvas.scaleBarLayout().bar))

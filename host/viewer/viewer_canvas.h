@@ -19,6 +19,7 @@ class ViewerCanvas : public wxPanel {
 
   // Called after every change of the view, every frame and every pointer move.
   void onChange(std::function<void()> callback) { m_changed = std::move(callback); }
+  ChartView &view() const { return m_view; }
   wxPoint pointer() const { return m_pointer; }
   bool pointerInside() const { return m_inside; }
   bool dragging() const { return m_dragging; }

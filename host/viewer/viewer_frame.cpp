@@ -35,40 +35,68 @@ std::string schemeName(int scheme) {
   return scheme >= 0 && scheme < 4 ? kNames[scheme] : "scheme " + std::to_string(scheme);
 }
 
-ViewerFrame::ViewerFrame(ChartView &view, wxSize canvasSize)
-    : wxFrame(nullptr, wxID_ANY, "kavhost view"), m_view(view) {
-  m_canvas = new ViewerCanvas(this, view, canvasSize);
+ViewerFrame::ViewerFrame(const std::vector<ChartView *> &views, wxSize canvasSize)
+    : wxFrame(nullptr, wxID_ANY, "kavhost view") {
   CreateStatusBar(kStatusFields);
   const int widths[kStatusFields] = {-4, -2, -1, -4, -2};
   GetStatusBar()->SetStatusWidths(kStatusFields, widths);
-  // The chart area has at least the asked size; the window may grow.
-  m_canvas->SetMinSize(canvasSize);
-  auto *sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(m_canvas, 1, wxEXPAND);
+  auto *sizer = new wxBoxSizer(wxHORIZONTAL);
+  for (ChartView *view : views) {
+    auto *canvas = new ViewerCanvas(this, *view, canvasSize);
+    // The chart area has at least the asked size; the window may grow.
+    canvas->SetMinSize(canvasSize);
+    sizer->Add(canvas, 1, wxEXPAND);
+    const size_t index = m_canvases.size();
+    canvas->onChange([this, index] {
+      if (index == m_active) updateStatus();
+    });
+    // The canvas a person works in (it has the keys) is the one the status
+    // bar tells of.
+    canvas->Bind(wxEVT_SET_FOCUS, [this, index](wxFocusEvent &event) {
+      m_active = index;
+      updateStatus();
+      event.Skip();
+    });
+    m_canvases.push_back(canvas);
+  }
   SetSizerAndFit(sizer);
-  m_canvas->onChange([this] { updateStatus(); });
   updateStatus();
+}
+
+bool ViewerFrame::painted() const {
+  for (const ViewerCanvas *canvas : m_canvases)
+    if (!canvas->painted()) return false;
+  return true;
+}
+
+bool ViewerFrame::activate(size_t canvas) {
+  if (canvas >= m_canvases.size()) return false;
+  m_active = canvas;
+  m_canvases[canvas]->SetFocus();
+  updateStatus();
+  return true;
 }
 
 std::array<std::string, ViewerFrame::kStatusFields> ViewerFrame::statusTexts() const {
   std::array<std::string, kStatusFields> texts;
-  PlugInChartBase *chart = m_view.chart();
+  const ChartView &shown = view();
+  const ViewerCanvas *on = canvas();
+  PlugInChartBase *chart = shown.chart();
   if (!chart) return texts;
   double lat, lon;
-  if (m_canvas->pointerInside() &&
-      m_view.viewToLatLon(m_canvas->pointer().x, m_canvas->pointer().y, lat, lon))
-    texts[0] = formatPosition(lat, lon, m_canvas->positionStyle());
+  if (on->pointerInside() && shown.viewToLatLon(on->pointer().x, on->pointer().y, lat, lon))
+    texts[0] = formatPosition(lat, lon, on->positionStyle());
   char text[64];
-  std::snprintf(text, sizeof text, "1:%.0f", m_view.scaleDenominator());
+  std::snprintf(text, sizeof text, "1:%.0f", shown.scaleDenominator());
   texts[1] = text;
-  texts[2] = schemeName(m_view.scheme());
-  if (m_view.quilt()) {
-    texts[3] = quiltText(m_view);
+  texts[2] = schemeName(shown.scheme());
+  if (shown.quilt()) {
+    texts[3] = quiltText(shown);
   } else {
-    texts[3] = std::string(chart->GetName().utf8_str()) + " (" +
-               std::to_string(m_view.index() + 1) + "/" + std::to_string(m_view.count()) + ")";
+    texts[3] = std::string(chart->GetName().utf8_str()) + " (" + std::to_string(shown.index() + 1) +
+               "/" + std::to_string(shown.count()) + ")";
   }
-  if (m_canvas->painted()) texts[4] = frameText(m_view.frameMilliseconds());
+  if (on->painted()) texts[4] = frameText(shown.frameMilliseconds());
   return texts;
 }
 
@@ -82,7 +110,7 @@ std::array<std::string, ViewerFrame::kStatusFields> ViewerFrame::shownStatus() c
 void ViewerFrame::updateStatus() {
   const std::array<std::string, kStatusFields> texts = statusTexts();
   for (int i = 0; i < kStatusFields; ++i) SetStatusText(wxString::FromUTF8(texts[size_t(i)]), i);
-  SetTitle("kavhost view - " + wxString::FromUTF8(m_view.path()));
+  SetTitle("kavhost view - " + wxString::FromUTF8(view().path()));
 }
 
 }  // namespace kavhost

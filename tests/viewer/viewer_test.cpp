@@ -406,6 +406,40 @@ TEST_F(ViewerTest, ChartsAreQuiltedAndPagesGoThroughTheirDetail) {
   }
 }
 
+// Two canvases over the same charts, each with its own view: after pans,
+// zooms and a scheme change made on both in turn, each shows what render
+// draws for its view, one chart alone as well as a quilt.
+TEST_F(ViewerTest, SplitCanvasesEachShowTheirOwnView) {
+  const Chart area = harbourChart();
+  const Chart detail = chart("DETAIL", 600, 400, 50.345, 50.325, -4.17, -4.13);
+  const std::string script =
+      "canvas 1\ndrag 30 20\ncanvas 2\nwheel 1\ncanvas 1\nkey +\n"
+      "canvas 2\ndrag -25 10\nkey 2\ncanvas 1\nwheel 2 100 80\n"
+      "key right\ncanvas 2\nkey +\ndrag 12 -7\n"
+      "canvas 1\nreport\nshot " +
+      shot(0) + "\ncanvas 2\nreport\nshot " + shot(1) + "\n";
+  for (const std::string &charts :
+       {"'" + area.path + "'", "'" + area.path + "' '" + detail.path + "'"}) {
+    SCOPED_TRACE(charts);
+    const std::vector<std::string> r = view(charts, script, "--split --size 400x300");
+    ASSERT_EQ(r.size(), 2u) << m_host.log();
+    EXPECT_EQ(jsonNumber(r[0], "canvas"), 1);
+    EXPECT_EQ(jsonNumber(r[1], "canvas"), 2);
+    EXPECT_NE(jsonNumber(r[0], "clon"), jsonNumber(r[1], "clon"));
+    EXPECT_NE(jsonNumber(r[0], "ppm"), jsonNumber(r[1], "ppm"));
+    EXPECT_EQ(jsonNumber(r[0], "scheme"), 1);
+    EXPECT_EQ(jsonNumber(r[1], "scheme"), 2);
+    const std::string operands = charts.substr(1, charts.size() - 2);
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE("canvas " + std::to_string(k + 1));
+      const Comparison c =
+          compare(wxImage(shot(k)), rendered(operands, r[size_t(k)]), r[size_t(k)]);
+      EXPECT_EQ(c.wrongChart, 0);
+      EXPECT_EQ(c.wrongBackground, 0);
+    }
+  }
+}
+
 // A real 10,517 x 6,966 chart opens whole and zooms out to where it is a
 // small patch, each view as render draws it.
 TEST_F(ViewerTest, ARealLargeChartOpensWholeAndZoomsFarOut) {
