@@ -93,8 +93,7 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
   if (parsed.charts.empty()) return usageError(session, "view", "no chart given");
   std::vector<std::string> empty;
   const bool folder = expandFolders(parsed.charts, empty);
-  for (const std::string &path : empty)
-    session.error("cannot open chart " + path + ": a folder without any .BAP chart below it");
+
   if (session.headless()) {
     session.error("view needs a display");
     return 1;
@@ -108,6 +107,8 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
                     parsed.height > 0 ? parsed.height : 700);
   ChartView view(size, parsed.scheme);
   view.open(session, parsed.charts);
+  for (const std::string &path : empty)
+    view.addFailure(path + ": a folder without any .BAP chart below it");
   for (const std::string &failure : view.failures()) session.error("cannot open chart " + failure);
   if (view.count() == 0) {
     session.error("no chart to view");

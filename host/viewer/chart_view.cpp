@@ -51,6 +51,7 @@ ChartView::ChartView(wxSize size, int scheme)
 ChartView::ChartView(const ChartView &sharing, wxSize size)
     : m_entries(sharing.m_entries),
       m_charts(*m_entries),
+      m_failures(sharing.m_failures),
       m_scheme(sharing.m_scheme),
       m_quilt(sharing.m_quilt) {
   m_vp = sharing.m_vp;
@@ -325,8 +326,32 @@ std::vector<ViewPolygon> ChartView::otherOutlines() const {
   return outlines;
 }
 
-double ChartView::scaleDenominator() const {
-  return m_vp.view_scale_ppm > 0 ? canvasScaleFactor() / m_vp.view_scale_ppm : 0;
+bool ChartView::latLonToView(double lat, double lon, double &px, double &py) const {
+  PlugInChartBase *c = chart();
+  if (!c) return false;
+  const wxRect source = sourceRect();
+  const double f = c->GetRasterScaleFactor();
+  double x = 0, y = 0;
+  c->latlong_to_chartpix(lat, lon, x, y);
+  px = (x - source.x) / f;
+  py = (y - source.y) / f;
+  return std::isfinite(px) && std::isfinite(py);
+}
+
+double ChartView::scaleDenominator() const { return groundMetresPerPixel() * canvasScaleFactor(); }
+
+double ChartView::northDegrees() const {
+  double x0, y0, x1, y1;
+  // A hundredth of a degree north of the centre.
+  if (!latLonToView(m_vp.clat, m_vp.clon, x0, y0) ||
+      !latLonToView(std::min(m_vp.clat + 0.01, 90.0), m_vp.clon, x1, y1))
+    return 0;
+  return std::atan2(x1 - x0, y0 - y1) * 180 / M_PI;
+}
+
+double ChartView::zoomFactor() const {
+  const double native = nativePixelsPerMetre();
+  return native > 0 ? m_vp.view_scale_ppm / native : 0;
 }
 
 double ChartView::groundMetresPerPixel() const {

@@ -33,6 +33,7 @@ class ChartView {
   // does not open stays out of the view, with "PATH: reason" in failures().
   void open(HostSession &session, const std::vector<std::string> &paths);
   const std::vector<std::string> &failures() const { return m_failures; }
+  void addFailure(const std::string &failure) { m_failures.push_back(failure); }
 
   // Makes chart `index` the current one. The view keeps its position and
   // scale when that chart covers the view's centre, and shows the whole
@@ -89,8 +90,17 @@ class ChartView {
   // The coverage outlines of the other charts in view pixels (which may lie
   // far outside the view).
   std::vector<ViewPolygon> otherOutlines() const;
-  // The display's scale denominator of the current view.
+  // The view pixel of a position, through the current chart. False without
+  // a chart.
+  bool latLonToView(double lat, double lon, double &px, double &py) const;
+  // The true scale denominator at the view's centre: ground metres for a
+  // metre of the display.
   double scaleDenominator() const;
+  // How far north is turned from the view's up, degrees clockwise, at the
+  // view's centre (a skewed chart is drawn as it lies on its paper).
+  double northDegrees() const;
+  // View pixels per chart pixel of the current chart.
+  double zoomFactor() const;
   // Metres on the ground per view pixel, east-west at the view's centre.
   double groundMetresPerPixel() const;
   double nativePixelsPerMetre() const;

@@ -27,7 +27,7 @@ bool isAction(const std::string &line) {
   std::string verb, rest;
   in >> verb;
   int a, b;
-  if (verb == "drag" || verb == "move") return bool(in >> a >> b);
+  if (verb == "drag" || verb == "move" || verb == "click") return bool(in >> a >> b);
   if (verb == "wheel") return bool(in >> a);
   if (verb == "canvas") return in >> a && a >= 1;
   if (verb == "key") return in >> rest && isKeyName(rest);
@@ -183,6 +183,18 @@ void ViewScript::expand(const std::string &line) {
                          return true;
                        },
                        [this, canvas] { return canvas->wheelEvents() > m_mark; }});
+  } else if (verb == "click") {
+    int x = 0, y = 0;
+    in >> x >> y;
+    pointerTo(wxPoint(x, y), steps);
+    steps.push_back({"click",
+                     [this, canvas] {
+                       m_mark = canvas->clicks();
+                       m_input.button(1, true);
+                       m_input.button(1, false);
+                       return true;
+                     },
+                     [this, canvas] { return canvas->clicks() > m_mark && !canvas->dragging(); }});
   } else if (verb == "move") {
     int x = 0, y = 0;
     in >> x >> y;
@@ -245,6 +257,7 @@ void ViewScript::report() {
       .add("clon", vp.clon)
       .add("ppm", vp.view_scale_ppm)
       .add("native_ppm", view.nativePixelsPerMetre())
+      .add("canvas_ppm", canvasScaleFactor())
       .add("width", vp.pix_width)
       .add("height", vp.pix_height)
       .add("scheme", view.scheme())
@@ -256,6 +269,18 @@ void ViewScript::report() {
       .add("scale_bar_box", rectNumbers(canvas.scaleBarLayout().box))
       .add("scale_bar", rectNumbers(canvas.scaleBarLayout().bar))
       .add("status", std::vector<std::string>(status.begin(), status.end()));
+  const OverlayColours colours = canvas.colours();
+  json.add("overlay",
+           std::vector<double>{double(colours.outline.Red()), double(colours.outline.Green()),
+                               double(colours.outline.Blue())});
+  wxPoint from, to;
+  Leg leg;
+  if (canvas.measure(from, to, leg))
+    json.add("measure", std::vector<double>{double(from.x), double(from.y), double(to.x),
+                                            double(to.y), leg.metres, leg.bearing})
+        .add("measure_text", legText(leg));
+  double north = 0;
+  if (canvas.northArrow(north)) json.add("north_arrow", north);
   m_session.emit(json.str());
 }
 

@@ -8,6 +8,7 @@
 //   key K                a key: one character, pageup, pagedown, home,
 //                        left, right, up, down, escape; ctrl+K with Control
 //   move X Y             the pointer to (X, Y)
+//   click X Y            a press and release of the left button at (X, Y)
 //   shot FILE.png        the window's chart area as the display shows it
 //   canvas N             the actions that follow go to canvas N (1 or 2)
 //                        of a split window

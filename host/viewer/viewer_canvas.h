@@ -8,6 +8,8 @@
 #include <wx/panel.h>
 
 #include "chart_view.h"
+#include "measure.h"
+#include "overlay_colours.h"
 #include "position_text.h"
 #include "scale_bar.h"
 
@@ -28,11 +30,18 @@ class ViewerCanvas : public wxPanel {
   // key and wheel events it received, and the view revision of its last frame
   // (none before the first).
   unsigned keyEvents() const { return m_keys; }
+  unsigned clicks() const { return m_clicks; }
   unsigned wheelEvents() const { return m_wheels; }
   bool painted() const { return m_painted; }
   unsigned paintedRevision() const { return m_paintedRevision; }
   const ScaleBar &scaleBar() const { return m_scaleBar; }
   const ScaleBarLayout &scaleBarLayout() const { return m_scaleBarLayout; }
+  // The measure: its two ends (view pixels at the last frame) and the leg
+  // between them; false while there is none.
+  bool measure(wxPoint &from, wxPoint &to, Leg &leg) const;
+  // The north arrow's turn in degrees, shown on a view whose north is not up.
+  bool northArrow(double &degrees) const;
+  OverlayColours colours() const { return overlayColours(m_view.scheme()); }
   // The window's own pixels as the display shows them.
   wxImage capture();
   // The host's colour where no chart draws, in the view's colour scheme.
@@ -50,6 +59,10 @@ class ViewerCanvas : public wxPanel {
   // False for a key the viewer has no use for.
   bool handleKey(const wxKeyEvent &event);
   void paintOverlays(wxDC &dc);
+  void paintMeasure(wxDC &dc);
+  void paintNorthArrow(wxDC &dc);
+  // A position of the measure from a view pixel.
+  void measureAt(wxPoint at, bool first);
   void changed(bool redraw);
 
   ChartView &m_view;
@@ -60,7 +73,11 @@ class ViewerCanvas : public wxPanel {
   wxPoint m_dragFrom;
   wxPoint m_pointer;
   int m_wheel = 0;
-  unsigned m_keys = 0, m_wheels = 0, m_paintedRevision = 0;
+  unsigned m_keys = 0, m_wheels = 0, m_paintedRevision = 0, m_clicks = 0;
+  // The measure: 'm' arms it for two clicks, a drag with Shift draws it.
+  enum class Measuring { No, FirstClick, SecondClick, ShiftDrag } m_measuring = Measuring::No;
+  bool m_measured = false;
+  double m_measureLat[2] = {0, 0}, m_measureLon[2] = {0, 0};
   PositionStyle m_style = PositionStyle::DegreesMinutes;
   ScaleBar m_scaleBar;
   ScaleBarLayout m_scaleBarLayout;

@@ -8,6 +8,10 @@
 namespace kavhost {
 namespace {
 
+// View pixels per chart pixel beyond which a view counts as overzoomed, the
+// limit of the chart's normal scales without overzoom.
+constexpr double kOverzoom = 2;
+
 // Three figures whatever the size: a frame from the view cache can take
 // well under a tenth of a millisecond.
 std::string frameText(double ms) {
@@ -89,12 +93,25 @@ std::array<std::string, ViewerFrame::kStatusFields> ViewerFrame::statusTexts() c
   char text[64];
   std::snprintf(text, sizeof text, "1:%.0f", shown.scaleDenominator());
   texts[1] = text;
+  // Beyond twice the chart's resolution its pixels are only made larger.
+  const double zoom = shown.zoomFactor();
+  if (zoom > kOverzoom * (1 + 1e-9)) {
+    std::snprintf(text, sizeof text, " overzoom \u00d7%.3g", zoom);
+    texts[1] += text;
+  }
   texts[2] = schemeName(shown.scheme());
   if (shown.quilt()) {
     texts[3] = quiltText(shown);
   } else {
     texts[3] = std::string(chart->GetName().utf8_str()) + " (" + std::to_string(shown.index() + 1) +
                "/" + std::to_string(shown.count()) + ")";
+  }
+  // Charts that did not open stay named, with the reason on standard error.
+  if (!shown.failures().empty()) {
+    std::string names;
+    for (const std::string &failure : shown.failures())
+      names += (names.empty() ? "" : ", ") + failure.substr(0, failure.find(": "));
+    texts[3] += " \u2013 not opened: " + names;
   }
   if (on->painted()) texts[4] = frameText(shown.frameMilliseconds());
   return texts;
@@ -109,6 +126,10 @@ std::array<std::string, ViewerFrame::kStatusFields> ViewerFrame::shownStatus() c
 
 void ViewerFrame::updateStatus() {
   const std::array<std::string, kStatusFields> texts = statusTexts();
+  // The status bar in the scheme's colours, as the chart area is.
+  const OverlayColours colours = canvas()->colours();
+  GetStatusBar()->SetBackgroundColour(canvas()->background());
+  GetStatusBar()->SetForegroundColour(colours.ink);
   for (int i = 0; i < kStatusFields; ++i) SetStatusText(wxString::FromUTF8(texts[size_t(i)]), i);
   SetTitle("kavhost view - " + wxString::FromUTF8(view().path()));
 }
