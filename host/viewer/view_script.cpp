@@ -1,6 +1,7 @@
 #include "view_script.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -32,7 +33,16 @@ bool isAction(const std::string &line) {
   if (verb == "canvas") return in >> a && a >= 1;
   if (verb == "key") return in >> rest && isKeyName(rest);
   if (verb == "shot") return bool(in >> rest);
-  return verb == "report" || verb == "quit";
+  return verb == "report" || verb == "times" || verb == "memory" || verb == "quit";
+}
+
+// VmRSS of /proc/self/status; 0 where it cannot be read.
+long long residentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6);
+  return 0;
 }
 
 std::vector<double> rectNumbers(const wxRect &r) {
@@ -219,6 +229,25 @@ void ViewScript::expand(const std::string &line) {
     std::string file;
     in >> file;
     steps.push_back({"shot " + file, [this, file] { return shot(file); }, always});
+  } else if (verb == "times") {
+    steps.push_back({"times",
+                     [this] {
+                       std::vector<double> all;
+                       for (size_t k = 0; k < m_frame.canvasCount(); ++k) {
+                         const std::vector<double> times = m_frame.canvasAt(k)->takePaintTimes();
+                         all.insert(all.end(), times.begin(), times.end());
+                       }
+                       m_session.emit(JsonObject().add("paint_ms", all).str());
+                       return true;
+                     },
+                     always});
+  } else if (verb == "memory") {
+    steps.push_back({"memory",
+                     [this] {
+                       m_session.emit(JsonObject().add("rss_kib", residentKiB()).str());
+                       return true;
+                     },
+                     always});
   } else if (verb == "report") {
     steps.push_back({"report",
                      [this] {

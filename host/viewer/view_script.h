@@ -14,6 +14,9 @@
 //                        of a split window
 //   report               one JSON line: canvas, chart, viewport, valid
 //                        area, status bar, scale bar
+//   times                one JSON line: how long each new frame took to paint
+//                        since the last "times", in milliseconds
+//   memory               one JSON line: the process's resident memory
 //   quit                 closes the window (also after the last line)
 #pragma once
 

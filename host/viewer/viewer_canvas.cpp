@@ -4,6 +4,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "chart_outlines.h"
@@ -41,6 +42,8 @@ ViewerCanvas::ViewerCanvas(wxWindow *parent, ChartView &view, wxSize size)
 wxColour ViewerCanvas::background() const { return hostBackground(m_view.scheme()); }
 
 void ViewerCanvas::OnPaint(wxPaintEvent &) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool fresh = !m_painted || m_paintedRevision != m_view.revision();
   m_view.render();
   wxAutoBufferedPaintDC dc(this);
   dc.SetBackground(wxBrush(background()));
@@ -54,6 +57,9 @@ void ViewerCanvas::OnPaint(wxPaintEvent &) {
     dc.Blit(valid.x, valid.y, valid.width, valid.height, &source, valid.x, valid.y);
   }
   paintOverlays(dc);
+  if (fresh)
+    m_paintTimes.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   m_painted = true;
   m_paintedRevision = m_view.revision();
   if (m_changed) m_changed();

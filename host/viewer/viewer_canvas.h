@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <wx/panel.h>
 
@@ -31,6 +33,9 @@ class ViewerCanvas : public wxPanel {
   // (none before the first).
   unsigned keyEvents() const { return m_keys; }
   unsigned clicks() const { return m_clicks; }
+  // How long each paint that drew a new frame took, in milliseconds, since
+  // the last call; for a script to gather.
+  std::vector<double> takePaintTimes() { return std::exchange(m_paintTimes, {}); }
   unsigned wheelEvents() const { return m_wheels; }
   bool painted() const { return m_painted; }
   unsigned paintedRevision() const { return m_paintedRevision; }
@@ -78,6 +83,7 @@ class ViewerCanvas : public wxPanel {
   enum class Measuring { No, FirstClick, SecondClick, ShiftDrag } m_measuring = Measuring::No;
   bool m_measured = false;
   double m_measureLat[2] = {0, 0}, m_measureLon[2] = {0, 0};
+  std::vector<double> m_paintTimes;
   PositionStyle m_style = PositionStyle::DegreesMinutes;
   ScaleBar m_scaleBar;
   ScaleBarLayout m_scaleBarLayout;

@@ -22,6 +22,7 @@ class ViewerFrame : public wxFrame {
   ViewerCanvas *canvas() const { return m_canvases[m_active]; }
   ChartView &view() const { return m_canvases[m_active]->view(); }
   size_t canvasCount() const { return m_canvases.size(); }
+  ViewerCanvas *canvasAt(size_t k) const { return m_canvases[k]; }
   // The canvas that the status bar (and a script) is about; false for one
   // that does not exist.
   bool activate(size_t canvas);
