@@ -353,7 +353,7 @@ int runQuiltRender(HostSession &session, const ChartArgs &args,
     open.push_back(std::move(chart));
   }
   if (charts.empty()) return fail(session, "render", "no chart of the quilt opens");
-  wxImage picture;
+  wxBitmap picture;
   std::vector<QuiltPatch> patches;
   double ms = 0;
   for (size_t k = 0; k < views.size(); k++) {
@@ -368,7 +368,7 @@ int runQuiltRender(HostSession &session, const ChartArgs &args,
   if (args.output.empty()) return status;
   long long bytes = 0;
   std::string problem;
-  if (!writePng(wxBitmap(picture), args.output, &bytes, &problem))
+  if (!writePng(picture, args.output, &bytes, &problem))
     return fail(session, "render", problem);
   std::string drawn;
   for (const QuiltPatch &patch : patches)

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include <wx/bitmap.h>
 #include <wx/colour.h>
-#include <wx/image.h>
 #include <wx/region.h>
 
 #include "quilt_rule.h"
@@ -23,10 +23,10 @@ struct QuiltPatch {
 std::vector<QuiltPatch> planQuilt(const std::vector<QuiltChart> &charts, const PlugIn_ViewPort &vp);
 
 // Draws every patch and composes them over the background into `picture`
-// (the view's size). False when a chart drew nothing.
+// (made the view's size). False when a chart drew nothing.
 bool drawQuilt(const std::vector<QuiltChart> &charts, const PlugIn_ViewPort &vp,
                const std::vector<QuiltPatch> &patches, const wxColour &background,
-               wxImage &picture);
+               wxBitmap &picture);
 
 // The chart whose patch holds the view pixel, or -1.
 int chartAt(const std::vector<QuiltPatch> &patches, int x, int y);

@@ -220,10 +220,9 @@ void ChartView::renderQuilt() {
   const std::vector<QuiltChart> charts = quiltCharts();
   const auto start = std::chrono::steady_clock::now();
   m_patches = planQuilt(charts, m_vp);
-  if (!drawQuilt(charts, m_vp, m_patches, hostBackground(m_scheme), m_picture)) m_patches.clear();
+  if (!drawQuilt(charts, m_vp, m_patches, hostBackground(m_scheme), m_bitmap)) m_patches.clear();
   m_frameMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  m_bitmap = wxBitmap(m_picture);
   m_valid = wxRect(0, 0, m_vp.pix_width, m_vp.pix_height);
   m_lastDrawn = m_vp;
   // The chart at the centre leads: positions, pans and zoom steps follow it.

@@ -139,7 +139,6 @@ class ChartView {
   wxRect m_valid;
   bool m_quilt = false;
   std::vector<QuiltPatch> m_patches;
-  wxImage m_picture;
   double m_frameMs = 0;
 };
 
