@@ -26,6 +26,7 @@
 #include "host_session.h"
 #include "json.h"
 #include "progress_line.h"
+#include "quilt/chart_set.h"
 #include "quilt/host_background.h"
 #include "quilt/quilt_plan.h"
 
@@ -318,23 +319,6 @@ bool renderViews(HostSession &session, const ChartArgs &args, std::vector<PlugIn
   return true;
 }
 
-// The charts of a quilt: the files given and those below the folders given.
-bool quiltPaths(const ChartArgs &args, std::vector<std::string> *paths, bool *folder) {
-  *folder = false;
-  for (const std::string &path : args.charts) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      paths->push_back(path);
-      continue;
-    }
-    *folder = true;
-    std::vector<wxString> files;
-    findChartFiles(wxString::FromUTF8(path), &files);
-    for (const wxString &file : files) paths->push_back(utf8(file));
-  }
-  return !paths->empty();
-}
-
 // render of several charts or a folder: each view quilted by the host's rule.
 int runQuiltRender(HostSession &session, const ChartArgs &args,
                    const std::vector<PlugIn_ViewPort> &views,
@@ -407,11 +391,9 @@ int runRender(HostSession &session, const ChartArgs &args) {
     return fail(session, "render", problem);
   std::vector<PlugIn_ViewPort> views;
   if (!renderViews(session, args, &views)) return 1;
-  std::vector<std::string> paths;
-  bool folder = false;
-  if (!quiltPaths(args, &paths, &folder))
-    return fail(session, "render", "no chart in the folders given");
-  if (paths.size() > 1 || folder) return runQuiltRender(session, args, views, paths);
+  const ChartSet set = expandChartSet(args.charts);
+  if (set.charts.empty()) return fail(session, "render", "no chart in the folders given");
+  if (set.charts.size() > 1 || set.folder) return runQuiltRender(session, args, views, set.charts);
   std::unique_ptr<PlugInChartBase> chart = openReady(session, "render", args.charts[0]);
   if (!chart) return 1;
   chart->SetColorScheme(args.scheme, true);

@@ -8,10 +8,8 @@
 
 #include <wx/evtloop.h>
 
-#include <sys/stat.h>
-
 #include "chart_args.h"
-#include "chart_files.h"
+#include "chart_set.h"
 #include "command_usage.h"
 #include "host_session.h"
 #include "viewer/chart_view.h"
@@ -39,27 +37,6 @@ bool takeScript(std::vector<std::string> &args, std::string &script) {
     return true;
   }
   return true;
-}
-
-// The files given and every chart below the folders given; true when a
-// folder was among them. Folders without a chart go to `empty`.
-bool expandFolders(std::vector<std::string> &charts, std::vector<std::string> &empty) {
-  std::vector<std::string> files;
-  bool folder = false;
-  for (const std::string &path : charts) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      files.push_back(path);
-      continue;
-    }
-    folder = true;
-    std::vector<wxString> found;
-    findChartFiles(wxString::FromUTF8(path), &found);
-    if (found.empty()) empty.push_back(path);
-    for (const wxString &file : found) files.push_back(std::string(file.utf8_str()));
-  }
-  charts = files;
-  return folder;
 }
 
 // The least detailed chart: a quilt opens on the whole of it.
@@ -91,8 +68,7 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
   const bool split = takeSplit(args);
   if (!parseChartArgs(args, &parsed, &problem)) return usageError(session, "view", problem);
   if (parsed.charts.empty()) return usageError(session, "view", "no chart given");
-  std::vector<std::string> empty;
-  const bool folder = expandFolders(parsed.charts, empty);
+  const ChartSet set = expandChartSet(parsed.charts);
 
   if (session.headless()) {
     session.error("view needs a display");
@@ -106,15 +82,15 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
   const wxSize size(parsed.width > 0 ? parsed.width : 1000,
                     parsed.height > 0 ? parsed.height : 700);
   ChartView view(size, parsed.scheme);
-  view.open(session, parsed.charts);
-  for (const std::string &path : empty)
+  view.open(session, set.charts);
+  for (const std::string &path : set.empty)
     view.addFailure(path + ": a folder without any .BAP chart below it");
   for (const std::string &failure : view.failures()) session.error("cannot open chart " + failure);
   if (view.count() == 0) {
     session.error("no chart to view");
     return 1;
   }
-  view.setQuilt(folder || view.count() > 1);
+  view.setQuilt(set.folder || view.count() > 1);
   placeView(view, parsed);
 
   // A split window's second canvas starts on the same view.
