@@ -263,6 +263,25 @@ TEST_F(KavhostCliTest, ScanFindsChartsWhateverTheirEndingsCase) {
   EXPECT_NE(run.out.find("{\"count\":3,\"failed\":0,"), std::string::npos) << run.out;
 }
 
+// Links to folders are followed, but a folder is read once however many
+// links lead to it: a link back up would otherwise repeat every chart.
+TEST_F(KavhostCliTest, ScanReadsEveryFolderOnceThroughLinksAndLoops) {
+  const bapfix::BapDraft draft = bapfix::makeMercatorChart();
+  fs::create_directories(path("set/inner"));
+  fs::create_directories(path("other"));
+  for (const char *name : {"set/a.BAP", "set/inner/c.BAP", "other/z.BAP"})
+    ASSERT_TRUE(bapfix::writeBap(path(name), draft));
+  fs::create_directory_symlink("..", path("set/inner/up"));
+  fs::create_directory_symlink("inner", path("set/again"));
+  fs::create_directory_symlink(path("other"), path("set/linked"));
+  const HostRun run = kavhost("scan '" + path("set") + "'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char *name : {"set/a.BAP", "set/inner/c.BAP", "set/linked/z.BAP"})
+    EXPECT_NE(run.out.find("{\"path\":\"" + path(name) + "\",\"init\":0"), std::string::npos)
+        << name << run.out;
+  EXPECT_NE(run.out.find("{\"count\":3,\"failed\":0,"), std::string::npos) << run.out;
+}
+
 TEST_F(KavhostCliTest, StandardErrorHoldsOnlyWhatTheUserShouldRead) {
   const HostRun quiet = kavhost("info '" + chart() + "'");
   ASSERT_EQ(quiet.status, 0);

@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,7 @@ class HostileServerTest : public LoadedPlugin {
  protected:
   void SetUp() override {
     // A server that stops sending is given up after this long, not ten seconds.
-    setenv("KAV_PI_TEST_READ_LIMIT_MS", "200", 1);
+    std::ofstream(m_runtime.path() + "/kavhost.conf") << "[PlugIns/kav_pi]\nServerReadLimitMs=200\n";
     LoadedPlugin::SetUp();
     m_oldLog = wxLog::SetActiveTarget(&m_log);
   }

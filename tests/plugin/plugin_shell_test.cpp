@@ -23,7 +23,6 @@ namespace {
 class PluginShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KAV_PI_TEST_TIMING_MS", "20", 1);
     // No catalogue is found for the C language: texts come back as written.
     unsetenv("LANGUAGE");
     setenv("LC_ALL", "C", 1);
