@@ -166,3 +166,13 @@ TEST_F(PluginShellTest, AChartHeaderComesFromTheStartedServerWhichEndsWithThePlu
 }
 
 }  // namespace
+
+// The waits that tests shorten are settings of the configuration; the
+// library the package carries names no test switch of the environment.
+TEST(PluginLibrary, ReadsNoTestSwitchFromTheEnvironment) {
+  const std::string library = kavtest::readFile(KAV_PLUGIN_DIR "/libkav_pi.so");
+  ASSERT_FALSE(library.empty());
+  for (const char *name : {"KAV_PI_TEST_TIMING_MS", "KAV_PI_TEST_READ_LIMIT_MS"})
+    EXPECT_EQ(library.find(name), std::string::npos) << name;
+  EXPECT_NE(library.find("/PlugIns/kav_pi/ServerReadLimitMs"), std::string::npos);
+}
