@@ -34,6 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kServerChecks = 10;
 constexpr int kServerExitWaitMs = 2000;
+// A silent server is given this long to go after SIGTERM before SIGKILL.
+constexpr int kSilentServerEndMs = 300;
 constexpr int kMessageBoxOk = 4;
 // Whatever the peer does, validate_server gives up by then; the pauses of a
 // server that never listens take about 11.5 s of it.
@@ -214,7 +216,7 @@ Outcome validateLocked() {
                   true);
   if (awaitServer(deadline)) return {true, {}};
   // Silent, it would hold every chart's link until its read limit.
-  endStartedProcess(g_serverProcessId, kServerExitWaitMs);
+  endStartedProcess(g_serverProcessId, kSilentServerEndMs);
   return giveUp("serverd utility at \n{" + path + "}\n reports Unavailable.\n\n", false);
 }
 

@@ -15,7 +15,7 @@ extern bool g_serverVerbose;
 
 // True when a server answers the liveness test by the time it returns;
 // starts one when none answers. May block for about twelve seconds, and
-// for no more than fifteen whatever the peer does. Once it has given up,
+// for no more than about fifteen whatever the peer does. Once it has given up,
 // later calls return at once unless a server answers on the current name.
 bool validate_server();
 // Asks the server this plug-in started to exit; ignores every failure.

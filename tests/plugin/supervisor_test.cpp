@@ -279,6 +279,34 @@ TEST_F(SupervisorTest, AServerThatStopsAnsweringIsReplacedByAFreshOne) {
   killIfRunning(stopped);
 }
 
+// A started server that listens on its name but never answers, at the real
+// timings: the checks end at their read limits, the whole call within about
+// fifteen seconds, and the silent server is ended, so that the charts' links
+// find nobody instead of waiting for it.
+TEST_F(SupervisorTest, AStartedServerThatNeverAnswersHoldsTheCallAboutFifteenSeconds) {
+  setSupervisorPauseMs(0);
+  g_serverPath = quoted(writeProgram("silent-listener",
+                                     "#!/usr/bin/env python3\n"
+                                     "import os, socket, sys, time\n"
+                                     "s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)\n"
+                                     "s.bind(os.environ['XDG_RUNTIME_DIR'] + '/kav/' + sys.argv[2])\n"
+                                     "s.listen(64)\n"
+                                     "time.sleep(60)\n",
+                                     0755));
+  const auto start = std::chrono::steady_clock::now();
+  bool answered = true;
+  const std::vector<std::string> log = loggedLines([&] { answered = validate_server(); });
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(answered);
+  EXPECT_LT(took, std::chrono::milliseconds(16500));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().find("kav_pi: serverd utility at \n{"), 0u) << log.back();
+  EXPECT_NE(log.back().find(" reports Unavailable."), std::string::npos);
+  EXPECT_TRUE(g_serverPath.empty());
+  EXPECT_TRUE(processGone(g_serverProcessId));
+  EXPECT_FALSE(kav::pipe::pipeHasListener(serverPipeName.get()));
+}
+
 // A second host whose server answers on the name in use: it is used, and
 // never told to exit, whether this plug-in started nothing or something else.
 TEST_F(SupervisorTest, AServerThisPlugInDidNotStartIsNeverShutDown) {
