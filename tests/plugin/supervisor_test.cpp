@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -458,6 +459,24 @@ TEST_F(SupervisorTest, AServerStartedOnAThreadOutlivesTheThread) {
   EXPECT_TRUE(validate_server());
   EXPECT_EQ(g_serverProcessId, pid);
   EXPECT_TRUE(processExists(pid));
+}
+
+// Charts' links on other threads read the pipe name while the supervisor
+// sets it (ThreadSanitizer tells when that is not safe).
+TEST_F(SupervisorTest, LinksOnOtherThreadsReadThePipeNameWhileItIsSet) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0};
+  std::thread reader([&] {
+    while (!stop)
+      if (xtr1_inStream().isAvailable()) ++answered;
+  });
+  ASSERT_TRUE(validate_server());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (answered == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stop = true;
+  reader.join();
+  EXPECT_GT(answered, 0);
 }
 
 TEST_F(SupervisorTest, AServerThatNeverAnswersDoesNotHoldTheShutdownLong) {
