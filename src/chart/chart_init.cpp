@@ -157,6 +157,8 @@ void ChartXTR1::readProjection(const char *text, const wxString &path) {
   if (projection.Matches("*GAUSS CONFORMAL*")) code = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
   if (!known) logChart("   Chart projection is UNKNOWN, assuming Mercator: ", path);
   m_projection = OcpnProjTypePI(code);
+  m_lambert = code == PI_PROJECTION_POLYCONIC && projection.Contains("LAMBERT");
+  if (m_lambert) m_parallels = readStandardParallels(std::string(path.fn_str()));
 }
 
 void ChartXTR1::readEditionDate(const char *text) {

@@ -36,7 +36,7 @@ MercatorChartOptions acrossTheDateLine(bool stored) {
 
 // Stored polynomials in longitudes beyond 180 (reached by the date-line
 // step), and in longitudes moved by a phase of 180 (reached by the CPH
-// step): both charts land on their grid.
+// step): both charts land on their grid and give longitudes in -180..180.
 TEST_F(ChartTest, StoredPolynomialsAcrossTheDateLineAndWithAPhase) {
   MercatorChartOptions centred;
   centred.west = -0.1, centred.east = 0.1, centred.storedPolynomials = true;
@@ -68,6 +68,8 @@ TEST_F(ChartTest, StoredPolynomialsAcrossTheDateLineAndWithAPhase) {
       chart->chartpix_to_latlong(p.x, p.y, &backLat, &backLon);
       EXPECT_NEAR(lat, backLat, 1e-5);
       EXPECT_NEAR(0, std::remainder(backLon - lon, 360), 1e-5);
+      // In -180..180, as the internal solutions give them.
+      EXPECT_LE(std::fabs(backLon), 180) << lat << " " << lon;
     }
   }
 }

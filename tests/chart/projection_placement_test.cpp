@@ -196,3 +196,35 @@ TEST_F(PlacementTest, TransverseMercatorLandsWherePROJPutsIt) {
     expectCentredView(*chart, viewOn(*chart, chart->m_pix_per_metre, 800, 400, 200, 150, 2));
   }
 }
+
+// Six REF points on a 1:500,000 chart: the fit stays on the chart's own
+// projection (its two standard parallels read from the KNQ line) instead of
+// bending through the points, and its error factor comes from each point
+// against the fit of the others: one REF point 200 pixels off makes the
+// chart "poor", where a fit through every point would report nothing.
+TEST_F(PlacementTest, FewRefPointsAreFittedOnTheChartsOwnProjection) {
+  PlaneChart secant = conic("LAMBERT CONFORMAL CONIC",
+                            "+proj=lcc +lat_1=46.5 +lat_2=50 +lat_0=48 +lon_0=-91.5 +ellps=WGS84",
+                            -91.5, 48.1, -91.6, 30);
+  secant.extraLines = {"KNQ/EC=RF,GD=NARC,VC=UNKNOWN,SC=MLLW,PC=LC,P1=UNKNOWN,P2=46.500,P3=50.000\n"
+                       "    P4=UNKNOWN,GC=MN,RM=POLYNOMIAL"};
+  PlaneChart poly = polyconic(291);
+  for (PlaneChart *p : {&secant, &poly}) p->width = 3000, p->height = 2000, p->scale = 500000;
+  const std::vector<XY> six = {{0, 0},       {2999, 0},   {2999, 1999},
+                               {0, 1999},    {1500, 700}, {800, 1400}};
+  for (const PlaneChart &plane : {secant, poly}) {
+    SCOPED_TRACE(plane.projection);
+    auto chart = openPlane(plane, six, false, "sixrefs.BAP");
+    expectPlaced(*chart, plane, placement::interiorPixels(3000, 2000, 7, 6), 0.05);
+    EXPECT_GT(chart->GetChartErrorFactor(), 0);
+    EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
+    EXPECT_EQ("---<<< Warning:  Chart georef accuracy may be poor. >>>---", chart->GetExtraInfo());
+
+    bapfix::BapDraft draft = placement::planeDraft(plane, six, false);
+    for (std::string &line : draft.lines)
+      if (startsWith(line, "REF/5,")) line = "REF/5,1700" + line.substr(line.find(',', 6));
+    auto misplaced = open(draft, "misplacedref.BAP");
+    EXPECT_GT(misplaced->GetChartErrorFactor(), 0.02);
+    EXPECT_EQ("---<<< Warning:  Chart georef accuracy is poor. >>>---", misplaced->GetExtraInfo());
+  }
+}
