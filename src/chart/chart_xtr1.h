@@ -67,6 +67,7 @@ class ChartXTR1 : public PlugInChartBase {
  protected:
   int FinishInit();
   bool ComputeExtentFromPly();
+  void shiftCoverageToWgs84();
   // The REF and coverage longitudes, which tell whether the chart crosses 180.
   std::vector<double> chartLongitudes() const;
   int AnalyzeRefpoints();
