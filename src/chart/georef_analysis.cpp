@@ -97,6 +97,13 @@ int ChartXTR1::AnalyzeRefpoints() {
   size_t a = 0, b = 0;
   widestPair(m_ref_points, &a, &b);
 
+  // Every chart takes its scale on the host's Mercator plane, whose metres
+  // the view scale counts.
+  auto mercator = [&](double lat, double lon, double *x, double *y) {
+    projectMercator(lat, lon, m_ref_lat, m_ref_lon, x, y);
+  };
+  if (!m_ref_points.empty())
+    m_pix_per_metre = pixelsPerMetre(m_ref_points[a], m_ref_points[b], mercator);
   const bool tm = m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR;
   if (tm || m_projection == PI_PROJECTION_MERCATOR) {
     auto project = [&](double lat, double lon, double *x, double *y) {
@@ -106,7 +113,6 @@ int ChartXTR1::AnalyzeRefpoints() {
         projectMercator(lat, lon, m_ref_lat, m_ref_lon, x, y);
     };
     if (!m_ref_points.empty()) {
-      m_pix_per_metre = pixelsPerMetre(m_ref_points[a], m_ref_points[b], project);
       for (const ReferencePoint &p : m_ref_points) {
         double x, y;
         project(p.latr, p.lonr, &x, &y);
@@ -126,13 +132,7 @@ int ChartXTR1::AnalyzeRefpoints() {
     }
   } else {
     // A conic chart is placed by its own polynomials in degrees or by those
-    // fitted here on its projection; its scale is taken on the host's
-    // Mercator plane.
-    auto mercator = [&](double lat, double lon, double *x, double *y) {
-      projectMercator(lat, lon, m_ref_lat, m_ref_lon, x, y);
-    };
-    if (!m_ref_points.empty())
-      m_pix_per_metre = pixelsPerMetre(m_ref_points[a], m_ref_points[b], mercator);
+    // fitted here on its projection.
     if (!fitConicSolution() && !m_use_stored_poly) {
       wxLogMessage("%s",
                    "   KAV_PI: chart needs at least 3 REF points not in one line: " + m_FullPath);

@@ -144,9 +144,10 @@ StoredPlacement storedPlacement(const RealChart &c) {
 
 }  // namespace
 
-// Subsets of 4 to 10 REF points: the fit on the chart's own projection
-// stays within 3 pixels, or one and a half times GDAL's distance, of the
-// chart's own polynomials; an exact fit still reports an error factor.
+// Subsets of 4 to 10 REF points, and all of them: the fit on the chart's
+// own projection stays within 3 pixels, or one and a half times GDAL's
+// distance, of the chart's own polynomials; an exact fit still reports an
+// error factor.
 TEST_F(RealChartGeorefTest, ConicChartsWithFewRefPointsStayNearTheirOwnPolynomials) {
   if (m_charts.empty()) GTEST_SKIP() << "KAV_REAL_CHARTS is not set or holds no chart";
   int checked = 0;
@@ -156,9 +157,10 @@ TEST_F(RealChartGeorefTest, ConicChartsWithFewRefPointsStayNearTheirOwnPolynomia
     const std::string proj = projOf(c.kap.lines);
     const StoredPlacement stored = storedPlacement(c);
     const std::vector<Ref> refs = refsOf(c.kap.lines);
-    for (int k = 4; k <= 10; k++) {
+    const int all = int(refs.size());
+    for (int k : {4, 5, 6, 7, 8, 9, 10, all}) {
       double worstOurs = 0, worstGdal = 0;
-      for (int trial = 0; trial < 6; trial++) {
+      for (int trial = 0; trial < (k == all ? 1 : 6); trial++) {
         std::mt19937 random(1000 * k + trial);
         std::set<int> chosen;
         while (int(chosen.size()) < k) chosen.insert(int(random() % refs.size()));
@@ -190,8 +192,8 @@ TEST_F(RealChartGeorefTest, ConicChartsWithFewRefPointsStayNearTheirOwnPolynomia
         worstOurs = std::max(worstOurs, ourError), worstGdal = std::max(worstGdal, gdalError);
         checked++;
       }
-      printf("[ table ] %s, %2d REF points, worst of 6: ours %8.2f px, GDAL order 1 %8.2f px\n",
-             c.name.c_str(), k, worstOurs, worstGdal);
+      printf("[ table ] %s, %2d REF points, worst of %d: ours %8.2f px, GDAL order 1 %8.2f px\n",
+             c.name.c_str(), k, k == all ? 1 : 6, worstOurs, worstGdal);
     }
   }
   if (checked == 0) GTEST_SKIP() << "no conic chart in KAV_REAL_CHARTS";
