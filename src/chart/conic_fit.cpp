@@ -14,6 +14,7 @@ constexpr int kHighestFittedOrder = 3;
 // A projection meridian this far from every REF point is no meridian of
 // this chart (a missing PP reads as 0); the chart's own middle serves.
 constexpr double kFarMeridian = 30;
+constexpr double kFlatCone = 1e-6;
 
 // Sum of the squared pixel distances between each REF point and where the
 // fit of the other points puts it; infinite when some fit is not determined.
@@ -42,7 +43,12 @@ ConicPlane ChartXTR1::conicPlane() const {
   if (!m_lambert) return polyconicPlane(meridian, originLat);
   const StandardParallels &sp = m_parallels;
   const double first = sp.count > 0 ? sp.first : originLat;
-  return lambertPlane(meridian, first, sp.count > 1 ? sp.second : first, originLat);
+  const ConicPlane lambert =
+      lambertPlane(meridian, first, sp.count > 1 ? sp.second : first, originLat);
+  // Parallels on both sides of the equator, or a tangent on it, make no
+  // cone; such a chart is fitted on the polyconic instead.
+  if (std::isfinite(lambert.F) && std::fabs(lambert.n) > kFlatCone) return lambert;
+  return polyconicPlane(meridian, originLat);
 }
 
 bool ChartXTR1::fitConicSolution() {

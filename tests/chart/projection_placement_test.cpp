@@ -157,6 +157,11 @@ TEST_F(PlacementTest, ConicChartNeedsThreeRefPointsNotInALine) {
         << c.name;
     EXPECT_EQ(c.init == 0, chart.IsReadyToRender()) << c.name;
   }
+  // Three points fit exactly and leave none to check the fit against.
+  TestChart three;
+  ASSERT_EQ(0, three.Init(write(placement::planeDraft(plane, cases[2].refs, false), "three.BAP"), 0));
+  EXPECT_GT(three.GetChartErrorFactor(), 0.02);
+  EXPECT_EQ("---<<< Warning:  Chart georef accuracy is poor. >>>---", three.GetExtraInfo());
 }
 
 TEST_F(PlacementTest, ConicChartWithBrokenStoredPolynomialsFallsBackToTheFit) {
@@ -288,4 +293,15 @@ TEST_F(PlacementTest, HigherOrderOnlyWhenTheRefPointsOverDetermineIt) {
          coarse.toPixel, fine.toPixel);
   EXPECT_GT(coarse.toPixel, 1.0);
   EXPECT_LT(fine.toPixel, coarse.toPixel / 4);
+}
+
+// Standard parallels on both sides of the equator make no cone: the chart
+// is still fitted, on the polyconic about its meridian.
+TEST_F(PlacementTest, LambertChartWhoseParallelsMakeNoConeIsFittedOnThePolyconic) {
+  PlaneChart plane = conic("LAMBERT CONFORMAL CONIC", "+proj=poly +lat_0=0 +lon_0=103.8 +ellps=WGS84",
+                           103.8, 1.25, 103.85, 0);
+  plane.extraLines = {"KNQ/EC=RF,GD=WGS84,PC=LC,P1=UNKNOWN,P2=-10.000,P3=10.000"};
+  auto chart = openPlane(plane, placement::refGrid(1000, 800, 1), false, "flatcone.BAP");
+  ASSERT_TRUE(chart->IsReadyToRender());
+  expectPlaced(*chart, plane, placement::interiorPixels(1000, 800, 5, 4), 0.1);
 }
