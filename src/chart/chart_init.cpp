@@ -111,7 +111,8 @@ void ChartXTR1::shiftCoverageToWgs84() {
   const bool known = m_datum_row >= 0 && m_datum_row != kDatumRowWGS84;
   for (size_t k = 0; k + 1 < table.size(); k += 2) {
     double lat = table[k] + m_dtm_lat_sec / 3600., lon = table[k + 1] + m_dtm_lon_sec / 3600.;
-    if (!dtm && known) molodenskyShift(table[k], table[k + 1], m_datum_row, kDatumRowWGS84, &lat, &lon);
+    if (!dtm && known)
+      molodenskyShift(table[k], table[k + 1], m_datum_row, kDatumRowWGS84, &lat, &lon);
     table[k] = float(lat);
     table[k + 1] = float(lon);
   }

@@ -92,10 +92,10 @@ bool ChartXTR1::fitConicSolution() {
 bool ChartXTR1::leftOutErrors() {
   const GeorefSolution &s = m_georef;
   for (int i = 0; i < s.count && i < int(m_ref_points.size()); i++) {
-    const double east = leftOutPrediction(s.px.data(), s.py.data(), s.east.data(), s.count,
-                                          m_fit_order, i);
-    const double north = leftOutPrediction(s.px.data(), s.py.data(), s.north.data(), s.count,
-                                           m_fit_order, i);
+    const double east =
+        leftOutPrediction(s.px.data(), s.py.data(), s.east.data(), s.count, m_fit_order, i);
+    const double north =
+        leftOutPrediction(s.px.data(), s.py.data(), s.north.data(), s.count, m_fit_order, i);
     double lat, lon;
     unprojectConic(m_conic_plane, east, north, &lat, &lon);
     ReferencePoint &p = m_ref_points[i];

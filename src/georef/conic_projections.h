@@ -6,8 +6,8 @@
 
 struct ConicPlane {
   enum class Kind { Polyconic, Lambert } kind = Kind::Polyconic;
-  double centralMeridian = 0;  // degrees
-  double originLat = 0;        // degrees: northing 0 on the central meridian
+  double centralMeridian = 0;     // degrees
+  double originLat = 0;           // degrees: northing 0 on the central meridian
   double n = 0, F = 0, rho0 = 0;  // Lambert's cone constant, scale and origin radius
 };
 

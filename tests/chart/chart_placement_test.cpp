@@ -199,7 +199,8 @@ TEST_F(ChartTest, CoverageOfAKnownDatumIsShiftedAsItsConversionsAre) {
     for (const std::string &line : draft.lines) {
       int index;
       double lat, lon;
-      if (sscanf(line.c_str(), "PLY/%d,%lf,%lf", &index, &lat, &lon) == 3) ply.push_back({lon, lat});
+      if (sscanf(line.c_str(), "PLY/%d,%lf,%lf", &index, &lat, &lon) == 3)
+        ply.push_back({lon, lat});
     }
     const std::vector<XY> wgs84 = kavtest::projTransform(c.proj, kavtest::kWgs84LonLat, ply);
     ASSERT_EQ(ply.size(), wgs84.size()) << "gdaltransform did not answer";

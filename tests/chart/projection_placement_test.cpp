@@ -159,7 +159,8 @@ TEST_F(PlacementTest, ConicChartNeedsThreeRefPointsNotInALine) {
   }
   // Three points fit exactly and leave none to check the fit against.
   TestChart three;
-  ASSERT_EQ(0, three.Init(write(placement::planeDraft(plane, cases[2].refs, false), "three.BAP"), 0));
+  ASSERT_EQ(0,
+            three.Init(write(placement::planeDraft(plane, cases[2].refs, false), "three.BAP"), 0));
   EXPECT_GT(three.GetChartErrorFactor(), 0.02);
   EXPECT_EQ("---<<< Warning:  Chart georef accuracy is poor. >>>---", three.GetExtraInfo());
 }
@@ -212,13 +213,14 @@ TEST_F(PlacementTest, FewRefPointsAreFittedOnTheChartsOwnProjection) {
   PlaneChart secant = conic("LAMBERT CONFORMAL CONIC",
                             "+proj=lcc +lat_1=33 +lat_2=45 +lat_0=48 +lon_0=-91.5 +ellps=WGS84",
                             -91.5, 48.1, -91.6, 30);
-  secant.extraLines = {"KNQ/EC=RF,GD=NARC,VC=UNKNOWN,SC=MLLW,PC=LC,P1=UNKNOWN,P2=33.000,P3=45.000\n"
-                       "    P4=UNKNOWN,GC=MN,RM=POLYNOMIAL"};
+  secant.extraLines = {
+      "KNQ/EC=RF,GD=NARC,VC=UNKNOWN,SC=MLLW,PC=LC,P1=UNKNOWN,P2=33.000,P3=45.000\n"
+      "    P4=UNKNOWN,GC=MN,RM=POLYNOMIAL"};
   PlaneChart poly = polyconic(291);
   for (PlaneChart *p : {&secant, &poly}) p->width = 3000, p->height = 2000, p->scale = 500000;
   secant.scale = 2000000;
-  const std::vector<XY> six = {{0, 0},       {2999, 0},   {2999, 1999},
-                               {0, 1999},    {1500, 700}, {800, 1400}};
+  const std::vector<XY> six = {{0, 0},    {2999, 0},   {2999, 1999},
+                               {0, 1999}, {1500, 700}, {800, 1400}};
   for (const PlaneChart &plane : {secant, poly}) {
     SCOPED_TRACE(plane.projection);
     auto chart = openPlane(plane, six, false, "sixrefs.BAP");
@@ -253,8 +255,8 @@ TEST_F(PlacementTest, TransverseMercatorChartIsNativeOnTheHostsMercatorPlane) {
   const XY centre = {499.5, 399.5};
   const std::vector<XY> pixels = {centre, {549.5, 399.5}, {499.5, 449.5}, {459.5, 369.5}};
   const std::vector<XY> lonLat = placement::lonLatOfPixels(plane, pixels);
-  const std::vector<XY> host = kavtest::projTransform(
-      kavtest::kWgs84LonLat, "+proj=merc +k_0=0.9996 +ellps=WGS84", lonLat);
+  const std::vector<XY> host =
+      kavtest::projTransform(kavtest::kWgs84LonLat, "+proj=merc +k_0=0.9996 +ellps=WGS84", lonLat);
   ASSERT_EQ(pixels.size(), host.size()) << "gdaltransform did not answer";
   PlugIn_ViewPort vp;
   vp.clat = lonLat[0].y, vp.clon = lonLat[0].x;
@@ -281,16 +283,19 @@ TEST_F(PlacementTest, TransverseMercatorChartIsNativeOnTheHostsMercatorPlane) {
 // order, with enough to over-determine a higher order it takes the one
 // that places points left out better, and lands nearer to PROJ.
 TEST_F(PlacementTest, HigherOrderOnlyWhenTheRefPointsOverDetermineIt) {
-  PlaneChart plane = conic("POLYCONIC", "+proj=lcc +lat_1=30 +lat_2=60 +lat_0=48 +lon_0=-91.5 +ellps=WGS84",
-                           -91.5, 48.1, -91.6, 0);
+  PlaneChart plane =
+      conic("POLYCONIC", "+proj=lcc +lat_1=30 +lat_2=60 +lat_0=48 +lon_0=-91.5 +ellps=WGS84", -91.5,
+            48.1, -91.6, 0);
   plane.width = 3000, plane.height = 2000, plane.scale = 2000000;
   const std::vector<XY> grid = placement::interiorPixels(3000, 2000, 7, 6);
   auto few = openPlane(plane, placement::refGrid(3000, 2000, 2), false, "fewrefs.BAP");
   auto many = openPlane(plane, placement::refGrid(3000, 2000, 5), false, "manyrefs.BAP");
   const PlacementError coarse = placementError(*few, plane, grid);
   const PlacementError fine = placementError(*many, plane, grid);
-  printf("[ table ] declared polyconic on a Lambert cone: 8 REF points %.3g px, 29 REF points %.3g px\n",
-         coarse.toPixel, fine.toPixel);
+  printf(
+      "[ table ] declared polyconic on a Lambert cone: 8 REF points %.3g px, 29 REF points %.3g "
+      "px\n",
+      coarse.toPixel, fine.toPixel);
   EXPECT_GT(coarse.toPixel, 1.0);
   EXPECT_LT(fine.toPixel, coarse.toPixel / 4);
 }
@@ -298,8 +303,8 @@ TEST_F(PlacementTest, HigherOrderOnlyWhenTheRefPointsOverDetermineIt) {
 // Standard parallels on both sides of the equator make no cone: the chart
 // is still fitted, on the polyconic about its meridian.
 TEST_F(PlacementTest, LambertChartWhoseParallelsMakeNoConeIsFittedOnThePolyconic) {
-  PlaneChart plane = conic("LAMBERT CONFORMAL CONIC", "+proj=poly +lat_0=0 +lon_0=103.8 +ellps=WGS84",
-                           103.8, 1.25, 103.85, 0);
+  PlaneChart plane = conic("LAMBERT CONFORMAL CONIC",
+                           "+proj=poly +lat_0=0 +lon_0=103.8 +ellps=WGS84", 103.8, 1.25, 103.85, 0);
   plane.extraLines = {"KNQ/EC=RF,GD=WGS84,PC=LC,P1=UNKNOWN,P2=-10.000,P3=10.000"};
   auto chart = openPlane(plane, placement::refGrid(1000, 800, 1), false, "flatcone.BAP");
   ASSERT_TRUE(chart->IsReadyToRender());

@@ -2,7 +2,8 @@
 // not reach, as variants the tests write themselves: conic charts with a
 // few of their REF points and no stored polynomials, against the chart's
 // own polynomials and GDAL's first-order fit of the same points on the
-// chart's projection (PROJ).
+// chart's projection (PROJ); and charts turned and moved across 180
+// degrees, against the same chart unmoved.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -64,7 +65,8 @@ std::vector<XY> interiorGrid(int w, int h) {
 double largestDistance(const std::vector<XY> &a, const std::vector<XY> &b) {
   if (a.size() != b.size() || a.empty()) return INFINITY;
   double d = 0;
-  for (size_t i = 0; i < a.size(); i++) d = std::max(d, std::hypot(a[i].x - b[i].x, a[i].y - b[i].y));
+  for (size_t i = 0; i < a.size(); i++)
+    d = std::max(d, std::hypot(a[i].x - b[i].x, a[i].y - b[i].y));
   return d;
 }
 
@@ -257,7 +259,8 @@ HeaderLines moved(const HeaderLines &lines, double shift, double west) {
     if ((ref || ply) && n.size() >= 3) {
       const size_t cut = l.rfind(',');
       out.push_back(l.substr(0, cut + 1) + numberText(normalised(n.back() + shift)));
-    } else if ((startsWith(l, "WPX/") || startsWith(l, "WPY/")) && polynomialOf(lines, l.substr(0, 3), &c)) {
+    } else if ((startsWith(l, "WPX/") || startsWith(l, "WPY/")) &&
+               polynomialOf(lines, l.substr(0, 3), &c)) {
       const Cubic m = compose(c, {-domain, 1, 0}, {0, 0, 1});
       out.push_back(bapfix::polynomialLine(l.substr(0, 3), {m.begin(), m.end()}, 3));
     } else if (startsWith(l, "PWX/") && polynomialOf(lines, "PWX", &c)) {
@@ -281,7 +284,8 @@ TEST_F(RealChartGeorefTest, TurnedChartsAcrossTheDateLineLandWhereTheUnmovedChar
   for (const RealChart &c : m_charts) {
     const StoredPlacement stored = storedPlacement(c);
     double west = 360, east = -360;
-    for (const auto &p : plyOf(c.kap.lines)) west = std::min(west, p[1]), east = std::max(east, p[1]);
+    for (const auto &p : plyOf(c.kap.lines))
+      west = std::min(west, p[1]), east = std::max(east, p[1]);
     const std::vector<Ref> refs = refsOf(c.kap.lines);
     double cx = 0, cy = 0;
     for (const Ref &r : refs) cx += r.x / refs.size(), cy += r.y / refs.size();

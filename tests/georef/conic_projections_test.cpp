@@ -21,8 +21,7 @@ TEST(ConicProjections, MatchPROJAndInvertToTheirPosition) {
   const Case cases[] = {
       {"+proj=poly +lat_0=21 +lon_0=-157.9", poly, 21.5, -157.5, 41448.0381930183, 55413.174374141},
       {"+proj=poly +lat_0=21 +lon_0=-157.9", poly, 30.25, -150, 759712.55240347, 1051145.92635651},
-      {"+proj=poly +lat_0=21 +lon_0=-157.9", poly, -10, -160, -230241.110126407,
-       -3429664.39397205},
+      {"+proj=poly +lat_0=21 +lon_0=-157.9", poly, -10, -160, -230241.110126407, -3429664.39397205},
       {"+proj=lcc +lat_1=47.033 +lat_2=48.05 +lat_0=48 +lon_0=-91.589", secant, 48.3, -91.2,
        28861.834723768, 33430.8630456859},
       {"+proj=lcc +lat_1=47.033 +lat_2=48.05 +lat_0=48 +lon_0=-91.589", secant, 40, -80,
@@ -30,8 +29,8 @@ TEST(ConicProjections, MatchPROJAndInvertToTheirPosition) {
       {"+proj=lcc +lat_1=-30 +lat_2=-38 +lat_0=-34 +lon_0=147", lambertPlane(147, -30, -38, -34),
        -35, 150, 273200.153790779, -114670.654317466},
       // Tangent, with the position east of the meridian across 180 degrees.
-      {"+proj=lcc +lat_1=-17 +lat_0=-17 +lon_0=-179.5 +k_0=1",
-       lambertPlane(-179.5, -17, -17, -17), -17, 179.5, -106485.368629977, -271.689961949188},
+      {"+proj=lcc +lat_1=-17 +lat_0=-17 +lon_0=-179.5 +k_0=1", lambertPlane(-179.5, -17, -17, -17),
+       -17, 179.5, -106485.368629977, -271.689961949188},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.proj);
