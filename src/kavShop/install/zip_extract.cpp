@@ -112,8 +112,8 @@ class Unpacker {
  private:
   bool file(zip_uint64_t index, const EntryInfo &info);
   bool copy(zip_file_t *entry, const EntryInfo &info, zip_uint64_t declared);
-  bool refuse(const char *what, const wxString &name) {
-    logUnzipError(what, name);
+  bool refuse(const wxString &logLine) {
+    wxLogError("%s", logLine);
     m_failure = UnzipOutcome::Refused;
     return false;
   }
@@ -153,7 +153,8 @@ bool declaredSize(zip_t *zip, zip_uint64_t index, zip_uint64_t &size) {
 bool Unpacker::file(zip_uint64_t index, const EntryInfo &info) {
   // "X.BAP" and "./X.BAP" would install whichever came second.
   if (!m_staging.claimFile(info.relPath))
-    return refuse("Can not create file twice", m_staging.targetPath(info.relPath));
+    return refuse(wxString::Format("Can not create file '%s': the archive names it twice.",
+                                   m_staging.targetPath(info.relPath)));
   ZipEntryFile entry(zip_fopen_index(m_zip, index, 0));
   zip_uint64_t declared = 0;
   if (!entry || !declaredSize(m_zip, index, declared)) {
@@ -212,7 +213,11 @@ bool Unpacker::copy(zip_file_t *entry, const EntryInfo &info, zip_uint64_t decla
     }
     if (got == 0) break;
     written += static_cast<zip_uint64_t>(got);
-    if (written > declared) return refuse("Can not read zip entry", info.name);
+    if (written > declared)
+      return refuse(
+          wxString::Format("Can not read zip entry '%s': it holds more than the %llu "
+                           "bytes it declares.",
+                           info.name, static_cast<unsigned long long>(declared)));
     // The copy stops at the first failing write (a full disk).
     if (!writeAll(out.fd, buffer.data(), static_cast<size_t>(got))) {
       logUnzipError("Can not write file", target);
