@@ -303,6 +303,27 @@ TEST_F(ExtractZipFilesTest, OnlyUnpackingFoldersOfHostsThatNoLongerRunAreRemoved
                                                       "install/SET1/A1.BAP"}));
 }
 
+// A deflated entry whose headers both say 10 bytes and whose data inflates
+// to 200,000: libzip reads it all, so the unpacking counts for itself.
+TEST_F(ExtractZipFilesTest, AnEntryHoldingMoreThanItDeclaresIsRefused) {
+  const fs::path archive = m_root / "archive.BZB";
+  const std::string command =
+      "python3 -c 'import struct, sys, zipfile\n"
+      "zipfile.ZipFile(sys.argv[1], \"w\", zipfile.ZIP_DEFLATED).writestr(\"A1.BAP\", "
+      "bytes(200000))\n"
+      "b = bytearray(open(sys.argv[1], \"rb\").read())\n"
+      "struct.pack_into(\"<I\", b, 22, 10)\n"
+      "struct.pack_into(\"<I\", b, b.find(b\"PK\\x01\\x02\") + 24, 10)\n"
+      "open(sys.argv[1], \"wb\").write(b)' '" +
+      archive.string() + "'";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no python3 to write the archive";
+  EXPECT_EQ(unzipArchive(archive.string(), m_target.string()), UnzipOutcome::Refused);
+  EXPECT_TRUE(
+      logged("Can not read zip entry 'A1.BAP': it holds more than the 10 bytes it declares."))
+      << m_log.str();
+  EXPECT_TRUE(filesWritten().empty());
+}
+
 // The 64-bit extension as the common tool writes it when told to: refused
 // with its reason, as no download of it can do better.
 TEST_F(ExtractZipFilesTest, AZip64ArchiveIsRefusedWithItsReason) {
