@@ -2,8 +2,12 @@
 // stay private and the chart folders readable, not writable, by others; a
 // link that user left in the temporary area under an archive's name (the
 // area as an earlier version made it, open to all) is replaced, not written
-// through.
+// through, and afterwards that user cannot get into the area at all.
+#include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "installed_set.h"
 
@@ -13,6 +17,23 @@ namespace {
 mode_t modeOf(const fs::path &path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+// Where the machine has a second user (and the test may become it), that
+// user can neither plant a link in the temporary area nor read what is there.
+void expectOtherUserLockedOut(const fs::path &tmp) {
+  const passwd *other = getpwnam("nobody");
+  if (geteuid() != 0 || !other) return;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(other->pw_gid) != 0 || setuid(other->pw_uid) != 0) _exit(2);
+    const bool planted = symlink("/etc/hostname", (tmp / "A2.BZB").c_str()) == 0;
+    const bool listed = opendir(tmp.c_str()) != nullptr;
+    _exit(planted || listed ? 1 : 0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 using LocalUserTest = kavtest::ShopWorld;
@@ -49,6 +70,11 @@ TEST_F(LocalUserTest, FoldersArePrivateWhateverTheUmaskAndLinksAreNotFollowed) {
     SCOPED_TRACE(e.path);
     EXPECT_EQ(modeOf(e.path), e.mode);
   }
+  // Up to the plug-in's own folder the way is open, as a home folder may be.
+  for (const fs::path &open : {m_root, dataDir()})
+    fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  expectOtherUserLockedOut(tmp);
 }
 
 }  // namespace
