@@ -118,6 +118,31 @@ TEST_F(ExtractZipFilesTest, UnpacksADeflatedArchiveOfTheCommonTool) {
   EXPECT_EQ(readFile(m_target / "sub" / "notes.txt"), "notes");
 }
 
+// Many entries of real chart content, unpacked several at a time: every
+// byte as the common tool's own unzip puts it down.
+TEST_F(ExtractZipFilesTest, RealChartsUnpackAsTheCommonToolUnpacksThem) {
+  const char *charts = std::getenv("KAV_REAL_CHARTS");
+  if (!charts) GTEST_SKIP() << "KAV_REAL_CHARTS is not set";
+  const fs::path source = m_root / "source";
+  fs::create_directories(source / "copies");
+  for (const fs::directory_entry &e : fs::directory_iterator(charts)) {
+    if (e.path().extension() != ".BAP") continue;
+    fs::copy_file(e.path(), source / e.path().filename());
+    for (int i = 0; i < 6; ++i)
+      fs::copy_file(e.path(),
+                    source / "copies" / (std::to_string(i) + e.path().filename().string()));
+  }
+  const fs::path archive = m_root / "archive.BZB", byTool = m_root / "unzipped";
+  const std::string command = "cd '" + source.string() + "' && zip -q -r '" + archive.string() +
+                              "' . && unzip -q '" + archive.string() + "' -d '" + byTool.string() +
+                              "'";
+  ASSERT_EQ(system(command.c_str()), 0);
+  ASSERT_TRUE(ExtractZipFiles(archive.string(), m_target.string())) << m_log.str();
+  const auto ours = treeBelow(m_target), theirs = treeBelow(byTool);
+  EXPECT_GT(ours.size(), 20u);
+  EXPECT_TRUE(ours == theirs);
+}
+
 TEST_F(ExtractZipFilesTest, ArchiveWithoutFilesFails) {
   kavtest::ZipBuilder zip;
   zip.directory("empty/");
