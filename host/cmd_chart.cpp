@@ -392,7 +392,8 @@ int runRender(HostSession &session, const ChartArgs &args) {
   std::vector<PlugIn_ViewPort> views;
   if (!renderViews(session, args, &views)) return 1;
   const ChartSet set = expandChartSet(args.charts);
-  if (set.charts.empty()) return fail(session, "render", "no chart in the folders given");
+  if (set.charts.empty())
+    return fail(session, "render", set.empty[0] + " is a folder without any .BAP chart below it");
   if (set.charts.size() > 1 || set.folder) return runQuiltRender(session, args, views, set.charts);
   std::unique_ptr<PlugInChartBase> chart = openReady(session, "render", args.charts[0]);
   if (!chart) return 1;

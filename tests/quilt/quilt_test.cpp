@@ -6,6 +6,7 @@
 // position of the view's centre, native_ppm / ppm chart pixels per view pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -218,19 +219,26 @@ TEST_F(QuiltTest, NestedChartsEachDrawTheirOwnPatch) {
   for (FixtureChart &c : charts) measure(c);
   std::string operands;
   for (const FixtureChart &c : charts) operands += " '" + c.path + "'";
-  const double outerPpm = charts[0].nativePpm, tmPpm = charts[2].nativePpm;
+  const double outerPpm = charts[0].nativePpm, tmPpm = charts[2].nativePpm,
+               skewedPpm = charts[3].nativePpm;
   std::vector<std::vector<std::string>> picked;
   for (const View &v :
        {View{50.33, -4.10, outerPpm / 3.5, 640, 480}, View{50.33, -4.10, outerPpm / 2, 640, 480},
-        View{50.34, -4.12, outerPpm * 1.5, 640, 480}, View{50.335, -4.13, tmPpm / 2, 640, 480},
-        View{50.33, -4.15, tmPpm, 500, 400}}) {
+        View{50.335, -4.13, tmPpm / 2, 640, 480}, View{50.33, -4.15, tmPpm * 4, 500, 400},
+        View{50.345, -4.125, skewedPpm * 2, 640, 480}}) {
     SCOPED_TRACE("ppm " + std::to_string(v.ppm));
     picked.push_back(expectQuilt(charts, operands, v));
   }
   // The rule's choice changes with the scale: the outer chart alone when far
-  // out, the detailed ones as the view comes closer.
+  // out, the chart across its edge as well closer in, then the detailed ones;
+  // close in on the Transverse Mercator chart it fills the view alone.
   EXPECT_EQ(picked[0], std::vector<std::string>{charts[0].path});
-  for (size_t k = 1; k < picked.size(); ++k) EXPECT_NE(picked[k], picked[k - 1]) << k;
+  std::sort(picked[1].begin(), picked[1].end());
+  EXPECT_EQ(picked[1], (std::vector<std::string>{charts[1].path, charts[0].path}));
+  EXPECT_EQ(picked[2].front(), charts[2].path);
+  EXPECT_NE(std::find(picked[2].begin(), picked[2].end(), charts[3].path), picked[2].end());
+  EXPECT_EQ(picked[3], std::vector<std::string>{charts[2].path});
+  EXPECT_NE(std::find(picked[4].begin(), picked[4].end(), charts[3].path), picked[4].end());
 }
 
 // The demo's harbour set, given as its folder: approaches, harbour and the
