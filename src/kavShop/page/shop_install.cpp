@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "chart_folder.h"
 #include "download_events.h"
 #include "index_file.h"
 #include "kav_globals.h"
@@ -77,6 +78,11 @@ void shopPanel::startInstall(const itemChartPtr &shared) {
 
 void shopPanel::startUpdate(const itemChartPtr &shared) {
   itemChart &chart = *shared;
+  if (!acceptChartFolder(chart)) {
+    setStatusText(kavTr("Status: Chart folder not found; reinstall the chart set."));
+    endOperation();
+    return;
+  }
   for (const wxString &name : chart.chartsToRemove) {
     const wxString stem = chart.chartDir + sep() + wxFileName(name).GetName();
     for (const char *ext : {".BAP", ".BSB"}) {
