@@ -304,6 +304,35 @@ TEST_F(UpdateCheckTest, EmptyNewIndexLeavesUpdateFlagAsItWas) {
   EXPECT_TRUE(chart->chartsToRemove.IsEmpty());
 }
 
+// An index that is refused, or whose download failed, leaves no file in the
+// temporary area: an oversized one would otherwise stay there at full size.
+TEST_F(UpdateCheckTest, ARefusedIndexIsRemovedFromTheTemporaryArea) {
+  const std::vector<Entry> stored = {{"A", "1", "a.zip"}};
+  std::string oversized = indexXml({{"A", "2", "a.zip"}});
+  oversized.insert(oversized.size() - std::string("</charts>").size(),
+                   std::string(10000000, ' '));
+  const struct {
+    const char *title;
+    std::string published;
+    const char *mode;
+  } cases[] = {{"10,000,000 bytes and more", oversized, nullptr},
+               {"not XML", "this is not an index", nullptr},
+               {"empty", "", nullptr},
+               {"cut mid-transfer", indexXml({{"A", "2", "a.zip"}}), "cut"}};
+  for (const auto &c : cases) {
+    g_ChartArray.clear();
+    itemChartPtr chart = installed("SET1", &stored, {});
+    s_service->writeFile("sets/SET1/index.xml", c.published);
+    s_service->setModes(c.mode ? std::string(R"([{"mode": ")") + c.mode + R"(", "path": "/sets/"}])"
+                               : "[]");
+    doUpdateCheck();
+    EXPECT_FALSE(chart->updateAvailable) << c.title;
+    EXPECT_TRUE(chart->localIndexFile.empty()) << c.title;
+    EXPECT_FALSE(fs::exists(ShopHost::instance().dataDir() / "tmp" / "SET1" / "index.xml"))
+        << c.title;
+  }
+}
+
 TEST_F(UpdateCheckTest, FailingIndexDownloadDoesNotStopTheOthers) {
   const std::vector<Entry> stored = {{"A", "1", "a.zip"}};
   const std::vector<Entry> published = {{"A", "2", "a.zip"}};
