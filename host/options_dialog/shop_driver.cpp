@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/time.h>
+#include <wx/utils.h>
 
 #include "chosen_folder.h"
 #include "json.h"
@@ -19,8 +20,9 @@ namespace kavhost {
 namespace {
 
 constexpr int kTickMs = 20;
-// The page is idle once its cancel button has stayed hidden this long: the
-// end of a transfer and its follow-up command arrive within a few events.
+// The page is idle once its cancel button has stayed hidden, and the busy
+// cursor off, this long: the end of a transfer and its follow-up command
+// arrive within a few events.
 constexpr int kSettleMs = 400;
 constexpr int kOperationLimitMs = 180000;
 
@@ -207,7 +209,9 @@ long long ShopDriver::archiveBytes() const {
 bool ShopDriver::operationEnded() {
   wxWindow *cancel = wxWindow::FindWindowByName("cancelButton", m_page);
   const wxLongLong now = wxGetLocalTimeMillis();
-  if (cancel && cancel->IsShown()) {
+  // The busy cursor shows while the page still works in the background
+  // (thumbnails on their way).
+  if ((cancel && cancel->IsShown()) || wxIsBusy()) {
     m_idleSince = 0;
     return false;
   }

@@ -83,6 +83,7 @@ void chartSetPanel::OnLeftDown(wxMouseEvent &) {
 }
 
 void chartSetPanel::OnPaint(wxPaintEvent &) {
+  m_page->thumbnailShown(m_chart);
   wxAutoBufferedPaintDC dc(this);
   dc.SetBackground(wxBrush(GetBackgroundColour()));
   dc.Clear();

@@ -259,6 +259,7 @@ void shopPanel::cancelDownload(wxCommandEvent &) {
 }
 
 void shopPanel::stopShopOperations() {
+  m_thumbnails.stop();
   // A transfer stopped here posts no completion to the page.
   selectedPanel = nullptr;
   g_downloadCompletionId = 0;

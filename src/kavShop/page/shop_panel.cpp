@@ -25,7 +25,8 @@ void yieldOnce() {
 
 shopPanel::shopPanel(wxWindow *parent, wxWindowID id, const wxPoint &pos, const wxSize &size,
                      long style)
-    : wxPanel(parent, id, pos, size, style) {
+    : wxPanel(parent, id, pos, size, style),
+      m_thumbnails([this](const itemChartPtr &chart) { thumbnailArrived(chart); }) {
   loadShopConfig();
   // A transfer still running for an earlier page posts to that page's
   // handler, which goes now.
@@ -194,10 +195,10 @@ void shopPanel::updateChartList(bool fetchThumbnails) {
   chartPanels.clear();
   selectedPanel = nullptr;
 
-  bool thumbnailsFailed = false;
+  // Panels ask for their thumbnails when they are drawn: only those shown.
+  if (fetchThumbnails) m_thumbnails.startRound();
   for (const itemChartPtr &chart : g_ChartArray) {
     auto *panel = new chartSetPanel(chartScroller, this, chart);
-    if (fetchThumbnails && !thumbnailsFailed) thumbnailsFailed = !chart->downloadThumbnail();
     m_listSizer->Add(panel, 0, wxEXPAND | wxTOP | wxBOTTOM, 2);
     chartPanels.push_back(panel);
   }
@@ -213,6 +214,11 @@ void shopPanel::updateChartList(bool fetchThumbnails) {
   Layout();
   updateActionControls();
   Refresh();
+}
+
+void shopPanel::thumbnailArrived(const itemChartPtr &chart) {
+  for (chartSetPanel *panel : chartPanels)
+    if (panel->chartSet() == chart) panel->Refresh();
 }
 
 void shopPanel::relayoutList() {

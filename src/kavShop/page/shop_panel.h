@@ -14,6 +14,7 @@
 #include "in_progress_indicator.h"
 #include "itemChart.h"
 #include "shop_page_link.h"
+#include "thumbnail_fetcher.h"
 
 class shopPanel : public wxPanel, public ShopPageLink {
  public:
@@ -35,6 +36,8 @@ class shopPanel : public wxPanel, public ShopPageLink {
   void onInstallButton(wxCommandEvent &event);
   bool doShopLogin();
   void updateChartList(bool fetchThumbnails);
+  // A panel draws the chart set: its thumbnail is fetched if it may be.
+  void thumbnailShown(const itemChartPtr &chart) { m_thumbnails.request(chart); }
   void updateActionControls();
   void selectChartPanel(chartSetPanel *panel);
   // A click on the selected panel: nothing is selected afterwards.
@@ -78,5 +81,8 @@ class shopPanel : public wxPanel, public ShopPageLink {
   void registerChartDirectory(const wxString &chartDir);
   void abortRunningDownload();
 
+  void thumbnailArrived(const itemChartPtr &chart);
+
   wxBoxSizer *m_listSizer = nullptr;
+  ThumbnailFetcher m_thumbnails;
 };
