@@ -174,7 +174,7 @@ int runShopCommand(HostSession &session, const std::vector<std::string> &args) {
   if (driven) {
     answers.Register();
     wxEvtHandler::AddFilter(&watcher);
-    driver = std::make_unique<ShopDriver>(*dialog, options, emit, watcher);
+    driver = std::make_unique<ShopDriver>(*dialog, options, emit, watcher, answers);
   }
   plugin->OnSetupOptions();
   dialog->Layout();
@@ -186,7 +186,11 @@ int runShopCommand(HostSession &session, const std::vector<std::string> &args) {
   if (driven) wxEvtHandler::RemoveFilter(&watcher);
   delete dialog;
   emitChartSets(session);
-  return (driver && !driver->succeeded()) || answers.failed() ? 1 : 0;
+  const std::string failure =
+      answers.failed() ? answers.problem() : driver && !driver->succeeded() ? driver->failure() : "";
+  if (failure.empty()) return 0;
+  session.error("kavhost shop: " + failure);
+  return 1;
 }
 
 }  // namespace kavhost

@@ -155,7 +155,7 @@ TEST_F(ShopPageTest, AChartDirectoryIsAddedUnlessAHostDirectoryHoldsIt) {
 TEST_F(ShopPageTest, OkWithAnEmptyPasswordIsAnInvalidLogin) {
   std::ofstream(passwordFile()) << "\n";
   const ShopRun run = runShop({"--refresh"});
-  EXPECT_EQ(run.exitCode, 0) << run.dump();
+  EXPECT_EQ(run.exitCode, 1) << run.dump();
   EXPECT_TRUE(run.has("{\"type\":\"dialog\",\"kind\":\"login\",\"title\":\"OpenCPN Login\"}"))
       << run.dump();
   EXPECT_TRUE(run.hasStatus("Invalid Login.")) << run.dump();
