@@ -91,6 +91,10 @@ void shopPanel::createControls() {
       new InProgressIndicator(actionsBox, wxID_ANY, 100, wxDefaultPosition,
                               wxSize(12 * charHeight, charHeight), wxGA_HORIZONTAL, "inprogress");
   actions->Add(busyIndicator, 0, wxALL, 2);
+  // The box's lower edge is drawn inside the area the sizer hands out, and the
+  // toolkit draws a gauge's bar along the bottom of the gauge: without room
+  // below it the bar sits on the edge and looks cut off.
+  actions->AddSpacer(charHeight / 2);
 
   refreshButton->Bind(wxEVT_BUTTON, &shopPanel::onRefreshButton, this);
   cancelButton->Bind(wxEVT_BUTTON, &shopPanel::cancelDownload, this);
