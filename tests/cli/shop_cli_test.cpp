@@ -110,6 +110,32 @@ TEST_F(ShopCliTest, AFailedStepExitsOneWithItsReason) {
   }
 }
 
+// The chart-set lines are what the page lists and shows, with each set's
+// folder from the record the page keeps in the configuration: escaped
+// records and records written before names were escaped.
+TEST_F(ShopCliTest, TheChartSetLinesComeFromThePageAndTheStoredRecords) {
+  writeConfig(
+      "[PlugIns/kav_pi/charts]\n"
+      "SKU1=Harbour %3B Approaches;/srv/my%3Bcharts/SET1;\n"
+      "SKU2=Old;name;/srv/old/SET2;\n"
+      "SKU3=Never installed;;\n");
+  const ShopRun run = runShop({});
+  EXPECT_EQ(run.chartSet("SKU1"),
+            "{\"type\":\"chartset\",\"sku\":\"SKU1\",\"name\":\"Harbour ; Approaches\","
+            "\"status\":9,\"statusText\":\"Please update Chart List.\",\"installLocation\":"
+            "\"/srv/my;charts\",\"chartDir\":\"/srv/my;charts/SET1\",\"updateAvailable\":false}")
+      << run.dump();
+  EXPECT_NE(run.chartSet("SKU2").find("\"name\":\"Old;name\",\"status\":9"), std::string::npos)
+      << run.dump();
+  EXPECT_NE(run.chartSet("SKU2").find("\"installLocation\":\"/srv/old\",\"chartDir\":\"/srv/old/"
+                                      "SET2\""),
+            std::string::npos)
+      << run.dump();
+  EXPECT_NE(run.chartSet("SKU3").find("\"installLocation\":\"\",\"chartDir\":\"\""),
+            std::string::npos)
+      << run.dump();
+}
+
 TEST_F(ShopCliTest, RelativeConfigDataAndChosenFoldersAreTakenFromTheCurrentFolder) {
   writeConfig();
   const std::string command = "cd '" + m_root.string() + "' && env XDG_RUNTIME_DIR='" +
