@@ -168,8 +168,9 @@ TEST_F(ThumbnailTest, AnIncompleteOrOversizedBodyIsAFailureAndLeavesNothing) {
     itemChart chart("S1");
     EXPECT_FALSE(chart.downloadThumbnail()) << c.title;
     EXPECT_TRUE(ShopHost::instance().log().contains("thumbnail file response: 0")) << c.title;
-    EXPECT_FALSE(fs::exists(thumbnailFile("S1"))) << c.title;
-    EXPECT_FALSE(fs::exists(thumbnailFile("S1").string() + ".part")) << c.title;
+    for (const auto &entry : fs::directory_iterator(ShopHost::instance().dataDir()))
+      EXPECT_NE(entry.path().filename().string().rfind("ChartImage-", 0), 0u)
+          << c.title << ": " << entry.path();
   }
   // At the bound itself the body is kept.
   SetUp();
