@@ -157,8 +157,11 @@ int runShopCommand(HostSession &session, const std::vector<std::string> &args) {
       describeShopChartSets(wxWindow::FindWindowByName("shopPanel", dialog));
   delete dialog;
   for (const std::string &line : chartSets) session.emit(line);
-  const std::string failure =
-      answers.failed() ? answers.problem() : driver && !driver->succeeded() ? driver->failure() : "";
+  std::string failure;
+  if (answers.failed())
+    failure = answers.problem();
+  else if (driver && !driver->succeeded())
+    failure = driver->failure();
   if (failure.empty()) return 0;
   session.error("kavhost shop: " + failure);
   return 1;

@@ -1,9 +1,9 @@
 #include "shop_state.h"
 
 #include <wx/arrstr.h>
+#include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/fileconf.h>
 #include <wx/intl.h>
 
 #include "host_config.h"

@@ -61,19 +61,17 @@ TEST_F(SteeredFolderTest, ANameHoldingASemicolonAndAPathStaysAName) {
 TEST_F(SteeredFolderTest, ARecordNamingAFolderThisInstallDidNotMakeIsNotUpdated) {
   const struct {
     const char *title;
-    const char *chartInfo;
+    std::string chartInfo;
   } cases[] = {{"no chartInfo.txt", ""},
                {"another set's chartInfo.txt", "productSKU=SKU2\n"},
                {"an oversized chartInfo.txt naming the set",
-                "productSKU=SKU1\n# padding\n"}};
+                "productSKU=SKU1\n" + std::string(8192, '#') + "\n"}};
   publish(harbourSet());
   setAccountSets({harbourSet()});
   for (const auto &c : cases) {
     SCOPED_TRACE(c.title);
     fs::remove_all(victim());
-    std::string chartInfo = c.chartInfo;
-    if (chartInfo.find("padding") != std::string::npos) chartInfo += std::string(8192, '#');
-    makeVictimFolder(victim(), chartInfo);
+    makeVictimFolder(victim(), c.chartInfo);
     m_victimFiles = filesBelow(victim());
     writeConfig("[PlugIns/kav_pi/charts]\nSKU1=Harbour Approaches;" + victim().string() + ";\n");
     m_service.clearRequests();

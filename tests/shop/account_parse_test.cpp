@@ -143,8 +143,9 @@ TEST_F(AccountParseTest, SkuThatWouldLeaveItsDirectoryIsLeftOut) {
 TEST_F(AccountParseTest, SkuOrCodeWithAControlCharacterIsLeftOut) {
   parseAccountResponse(reply("<account>" + product("SKU1&#10;SKU9=Evil;/victim;", "Bad", "") +
                              product("TAB&#9;", "Bad", "") +
-                             product("S2", "Code", maplib("code=\"SET&#13;2\" basedir=\"https://v/\" "
-                                                         "index=\"https://v/i.xml\"")) +
+                             product("S2", "Code",
+                                     maplib("code=\"SET&#13;2\" basedir=\"https://v/\" "
+                                            "index=\"https://v/i.xml\"")) +
                              product("S1", "Good", "") + "</account>"));
   ASSERT_EQ(2u, g_ChartArray.size());
   EXPECT_EQ("S2", g_ChartArray[0]->productSKU);

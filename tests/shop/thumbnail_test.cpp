@@ -158,9 +158,10 @@ TEST_F(ThumbnailTest, AnIncompleteOrOversizedBodyIsAFailureAndLeavesNothing) {
     const char *title;
     std::string body;
     const char *mode;
-  } cases[] = {{"cut after its status line", pngBytes(300, 300, 1, 2, 3), "cut"},
-               {"4 MiB body", std::string(4 << 20, 'x'), nullptr},
-               {"one byte over the bound", std::string(ThumbnailFile::kMaxBytes + 1, 'x'), nullptr}};
+  } cases[] = {
+      {"cut after its status line", pngBytes(300, 300, 1, 2, 3), "cut"},
+      {"4 MiB body", std::string(4 << 20, 'x'), nullptr},
+      {"one byte over the bound", std::string(ThumbnailFile::kMaxBytes + 1, 'x'), nullptr}};
   for (const auto &c : cases) {
     SetUp();
     s_service->writeFile("kav/S1.png", c.body);
