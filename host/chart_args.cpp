@@ -58,19 +58,6 @@ bool parseList(const std::string &text, char separator, size_t count, Parse pars
   return true;
 }
 
-// A position as --center and --frames take it: the longitude wrapped into
-// -180..180, as a plotter wraps a pan across the antimeridian.
-bool checkPosition(double lat, double *lon, std::string *problem) {
-  if (std::fabs(lat) > 90) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.10g", lat);
-    *problem = std::string("latitude ") + text + " is not within -90 to 90";
-    return false;
-  }
-  *lon = std::remainder(*lon, 360.0);
-  return true;
-}
-
 bool parseCenter(const std::string &value, ChartArgs *out, std::string *problem) {
   std::vector<double> v;
   if (!parseList<double>(value, ',', 2, parseReal, &v)) {
@@ -155,6 +142,25 @@ bool isFolder(const std::string &path) {
 }
 
 }  // namespace
+
+// The longitude wrapped into -180..180, as a plotter wraps a pan across the
+// antimeridian. Beyond a million degrees a double no longer holds a
+// longitude to a billionth of a degree, and such a number is a mistake.
+bool checkPosition(double lat, double *lon, std::string *problem) {
+  char text[64];
+  if (std::fabs(lat) > 90) {
+    std::snprintf(text, sizeof text, "%.10g", lat);
+    *problem = std::string("latitude ") + text + " is not within -90 to 90";
+    return false;
+  }
+  if (std::fabs(*lon) > kMaxLongitude) {
+    std::snprintf(text, sizeof text, "%.10g", *lon);
+    *problem = std::string("longitude ") + text + " is not within -1000000 to 1000000";
+    return false;
+  }
+  *lon = std::remainder(*lon, 360.0);
+  return true;
+}
 
 bool parseChartArgs(const std::vector<std::string> &args, ChartArgs *out, std::string *problem) {
   for (size_t k = 0; k < args.size(); k++) {

@@ -45,6 +45,12 @@ struct FrameView {
 // ±180 wrap), --ppm finite and above 0, --size whole pixels from 1 to
 // kMaxViewSide, --rect whole numbers with a width and height of at least 1.
 bool parseChartArgs(const std::vector<std::string> &args, ChartArgs *out, std::string *problem);
+// The largest longitude taken, in degrees; it wraps into -180..180.
+constexpr double kMaxLongitude = 1e6;
+
+// False with a problem when the latitude is not within ±90 or the longitude
+// beyond ±kMaxLongitude; wraps the longitude into -180..180. Both are finite.
+bool checkPosition(double lat, double *lon, std::string *problem);
 // False with a problem naming the first option given that is not in `allowed`.
 bool onlyOptions(const ChartArgs &args, const std::set<std::string> &allowed, std::string *problem);
 // False with a problem when `path` cannot be a chart file: a folder, or a

@@ -99,7 +99,20 @@ bool checkShape(const ChartArgs &args, const CommandShape &shape, std::string *p
   return true;
 }
 
+// Why the plug-in could not open a chart: its log line for the chart (it
+// ends them with the path), and what a header it found no sense in means.
+std::string cannotOpen(const std::string &path) {
+  std::string reason = utf8(lastLogRecordEndingWith(wxString::FromUTF8(path)));
+  if (reason.find("header content error") != std::string::npos)
+    reason += ": truncated or not a chart";
+  return reason.empty() ? "the plug-in gave no reason" : reason;
+}
+
+// A chart that failed to open has only its path, its status and the reason:
+// the plug-in read none of its other values.
 std::string chartJson(const std::string &path, PlugInChartBase &chart, int init) {
+  if (init != 0)
+    return JsonObject().add("path", path).add("init", init).add("error", cannotOpen(path)).str();
   ExtentPI extent;
   chart.GetChartExtent(&extent);
   JsonObject json;
@@ -130,20 +143,50 @@ std::string chartJson(const std::string &path, PlugInChartBase &chart, int init)
   return json.str();
 }
 
+// A chart file the plug-in can be given: not a folder or a ".KAP", and readable.
+bool checkReadable(const std::string &path, std::string *problem) {
+  if (!checkChartFile(path, problem)) return false;
+  if (access(path.c_str(), R_OK) == 0) return true;
+  *problem = "cannot read " + path + ": " + strerror(errno);
+  return false;
+}
+
+int failToOpen(HostSession &session, const std::string &command, const std::string &path) {
+  return fail(session, command, "chart cannot be opened: " + path + " (" + cannotOpen(path) + ")");
+}
+
+// A picture that shows none of the chart is most likely a wrong --center.
+void warnOffChart(HostSession &session, PlugInChartBase &chart, const PlugIn_ViewPort &vp) {
+  wxRegion covered;
+  chart.GetValidCanvasRegion(vp, &covered);
+  if (!covered.IsEmpty()) return;
+  char centre[64];
+  snprintf(centre, sizeof centre, "%.10g,%.10g", vp.clat, vp.clon);
+  session.error(std::string("kavhost render: warning: the view at ") + centre +
+                " lies wholly off the chart; the picture is black");
+}
+
+// Rows the plug-in could not read are drawn black; its log line says so.
+void warnUnreadableRows(HostSession &session, const std::string &command, const std::string &path) {
+  const std::string reason = utf8(lastLogRecordEndingWith(wxString::FromUTF8(path)));
+  if (reason.find("rows could not be read") == std::string::npos) return;
+  session.error("kavhost " + command + ": warning: damaged chart " + path + " (" + reason + ")");
+}
+
 int runInfo(HostSession &session, const ChartArgs &args) {
   std::string problem;
   if (!checkShape(args, {{"--header-only"}, {}, false}, &problem))
     return usageError(session, "info", problem);
   int status = 0;
   for (const std::string &path : args.charts) {
-    if (!checkChartFile(path, &problem)) {
+    if (!checkReadable(path, &problem)) {
       status = fail(session, "info", problem);
       continue;
     }
     OpenChart open = openChart(session, path, args.headerOnly ? 1 : 0);
     if (!open.chart) return 2;
+    if (open.init != 0) status = failToOpen(session, "info", path);
     session.emit(chartJson(path, *open.chart, open.init));
-    if (open.init != 0) status = 1;
   }
   return status;
 }
@@ -152,23 +195,37 @@ int runInfo(HostSession &session, const ChartArgs &args) {
 std::unique_ptr<PlugInChartBase> openReady(HostSession &session, const std::string &command,
                                            const std::string &path) {
   std::string problem;
-  if (!checkChartFile(path, &problem)) {
+  if (!checkReadable(path, &problem)) {
     fail(session, command, problem);
-    return nullptr;
-  }
-  if (access(path.c_str(), R_OK) != 0) {
-    fail(session, command, "cannot read " + path + ": " + strerror(errno));
     return nullptr;
   }
   OpenChart open = openChart(session, path, 0);
   if (open.chart && open.init != 0) {
-    // The plug-in ends its chart messages with the chart's path.
-    const wxString reason = lastLogRecordEndingWith(wxString::FromUTF8(path));
-    fail(session, command,
-         "chart cannot be opened: " + path + (reason.empty() ? "" : " (" + utf8(reason) + ")"));
+    failToOpen(session, command, path);
     return nullptr;
   }
   return std::move(open.chart);
+}
+
+// Chart pixels are int-sized; a pixel farther out is no place on the chart's
+// projection that a plotter could show.
+constexpr double kMaxPixel = 2147483647.0;
+
+// The two numbers of an input line: a position ("lat lon", the latitude
+// within ±90, the longitude wrapped into -180..180) or a chart pixel ("x y").
+bool parseConvertLine(const std::string &line, bool position, double *a, double *b,
+                      std::string *problem) {
+  std::istringstream in(line);
+  std::string extra;
+  if (!(in >> *a >> *b) || (in >> extra) || !std::isfinite(*a) || !std::isfinite(*b)) {
+    *problem =
+        std::string("not two finite numbers (") + (position ? "lat lon" : "x y") + "): " + line;
+    return false;
+  }
+  if (position) return checkPosition(*a, b, problem);
+  if (std::fabs(*a) <= kMaxPixel && std::fabs(*b) <= kMaxPixel) return true;
+  *problem = "the pixel " + line + " lies beyond any chart (at most 2147483647 either way)";
+  return false;
 }
 
 int runConvert(HostSession &session, const std::string &command, const ChartArgs &args,
@@ -178,18 +235,18 @@ int runConvert(HostSession &session, const std::string &command, const ChartArgs
   std::unique_ptr<PlugInChartBase> chart = openReady(session, command, args.charts[0]);
   if (!chart) return 1;
   std::string line;
-  while (std::getline(std::cin, line)) {
-    std::istringstream in(line);
+  for (int number = 1; std::getline(std::cin, line); number++) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     double a, b;
-    if (!(in >> a >> b)) {
-      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-      return fail(session, command, "not two numbers: " + line);
-    }
+    if (!parseConvertLine(line, toPixels, &a, &b, &problem))
+      return fail(session, command, "line " + std::to_string(number) + ": " + problem);
     double first = 0, second = 0;
-    if (toPixels)
+    if (toPixels) {
       chart->latlong_to_chartpix(a, b, first, second);
-    else
+    } else {
       chart->chartpix_to_latlong(a, b, &first, &second);
+      second = std::remainder(second, 360.0);
+    }
     session.emit(jsonNumber(first) + " " + jsonNumber(second));
   }
   return 0;
@@ -246,6 +303,7 @@ int runBits(HostSession &session, const ChartArgs &args) {
                 decoded ? "cannot write " + args.output + ": " + strerror(writeError)
                         : "the plug-in could not decode the chart's pixels");
   }
+  warnUnreadableRows(session, "bits", args.charts[0]);
   session.emit(JsonObject()
                    .add("path", args.charts[0])
                    .add("output", args.output)
@@ -259,11 +317,20 @@ int runBits(HostSession &session, const ChartArgs &args) {
 
 // The PNG's bytes are made in memory and written here, so that a failure
 // to write is told as one, apart from a picture that could not be made.
-bool writePng(const wxBitmap &bitmap, const std::string &path, long long *bytes,
-              std::string *problem) {
+// zlib's fastest level: the best one took twenty times the render's time
+// for files a quarter smaller.
+bool writePng(const std::string &command, const wxBitmap &bitmap, const std::string &path,
+              long long *bytes, std::string *problem) {
   wxMemoryOutputStream png;
   wxImage image = bitmap.ConvertToImage();
-  if (!image.IsOk() || !image.SaveFile(png, wxBITMAP_TYPE_PNG)) {
+  image.SetOption(wxIMAGE_OPTION_PNG_COMPRESSION_LEVEL, 1);
+  bool made;
+  {
+    const bool large = (long long)image.GetWidth() * image.GetHeight() >= kLargePixels;
+    ElapsedTicker ticker("kavhost " + command + ": writing the PNG", large);
+    made = image.IsOk() && image.SaveFile(png, wxBITMAP_TYPE_PNG);
+  }
+  if (!made) {
     *problem = "the picture could not be made into a PNG";
     return false;
   }
@@ -358,11 +425,14 @@ int runRender(HostSession &session, const ChartArgs &args) {
       return fail(session, "render",
                   "the plug-in drew nothing for the view at " + jsonNumber(vp.clat) + "," +
                       jsonNumber(vp.clon));
+    warnOffChart(session, *chart, vp);
     if (frames) session.emit(JsonObject().add("frame", int(k)).add("ms", ms).str());
   }
+  warnUnreadableRows(session, "render", args.charts[0]);
   if (args.output.empty()) return 0;
   long long bytes = 0;
-  if (!writePng(last, args.output, &bytes, &problem)) return fail(session, "render", problem);
+  if (!writePng("render", last, args.output, &bytes, &problem))
+    return fail(session, "render", problem);
   session.emit(JsonObject()
                    .add("path", args.charts[0])
                    .add("output", args.output)
@@ -385,7 +455,7 @@ int runThumbnail(HostSession &session, const ChartArgs &args) {
   if (!thumbnail || !thumbnail->IsOk())
     return fail(session, "thumbnail", "the plug-in made no thumbnail of " + args.charts[0]);
   long long bytes = 0;
-  if (!writePng(*thumbnail, args.output, &bytes, &problem))
+  if (!writePng("thumbnail", *thumbnail, args.output, &bytes, &problem))
     return fail(session, "thumbnail", problem);
   session.emit(JsonObject()
                    .add("path", args.charts[0])

@@ -31,16 +31,25 @@ const Command kCommands[] = {
      "  --scheme S       rgb, day (the default), dusk or night\n"
      "  -o OUT.png       the picture to write\n"},
     {"thumbnail", "thumbnail CHART --size WxH [--scheme S] -o OUT.png",
-     "Writes the chart's overview bitmap, at most WxH, into a PNG.\n"},
+     "Writes the chart's overview bitmap into a PNG and prints a JSON line with its size:\n"
+     "the chart shrunk by the largest whole factor that keeps it at least WxH, so a side\n"
+     "may come out larger than asked (up to twice); a chart smaller than WxH is unscaled.\n"},
     {"bits", "bits CHART --rect X,Y,W,H [--scheme S] [--subsample N] -o FILE",
      "Writes the raw RGB pixels of a rectangle of the chart, clipped to the chart, and\n"
      "prints a JSON line with the rectangle written.\n"
      "  --rect X,Y,W,H   chart pixels; the part on the chart is written\n"
-     "  --subsample N    every Nth pixel of every Nth row\n"},
+     "  --subsample N    decodes only every Nth row; the rows between are written black,\n"
+     "                   so the file keeps the rectangle's full size (the thumbnail\n"
+     "                   command makes a smaller overview)\n"},
     {"topix", "topix CHART",
-     "Reads \"lat lon\" lines from standard input and prints the chart pixel of each.\n"},
+     "Reads \"lat lon\" lines from standard input and prints the chart pixel of each.\n"
+     "A latitude is within -90 to 90; a longitude beyond -180 to 180 wraps (up to a\n"
+     "million degrees). A line that is not two such numbers ends the command with its\n"
+     "line number.\n"},
     {"tolatlon", "tolatlon CHART",
-     "Reads \"x y\" chart pixel lines from standard input and prints the position of each.\n"},
+     "Reads \"x y\" chart pixel lines from standard input and prints the position of each,\n"
+     "the longitude within -180 to 180. A line that is not two finite numbers within\n"
+     "2147483647 either way ends the command with its line number.\n"},
     {"view",
      "view CHART... [--size WxH] [--scheme rgb|day|dusk|night] [--center LAT,LON --ppm P] "
      "[--script FILE]",
@@ -92,9 +101,11 @@ std::string hostUsage() {
       "  --config FILE     the host's configuration file\n"
       "  --data-dir DIR    the host's data folder (also of kavhost.log)\n"
       "  --choose-dir DIR  the folder chooser's answer\n"
-      "  --headless        no windows: message boxes go to standard error\n"
+      "  --headless        view and shop without windows: message boxes go to standard\n"
+      "                    error (the other commands never open windows)\n"
       "  --verbose         the plug-in's and the host's messages on standard error too\n"
-      "  --help            this text; kavhost COMMAND --help tells of one command\n\n"
+      "  --help            this text; kavhost COMMAND --help tells of one command\n"
+      "  --version         the version of kavhost\n\n"
       "Commands:\n";
   for (const Command &command : kCommands) {
     const std::string synopsis = command.synopsis;

@@ -10,40 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "bap_writer.h"
-#include "file_text.h"
-#include "kavhost_runs.h"
+#include "kavhost_cli_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kavtest::readFile;
 
-struct HostRun {
-  int status = -1;
-  std::string out, err;
-};
+using kavtest::HostRun;
+using kavtest::KavhostCliTest;
 
 constexpr char kCentre[] = "--center 50.35,-4.125 --ppm 0.05 --size 320x240";
-
-class KavhostCliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    kavtest::setHostTestEnvironment();
-    ASSERT_TRUE(bapfix::writeBap(chart(), bapfix::makeMercatorChart()));
-  }
-  // One run with its own standard error.
-  HostRun kavhost(const std::string &args) {
-    const size_t before = m_host.log().size();
-    const kavtest::CommandRun run = m_host.run(args);
-    return {run.status, run.out, m_host.log().substr(before)};
-  }
-  std::string path(const std::string &name) const { return m_host.path() + "/" + name; }
-  std::string chart() const { return path("chart.BAP"); }
-  std::string hostLog() const { return readFile(path("data/kavhost.log")); }
-
-  kavtest::KavhostFolder m_host{"kav-cli"};
-};
 
 const char *const kCommands[] = {"plugin", "info",  "scan",     "render", "thumbnail",
                                  "bits",   "topix", "tolatlon", "view",   "shop"};
