@@ -37,6 +37,9 @@ using Clock = std::chrono::steady_clock;
 constexpr long long kLargePixels = 4 << 20;
 constexpr size_t kManyCharts = 50;
 
+// libpng's PNG_FILTER_NONE, for wxImage's PNG filter option.
+constexpr int kPngNoFilter = 0x08;
+
 double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -179,8 +182,10 @@ int runInfo(HostSession &session, const ChartArgs &args) {
     return usageError(session, "info", problem);
   int status = 0;
   for (const std::string &path : args.charts) {
+    // Every chart has its line, those the plug-in was not given too.
     if (!checkReadable(path, &problem)) {
       status = fail(session, "info", problem);
+      session.emit(JsonObject().add("path", path).add("init", 2).add("error", problem).str());
       continue;
     }
     OpenChart open = openChart(session, path, args.headerOnly ? 1 : 0);
@@ -317,13 +322,14 @@ int runBits(HostSession &session, const ChartArgs &args) {
 
 // The PNG's bytes are made in memory and written here, so that a failure
 // to write is told as one, apart from a picture that could not be made.
-// zlib's fastest level: the best one took twenty times the render's time
-// for files a quarter smaller.
+// zlib's fastest level without row filters: three times as fast as the
+// default level for a picture a quarter larger (png_bench).
 bool writePng(const std::string &command, const wxBitmap &bitmap, const std::string &path,
               long long *bytes, std::string *problem) {
   wxMemoryOutputStream png;
   wxImage image = bitmap.ConvertToImage();
   image.SetOption(wxIMAGE_OPTION_PNG_COMPRESSION_LEVEL, 1);
+  image.SetOption(wxIMAGE_OPTION_PNG_FILTER, kPngNoFilter);
   bool made;
   {
     const bool large = (long long)image.GetWidth() * image.GetHeight() >= kLargePixels;

@@ -77,9 +77,11 @@ TEST_F(ChartReportsTest, InfoOfAChartThatCannotBeOpenedSaysWhyAndInventsNothing)
             std::string::npos)
       << several.err;
   const std::vector<std::string> lines = kavtest::lines(several.out);
-  ASSERT_EQ(lines.size(), 2u) << several.out;
+  ASSERT_EQ(lines.size(), 3u) << several.out;
   EXPECT_NE(lines[0].find("\"init\":0,\"name\":\"FIXTURE CHART\""), std::string::npos);
-  EXPECT_EQ(lines[1].find("native_scale"), std::string::npos);
+  EXPECT_EQ(lines[1], "{\"path\":\"" + path("none.BAP") + "\",\"init\":2,\"error\":\"cannot read " +
+                          path("none.BAP") + ": No such file or directory\"}");
+  EXPECT_EQ(lines[2].find("native_scale"), std::string::npos);
 }
 
 TEST_F(ChartReportsTest, ScanGivesEachFailedChartsReason) {

@@ -38,7 +38,8 @@ TEST(HeadlessTest, ChartCommandsShowNoWindowsEvenWithADisplay) {
     SCOPED_TRACE(command);
     const size_t before = host.log().size();
     const kavtest::CommandRun run = host.run(command, "", display.name());
-    EXPECT_EQ(run.status, 1);
+    // A box waiting for a click would keep the run until its time-out.
+    ASSERT_EQ(run.status, 1);
     EXPECT_NE(host.log().find("messagebox: kav_pi Message: ", before), std::string::npos)
         << host.log().substr(before);
   }

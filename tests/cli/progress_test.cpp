@@ -48,6 +48,9 @@ TEST_F(ProgressTest, LongWorkShowsProgressOnATerminalOnly) {
       {kavhost("render '" + path("large.BAP") +
                "' --center 50.35,-4.125 --ppm 0.2 --size 2100x2100 -o '" + path("l.png") + "'"),
        "kavhost render: drawing 2100x2100, "},
+      {kavhost("render '" + path("large.BAP") +
+               "' --center 50.35,-4.125 --ppm 0.2 --size 2100x2100 -o '" + path("l.png") + "'"),
+       "kavhost render: writing the PNG, "},
       {kavhost("scan '" + path("many") + "'"), "kavhost scan: chart 0 of 50 (0%)"},
       {KAV_BIN_DIR "/bapmake convert '" + path("large.KAP") + "'",
        "bapmake: reading 0 of 17 MB (0%)"},
