@@ -30,10 +30,6 @@ chart folders, renders into PNG pictures, position conversions and the
 chart shop. bapmake writes .BAP chart files: it converts BSB .KAP charts,
 writes generated test charts and the demo's chart set of a made-up harbour.")
 
-# A private plug-in in its own folder is no shared library for ldconfig,
-# but CPack writes ldconfig calls for any library below /usr/lib unless the
-# package brings maintainer scripts of its own; naming them (there are none
-# to add) keeps it from writing its own.
-set(CPACK_DEBIAN_PLUGIN_PACKAGE_CONTROL_EXTRA
-    ${CMAKE_BINARY_DIR}/debian/no-scripts/postinst ${CMAKE_BINARY_DIR}/debian/no-scripts/postrm)
+# No ldconfig calls for the private plug-in (see the script).
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/drop_ldconfig_scripts.cmake)
 include(CPack)
