@@ -72,16 +72,18 @@ bool parseCenter(const std::string &value, ChartArgs *out, std::string *problem)
   return true;
 }
 
-bool parseSize(const std::string &value, ChartArgs *out, std::string *problem) {
+// --size and --outsize: WIDTHxHEIGHT.
+bool parseSize(const std::string &option, const std::string &value, int *width, int *height,
+               std::string *problem) {
   std::vector<long long> v;
   if (!parseList<long long>(value, 'x', 2, parseWhole, &v) || v[0] < 1 || v[1] < 1 ||
       v[0] > kMaxViewSide || v[1] > kMaxViewSide) {
-    *problem = "--size takes WIDTHxHEIGHT in whole pixels from 1 to " +
+    *problem = option + " takes WIDTHxHEIGHT in whole pixels from 1 to " +
                std::to_string(kMaxViewSide) + ", not '" + value + "'";
     return false;
   }
-  out->width = int(v[0]);
-  out->height = int(v[1]);
+  *width = int(v[0]);
+  *height = int(v[1]);
   return true;
 }
 
@@ -96,15 +98,18 @@ bool parseRect(const std::string &value, ChartArgs *out, std::string *problem) {
   return true;
 }
 
-const std::set<std::string> kValueOptions = {
-    "--center", "--size", "--rect", "--ppm", "--scheme", "--subsample", "--skew", "-o", "--frames"};
+const std::set<std::string> kValueOptions = {"--center", "--size",   "--outsize",   "--rect",
+                                             "--ppm",    "--scheme", "--subsample", "--skew",
+                                             "-o",       "--frames"};
 
 bool parseValue(const std::string &option, const std::string &value, ChartArgs *out,
                 std::string *problem) {
   double real = 0;
   long long whole = 0;
   if (option == "--center") return parseCenter(value, out, problem);
-  if (option == "--size") return parseSize(value, out, problem);
+  if (option == "--size") return parseSize(option, value, &out->width, &out->height, problem);
+  if (option == "--outsize")
+    return parseSize(option, value, &out->outWidth, &out->outHeight, problem);
   if (option == "--rect") return parseRect(value, out, problem);
   if (option == "--ppm") {
     if (parseReal(value, &real) && real > 0) return out->ppm = real, true;

@@ -265,11 +265,66 @@ int bandRows(const wxRect &rect, int subsample) {
   return std::max(subsample, rows - rows % subsample);
 }
 
+// How writing a rectangle's pixels went.
+struct BitsWrite {
+  bool decoded = true, written = true;
+  int writeError = 0;
+  double ms = 0;
+};
+
+void writeRows(BitsWrite &w, FILE *file, const unsigned char *pixels, size_t bytes) {
+  if (w.decoded && fwrite(pixels, 1, bytes, file) != bytes) w.written = false, w.writeError = errno;
+}
+
+// The rectangle's rows band by band, so that a whole large chart never has
+// to sit in memory at once.
+void writeRectangle(PlugInChartBase &chart, const wxRect &rect, int subsample, FILE *file,
+                    BitsWrite &w) {
+  const int band = bandRows(rect, subsample);
+  const size_t rowBytes = size_t(rect.width) * 3;
+  std::vector<unsigned char> pixels(rowBytes * size_t(band));
+  kavprogress::ProgressLine progress(rect.height > band);
+  for (int y = 0; w.decoded && w.written && y < rect.height; y += band) {
+    progress.count("kavhost bits: rows", y, rect.height);
+    wxRect part(rect.x, rect.y + y, rect.width, std::min(band, rect.height - y));
+    // Rows between subsample steps stay zero, as in one whole buffer.
+    if (subsample > 1) std::fill(pixels.begin(), pixels.end(), 0);
+    const Clock::time_point start = Clock::now();
+    w.decoded = chart.GetChartBits(part, pixels.data(), subsample);
+    w.ms += millisecondsSince(start);
+    writeRows(w, file, pixels.data(), rowBytes * size_t(part.height));
+  }
+}
+
+// A copy of the rectangle at width x height by nearest pixels: output pixel
+// j takes the chart pixel under its centre, (j + 1/2) * W / width, as GDAL's
+// nearest resampling does; only the rows taken are decoded.
+void writeDecimated(PlugInChartBase &chart, const wxRect &rect, int width, int height, FILE *file,
+                    BitsWrite &w) {
+  std::vector<unsigned char> source(size_t(rect.width) * 3), row(size_t(width) * 3);
+  auto under = [](int k, int from, int to) { return int((2LL * k + 1) * from / (2LL * to)); };
+  kavprogress::ProgressLine progress((long long)rect.width * height >= kLargePixels);
+  for (int i = 0; w.decoded && w.written && i < height; i++) {
+    progress.count("kavhost bits: rows", i, height);
+    wxRect line(rect.x, rect.y + under(i, rect.height, height), rect.width, 1);
+    const Clock::time_point start = Clock::now();
+    w.decoded = chart.GetChartBits(line, source.data(), 1);
+    w.ms += millisecondsSince(start);
+    for (int j = 0; j < width; j++)
+      memcpy(&row[size_t(j) * 3], &source[size_t(under(j, rect.width, width)) * 3], 3);
+    writeRows(w, file, row.data(), row.size());
+  }
+}
+
 int runBits(HostSession &session, const ChartArgs &args) {
   std::string problem;
-  if (!checkShape(args, {{"--rect", "--scheme", "--subsample", "-o"}, {"--rect", "-o"}, true},
-                  &problem))
+  if (!checkShape(
+          args, {{"--rect", "--scheme", "--subsample", "--outsize", "-o"}, {"--rect", "-o"}, true},
+          &problem))
     return usageError(session, "bits", problem);
+  const bool decimated = args.given.count("--outsize") > 0;
+  if (decimated && args.given.count("--subsample"))
+    return usageError(session, "bits", "--subsample does not go with --outsize");
   if (!checkOutputFile(args.output, &problem)) return fail(session, "bits", problem);
   std::unique_ptr<PlugInChartBase> chart = openReady(session, "bits", args.charts[0]);
   if (!chart) return 1;
@@ -281,42 +336,28 @@ int runBits(HostSession &session, const ChartArgs &args) {
   chart->SetColorScheme(args.scheme, true);
   FILE *file = fopen(args.output.c_str(), "wb");
   if (!file) return fail(session, "bits", "cannot write " + args.output + ": " + strerror(errno));
-  const int band = bandRows(rect, args.subsample);
-  const size_t rowBytes = size_t(rect.width) * 3;
-  std::vector<unsigned char> pixels(rowBytes * size_t(band));
-  kavprogress::ProgressLine progress(rect.height > band);
-  double ms = 0;
-  bool decoded = true, written = true;
-  int writeError = 0;
-  for (int y = 0; decoded && written && y < rect.height; y += band) {
-    progress.count("kavhost bits: rows", y, rect.height);
-    wxRect part(rect.x, rect.y + y, rect.width, std::min(band, rect.height - y));
-    // Rows between subsample steps stay zero, as in one whole buffer.
-    if (args.subsample > 1) std::fill(pixels.begin(), pixels.end(), 0);
-    const Clock::time_point start = Clock::now();
-    decoded = chart->GetChartBits(part, pixels.data(), args.subsample);
-    ms += millisecondsSince(start);
-    const size_t bytes = rowBytes * size_t(part.height);
-    if (decoded && fwrite(pixels.data(), 1, bytes, file) != bytes)
-      written = false, writeError = errno;
-  }
-  if (fclose(file) != 0 && written) written = false, writeError = errno;
-  progress.clear();
-  if (!decoded || !written) {
+  BitsWrite w;
+  if (decimated)
+    writeDecimated(*chart, rect, args.outWidth, args.outHeight, file, w);
+  else
+    writeRectangle(*chart, rect, args.subsample, file, w);
+  if (fclose(file) != 0 && w.written) w.written = false, w.writeError = errno;
+  if (!w.decoded || !w.written) {
     removePartial(args.output);
     return fail(session, "bits",
-                decoded ? "cannot write " + args.output + ": " + strerror(writeError)
-                        : "the plug-in could not decode the chart's pixels");
+                w.decoded ? "cannot write " + args.output + ": " + strerror(w.writeError)
+                          : "the plug-in could not decode the chart's pixels");
   }
   warnUnreadableRows(session, "bits", args.charts[0]);
-  session.emit(JsonObject()
-                   .add("path", args.charts[0])
-                   .add("output", args.output)
-                   .add("rect", std::vector<double>{double(rect.x), double(rect.y),
-                                                    double(rect.width), double(rect.height)})
-                   .add("bytes", (long long)(rowBytes * size_t(rect.height)))
-                   .add("ms", ms)
-                   .str());
+  const int width = decimated ? args.outWidth : rect.width;
+  const int height = decimated ? args.outHeight : rect.height;
+  JsonObject json;
+  json.add("path", args.charts[0])
+      .add("output", args.output)
+      .add("rect", std::vector<double>{double(rect.x), double(rect.y), double(rect.width),
+                                       double(rect.height)});
+  if (decimated) json.add("outsize", std::vector<double>{double(width), double(height)});
+  session.emit(json.add("bytes", (long long)width * height * 3).add("ms", w.ms).str());
   return 0;
 }
 

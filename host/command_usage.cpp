@@ -34,13 +34,15 @@ const Command kCommands[] = {
      "Writes the chart's overview bitmap into a PNG and prints a JSON line with its size:\n"
      "the chart shrunk by the largest whole factor that keeps it at least WxH, so a side\n"
      "may come out larger than asked (up to twice); a chart smaller than WxH is unscaled.\n"},
-    {"bits", "bits CHART --rect X,Y,W,H [--scheme S] [--subsample N] -o FILE",
+    {"bits", "bits CHART --rect X,Y,W,H [--scheme S] [--subsample N | --outsize WxH] -o FILE",
      "Writes the raw RGB pixels of a rectangle of the chart, clipped to the chart, and\n"
      "prints a JSON line with the rectangle written.\n"
      "  --rect X,Y,W,H   chart pixels; the part on the chart is written\n"
      "  --subsample N    decodes only every Nth row; the rows between are written black,\n"
-     "                   so the file keeps the rectangle's full size (the thumbnail\n"
-     "                   command makes a smaller overview)\n"},
+     "                   so the file keeps the rectangle's full size\n"
+     "  --outsize WxH    a copy of the (clipped) rectangle at WxH by nearest pixels: each\n"
+     "                   pixel is the chart pixel under its centre, as GDAL's -outsize\n"
+     "                   with -r nearest\n"},
     {"topix", "topix CHART",
      "Reads \"lat lon\" lines from standard input and prints the chart pixel of each.\n"
      "A latitude is within -90 to 90; a longitude beyond -180 to 180 wraps (up to a\n"

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -234,6 +236,49 @@ TEST_F(ChartReportsTest, HelpTextsSayWhatTheCommandsDo) {
     ASSERT_EQ(sub.substr(y * row, row),
               y % 3 == 0 ? all.substr(y * row, row) : std::string(row, '\0'))
         << y;
+}
+
+// A decimated copy of a rectangle, against GDAL's nearest resampling of the
+// same chart's .KAP: a whole chart shrunk, a part at odd sizes, a part
+// enlarged.
+TEST_F(ChartReportsTest, BitsOutsizeIsGdalsNearestResampling) {
+  const char *charts = getenv("KAV_REAL_CHARTS");
+  if (!charts) GTEST_SKIP() << "KAV_REAL_CHARTS is not set";
+  if (system("command -v gdal_translate >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "gdal_translate is not installed";
+  for (const auto &entry : fs::directory_iterator(charts)) {
+    if (entry.path().extension() != ".BAP") continue;
+    const std::string bap = entry.path().string();
+    const std::string kap = entry.path().parent_path() / (entry.path().stem().string() + ".KAP");
+    if (!fs::exists(kap)) continue;
+    const HostRun info = kavhost("info --header-only '" + bap + "'");
+    const int width = int(kavtest::jsonNumber(info.out, "width"));
+    const int height = int(kavtest::jsonNumber(info.out, "height"));
+    ASSERT_GT(width, 60) << info.out;
+    const struct {
+      int x, y, w, h, outW, outH;
+    } cases[] = {{0, 0, width, height, 640, 480},
+                 {13, 17, width / 2, height / 3, 333, 257},
+                 {10, 10, 50, 40, 200, 160}};
+    for (const auto &c : cases) {
+      char rect[128], size[64];
+      snprintf(rect, sizeof rect, "%d,%d,%d,%d", c.x, c.y, c.w, c.h);
+      snprintf(size, sizeof size, "%dx%d", c.outW, c.outH);
+      SCOPED_TRACE(bap + " " + rect + " " + size);
+      const HostRun ours = kavhost("bits '" + bap + "' --scheme rgb --rect " + rect +
+                                   " --outsize " + size + " -o '" + path("ours.raw") + "'");
+      ASSERT_EQ(ours.status, 0) << ours.err;
+      EXPECT_EQ(kavtest::jsonNumber(ours.out, "bytes"), 3.0 * c.outW * c.outH);
+      const std::string gdal =
+          "gdal_translate -q -of ENVI -co INTERLEAVE=BIP -expand rgb -r nearest"
+          " -srcwin " +
+          std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.w) + " " +
+          std::to_string(c.h) + " -outsize " + std::to_string(c.outW) + " " +
+          std::to_string(c.outH) + " '" + kap + "' '" + path("gdal.raw") + "' >/dev/null 2>&1";
+      ASSERT_EQ(system(gdal.c_str()), 0);
+      EXPECT_TRUE(readFile(path("ours.raw")) == readFile(path("gdal.raw")));
+    }
+  }
 }
 
 }  // namespace
