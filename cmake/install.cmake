@@ -17,19 +17,32 @@ set(KAV_TOOLS_PACKAGE kav-pi-tools)
 find_program(KAV_HELP2MAN help2man REQUIRED)
 set(kav_man_dir ${CMAKE_BINARY_DIR}/man)
 set(kav_man_pages)
+# kavhost's page also holds each command's own --help.
+set(kav_commands ${kav_man_dir}/kavhost-commands.h2m)
+add_custom_command(OUTPUT ${kav_commands}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${kav_man_dir}
+  COMMAND ${CMAKE_COMMAND} -DKAVHOST=$<TARGET_FILE:kavhost> -DOUT=${kav_commands}
+          -P ${CMAKE_CURRENT_LIST_DIR}/debian/kavhost_commands.cmake
+  DEPENDS kavhost ${CMAKE_CURRENT_LIST_DIR}/debian/kavhost_commands.cmake
+  COMMENT "Collecting the help of kavhost's commands"
+  VERBATIM)
 foreach(program kavhost bapmake)
   if(program STREQUAL kavhost)
     set(summary "stand-in chart plotter host for the kav_pi plug-in")
+    set(include --include=${kav_commands})
+    set(included ${kav_commands})
   else()
     set(summary "write and convert .BAP raster chart files")
+    set(include)
+    set(included)
   endif()
   set(page ${kav_man_dir}/${program}.1.gz)
   add_custom_command(OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${kav_man_dir}
-    COMMAND ${KAV_HELP2MAN} --no-info --section=1 --name=${summary}
+    COMMAND ${KAV_HELP2MAN} --no-info --section=1 --name=${summary} ${include}
             --output=${kav_man_dir}/${program}.1 $<TARGET_FILE:${program}>
     COMMAND gzip -9nf ${kav_man_dir}/${program}.1
-    DEPENDS ${program}
+    DEPENDS ${program} ${included}
     COMMENT "Making the manual page of ${program}"
     VERBATIM)
   list(APPEND kav_man_pages ${page})

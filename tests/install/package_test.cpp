@@ -104,6 +104,13 @@ TEST_F(PackageTest, TheManualPagesAreTheProgramsOwnHelp) {
     EXPECT_NE(page.find(std::string(program) + " " KAV_VERSION), std::string::npos) << page;
     EXPECT_NE(page.find("--help"), std::string::npos) << page;
   }
+  // kavhost's page holds each command's own help too.
+  const std::string kavhost =
+      runCommand("zcat '" + unpacked + "/usr/share/man/man1/kavhost.1.gz' | MANWIDTH=200 man -l -")
+          .out;
+  for (const char *text : {"usage: kavhost bits CHART --rect X,Y,W,H", "--outsize WxH",
+                           "usage: kavhost shop", "--frames FILE"})
+    EXPECT_NE(kavhost.find(text), std::string::npos) << text << " in " << kavhost;
 }
 
 TEST_F(PackageTest, TheUnpackedPackagesWorkOnTheirOwn) {
