@@ -15,15 +15,19 @@ const Command kCommands[] = {
     {"plugin", "plugin", "Prints the plug-in's names, versions, capabilities and chart classes.\n"},
     {"info", "info [--header-only] CHART...",
      "Opens each chart as the plotter does and prints its details, one JSON line a chart.\n"
+     "A chart that cannot be opened has only its path, \"init\" and the reason in \"error\"\n"
+     "(also on standard error), and the status is 1.\n"
      "  --header-only    read the header alone, as the plotter's chart database does\n"},
     {"scan", "scan DIR...",
      "Opens every .BAP chart below the folders (any letter case), header only, and prints\n"
-     "one JSON line a chart and a closing count.\n"},
+     "one JSON line a chart and a closing count; a chart that fails has its reason in\n"
+     "\"error\".\n"},
     {"render",
      "render CHART --center LAT,LON --ppm P --size WxH [--skew DEG] [--scheme S] -o OUT.png\n"
      "render CHART --frames FILE --size WxH [--skew DEG] [--scheme S] [-o OUT.png]",
      "Draws one view of the chart into a PNG and prints a JSON line for it, or draws the\n"
-     "views of a frames file (\"lat lon ppm\" per line) and prints each frame's time.\n"
+     "views of a frames file (\"lat lon ppm\" per line) and prints each frame's time. A\n"
+     "view wholly off the chart, or a chart with rows that cannot be read, gets a warning.\n"
      "  --center LAT,LON the view's centre in degrees; latitude within -90 to 90\n"
      "  --ppm P          view pixels per metre, above 0\n"
      "  --size WxH       the picture in whole pixels, each side 1 to 16384\n"
