@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bap_writer.h"
 #include "file_text.h"
@@ -33,6 +34,17 @@ class KavhostCliTest : public ::testing::Test {
   // The 640x480 chart of 50.3 to 50.4 N, 4.2 to 4.05 W.
   std::string chart() const { return path("chart.BAP"); }
   std::string hostLog() const { return readFile(path("data/kavhost.log")); }
+  // `kavhost scan` of the folder opens these charts, each once, and no other.
+  void expectScanFinds(const std::string &folder, const std::vector<std::string> &charts) {
+    const HostRun run = kavhost("scan '" + path(folder) + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string &name : charts)
+      EXPECT_NE(run.out.find("{\"path\":\"" + path(name) + "\",\"init\":0"), std::string::npos)
+          << name << run.out;
+    EXPECT_NE(run.out.find("{\"count\":" + std::to_string(charts.size()) + ",\"failed\":0,"),
+              std::string::npos)
+        << run.out;
+  }
 
   KavhostFolder m_host{"kav-cli"};
 };
