@@ -16,6 +16,7 @@ packages=(
   gdal-bin
   dpkg-dev
   libzip-dev
+  unzip libarchive-tools
   libgdal-dev
   clang libclang-rt-14-dev
   # the manual pages of kavhost and bapmake, made from their --help
