@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include <wx/log.h>
+
 #include "chart_raster.h"
 #include "chart_rounding.h"
 #include "chart_xtr1.h"
@@ -72,11 +74,20 @@ wxBitmap &ChartXTR1::RenderRegionView(const PlugIn_ViewPort &VPoint, const wxReg
   wxCriticalSectionLocker lock(m_chart_lock);
   if (!m_raster || !drawable(VPoint)) return m_dummy_bitmap;
   try {
-    return renderRegion(VPoint, Region);
+    wxBitmap &bitmap = renderRegion(VPoint, Region);
+    noteUnreadableRows();
+    return bitmap;
   } catch (const std::bad_alloc &) {
     m_cache_valid = false;
     return m_dummy_bitmap;
   }
+}
+
+// Once per chart, so that the plotter's log tells why a view has black rows.
+void ChartXTR1::noteUnreadableRows() {
+  if (m_unreadable_logged || m_raster->unreadableRows() == 0) return;
+  m_unreadable_logged = true;
+  wxLogMessage("%s", "   KAV_PI: chart rows could not be read, drawn black: " + m_FullPath);
 }
 
 wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion &Region) {
@@ -85,7 +96,8 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
   PrepareViewport(VPoint);
   const wxRect dest(0, 0, VPoint.pix_width, VPoint.pix_height);
   const double f = m_piraster_scale_factor;
-  if (m_debug_trace) trace("%d RenderRegion  ScaleType:  %d   factor:  %g\n", s_render_count++, 1, f);
+  if (m_debug_trace)
+    trace("%d RenderRegion  ScaleType:  %d   factor:  %g\n", s_render_count++, 1, f);
 
   if (std::fabs(m_last_view_ppm - VPoint.view_scale_ppm) > 1e-9 || m_last_dest_rect != dest)
     m_cache_valid = false;
@@ -148,7 +160,8 @@ void ChartXTR1::GetValidCanvasRegion(const PlugIn_ViewPort &VPoint, wxRegion *pV
   if (chartRight < right) right = chartRight;
   if (chartBottom < bottom) bottom = chartBottom;
   pValidRegion->Clear();
-  if (right > left && bottom > top) pValidRegion->Union(wxRect(left, top, right - left, bottom - top));
+  if (right > left && bottom > top)
+    pValidRegion->Union(wxRect(left, top, right - left, bottom - top));
 }
 
 bool ChartXTR1::WouldRenderChange(const PlugIn_ViewPort &previous,
@@ -156,6 +169,5 @@ bool ChartXTR1::WouldRenderChange(const PlugIn_ViewPort &previous,
   wxRect before, after;
   ComputeSourceRectangle(previous, &before);
   ComputeSourceRectangle(proposed, &after);
-  return !(before == after && m_cache_valid &&
-           previous.view_scale_ppm == proposed.view_scale_ppm);
+  return !(before == after && m_cache_valid && previous.view_scale_ppm == proposed.view_scale_ppm);
 }

@@ -111,10 +111,12 @@ bool ChartXTR1::GetChartBits(wxRect &source, unsigned char *pPix, int sub_samp) 
   const int written = source.height > 0 ? (source.height + step - 1) / step : 0;
   const int64_t pixels = int64_t(written) * (std::max(source.width, 0) + kRowReadPixels);
   const size_t rowBytes = size_t(std::max(source.width, 0)) * 3;
-  return runInBands(written, pixels, [&](int first, int end) {
+  const bool ok = runInBands(written, pixels, [&](int first, int end) {
     const int top = first * step;
     const int rows = std::min(end * step, source.height) - top;
     const wxRect band(source.x, source.y + top, source.width, rows);
     return m_raster->GetChartBitsNoLock(band, pPix + size_t(top) * rowBytes, sub_samp);
   });
+  noteUnreadableRows();
+  return ok;
 }

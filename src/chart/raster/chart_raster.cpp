@@ -32,7 +32,10 @@ bool ChartRaster::readRowBytes(std::vector<uint8_t> &bytes, int row) {
 std::shared_ptr<const CachedRow> ChartRaster::fetchRow(int row) {
   try {
     auto entry = std::make_shared<CachedRow>();
-    if (!readRowBytes(entry->rowBytes, row)) return nullptr;
+    if (!readRowBytes(entry->rowBytes, row)) {
+      m_unreadable_rows.fetch_add(1, std::memory_order_relaxed);
+      return nullptr;
+    }
     entry->firstRun = BlockEntry{
         uint32_t(raster_runs::skipRowNumber(entry->rowBytes.data(), entry->rowBytes.size())), 0};
     if (entry->rowBytes.size() > kIndexedRowBytes)
@@ -60,8 +63,9 @@ void ChartRaster::buildBlockIndex(const CachedRow &entry) const {
   int x = 0, boundary = kBlock;
   while (x < m_width) {
     const size_t runStart = p;
-    const uint32_t n =
-        p + 1 < size && bytes[p] != 0 ? readRun(bytes, size, p, m_color_bits, uint32_t(m_width)) : 0;
+    const uint32_t n = p + 1 < size && bytes[p] != 0
+                           ? readRun(bytes, size, p, m_color_bits, uint32_t(m_width))
+                           : 0;
     // The row ends here: the slots left keep the row start, so later spans
     // are decoded from there.
     if (n == 0) return;

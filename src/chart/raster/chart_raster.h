@@ -4,6 +4,7 @@
 // selected palette. Several threads may read one raster at once.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,10 @@ class ChartRaster {
   // row of a full-size buffer is written.
   bool GetChartBitsNoLock(const wxRect &source, unsigned char *pixels, int subSample);
 
+  // The reads of rows that could not be read (a row table pointing outside
+  // the file), so far; such rows are drawn black.
+  uint64_t unreadableRows() const { return m_unreadable_rows.load(std::memory_order_relaxed); }
+
   int width() const { return m_width; }
   int height() const { return m_height; }
   size_t cachedBytes() const { return m_row_cache.bytes(); }
@@ -84,4 +89,5 @@ class ChartRaster {
   bool m_use_row_cache;
   const Palette *m_palette = nullptr;
   RowCache m_row_cache;
+  std::atomic<uint64_t> m_unreadable_rows{0};
 };
