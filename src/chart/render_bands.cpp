@@ -13,6 +13,7 @@
 #include "chart_xtr1.h"
 #include "pixel_cache.h"
 #include "pixel_fill.h"
+#include "render_bands.h"
 #include "render_pool.h"
 #include "scaled_render.h"
 
@@ -26,10 +27,10 @@ constexpr int64_t kBandPixels = 16384;
 constexpr int kBandsPerThread = 4;
 
 // Reading a chart row costs about as much as drawing this many pixels, a
-// black pixel off the chart a sixteenth of one: a narrow strip's cost is
-// mostly its rows, a view far beyond the chart's edge mostly black.
+// black pixel off the chart what its memset costs, a thirty-second of one: a
+// narrow strip's cost is mostly its rows, a view far off the chart little.
 constexpr int64_t kRowReadPixels = 128;
-constexpr int64_t kBlackPerDrawn = 16;
+constexpr int64_t kBlackPerDrawn = 32;
 
 // Of the view columns (or rows) [first, end), those [on0, on1) whose chart
 // pixel, origin + j x factor, lies in [0, size).
@@ -87,20 +88,32 @@ bool runInBands(int units, int64_t pixels, const Fill &fill) {
 
 }  // namespace
 
+bool runOnRenderThreads(int rows, int64_t pixels, const std::function<bool(int, int)> &fill) {
+  return runInBands(rows, pixels, fill);
+}
+
 // A view the scaler cannot fill (its source rounds to nothing) is black,
 // never what the buffer held before.
 bool ChartXTR1::renderScaled(const wxRect &source, const wxRect &dest, int stride, double factor,
                              int scale_type) {
-  unsigned char *out = m_pixel_cache->data();
   const double r = m_piraster_scale_factor;
-  const bool ok = runInBands(dest.height, drawingCost(*m_raster, source, dest, factor, scale_type),
-                             [&](int first, int end) {
-                               const wxRect band(dest.x, dest.y + first, dest.width, end - first);
-                               return RenderScaledRect(*m_raster, out, source, band, stride, factor,
-                                                       scale_type, r);
-                             });
-  if (!ok && out)
-    fillBlackRect(out, stride, m_pixel_cache->height(), dest.x, dest.y, dest.width, dest.height);
+  bool ok = true;
+  m_pixel_cache->drawInto(dest, [&](const ViewPiece &piece) {
+    const wxRect &E = piece.view;
+    ok = runInBands(E.height, drawingCost(*m_raster, source, E, factor, scale_type),
+                    [&](int first, int end) {
+                      const wxRect band(E.x, E.y + first, E.width, end - first);
+                      return RenderScaledRect(*m_raster, piece.out, source, band, stride, factor,
+                                              scale_type, r, piece.shiftX, piece.shiftY);
+                    }) &&
+         ok;
+  });
+  if (!ok)
+    m_pixel_cache->drawInto(dest, [&](const ViewPiece &piece) {
+      const wxRect &E = piece.view;
+      fillBlackRect(piece.out, piece.stride, m_pixel_cache->height(), E.x + piece.shiftX,
+                    E.y + piece.shiftY, E.width, E.height);
+    });
   return ok;
 }
 

@@ -52,6 +52,9 @@ class ChartRaster {
   // The chart pixels of `source`, black outside the chart; every subSample-th
   // row of a full-size buffer is written.
   bool GetChartBitsNoLock(const wxRect &source, unsigned char *pixels, int subSample);
+  // Row source.y of the rectangle alone, each pixel written once; false when
+  // the row cannot be read, its chart part then left as it was.
+  bool GetChartRow(const wxRect &source, unsigned char *pixels);
 
   int width() const { return m_width; }
   int height() const { return m_height; }
@@ -74,7 +77,7 @@ class ChartRaster {
   template <typename Emit>
   void decodeSpan(const CachedRow &entry, int xStart, int xEnd, Emit &&emit) const;
   uint32_t colourOf(int index) const { return m_palette ? m_palette->entry(index) : 0; }
-  void readRowInto(unsigned char *dst, int row, const wxRect &source, int subSample);
+  bool readRowInto(unsigned char *dst, int row, const wxRect &source, int subSample);
 
   RowSource m_source;
   const RowOffsets &m_offsets;

@@ -111,8 +111,7 @@ bool renderMagnified(ChartRaster &raster, const ScaleTarget &t, const wxRect &S,
     previous = si;
     unsigned char *decoded = straight ? dst : scratch.data();
     const wxRect source(S.x + left, S.y + si, columns, 1);
-    fillBlack(decoded, columns);
-    raster.GetChartBitsNoLock(source, decoded, 1);
+    if (!raster.GetChartRow(source, decoded)) fillBlack(decoded, columns);
     if (straight) continue;
     for (size_t k = 0; k < column.size(); ++k)
       std::memcpy(dst + k * 3, scratch.data() + size_t(column[k]) * 3, 3);
@@ -124,12 +123,12 @@ bool renderMagnified(ChartRaster &raster, const ScaleTarget &t, const wxRect &S,
 
 bool RenderScaledRect(ChartRaster &raster, unsigned char *out, const wxRect &source,
                       const wxRect &dest, int stride, double factor, int scaleType,
-                      double rasterScaleFactor) {
+                      double rasterScaleFactor, int shiftX, int shiftY) {
   if (!out || stride <= 0 || !(factor > 0) || !std::isfinite(factor)) return false;
   const int destWidth = roundHalfAway(source.width / factor);
   const int destHeight = roundHalfAway(source.height / factor);
   if (destWidth <= 0 || destHeight <= 0) return false;
-  const ScaleTarget target{out, stride};
+  const ScaleTarget target{out, stride, shiftX, shiftY};
   const wxRect E = clipToStride(dest, stride);
   // Scratch memory that cannot be had renders nothing.
   try {

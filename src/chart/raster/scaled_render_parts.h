@@ -8,11 +8,13 @@
 
 #include "chart_raster.h"
 
+// View pixel (i, j) lies at buffer pixel (i + shiftY, j + shiftX).
 struct ScaleTarget {
   unsigned char *out;
   int stride;
+  int shiftX = 0, shiftY = 0;
   unsigned char *pixel(int i, int j) const {
-    return out + (size_t(i) * size_t(stride) + size_t(j)) * 3;
+    return out + (size_t(i + shiftY) * size_t(stride) + size_t(j + shiftX)) * 3;
   }
 };
 
