@@ -99,7 +99,7 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
 
   if (m_cache_valid && Region == m_last_region && m_source_rect == cache_rect) {
     trace("  Using Current PixelCache\n");
-    return m_pixel_cache->GetBitmap(runOnRenderThreads);
+    return m_pixel_cache->GetBitmap();
   }
   m_last_region = Region;
   const int nRect = regionRectCount(Region);
@@ -115,15 +115,14 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
       const wxRect part = it.GetRect().Intersect(dest);
       if (!part.IsEmpty()) renderScaled(m_source_rect, part, dest.width, f, SCALE_SUBSAMPLE);
     }
-    m_pixel_cache->InvalidateBitmap();
     m_cached_scale_type = SCALE_SUBSAMPLE;
     cache_rect = m_source_rect;
     m_cache_valid = false;
-    return m_pixel_cache->GetBitmap(runOnRenderThreads);
+    return m_pixel_cache->GetBitmap();
   }
   trace("  Render Region By GVUC\n");
   GetViewUsingCache(m_source_rect, dest, Region, SCALE_SMOOTH);
-  return m_pixel_cache->GetBitmap(runOnRenderThreads);
+  return m_pixel_cache->GetBitmap();
 }
 
 namespace {
@@ -152,7 +151,6 @@ bool ChartXTR1::RenderFullView(const wxRect &source, const wxRect &dest, int sca
   m_pixel_cache->blackenOutside(part, runOnRenderThreads);
   if (!part.IsEmpty()) renderScaled(source, part, dest.width, factor, scale_type);
   m_pixel_cache->MarkDrawn();
-  m_pixel_cache->InvalidateBitmap();
   cache_rect = source;
   m_cache_rect_scaled = dest;
   m_cached_scale_type = scale_type;

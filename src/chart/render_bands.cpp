@@ -96,24 +96,20 @@ bool runOnRenderThreads(int rows, int64_t pixels, const std::function<bool(int, 
 // never what the buffer held before.
 bool ChartXTR1::renderScaled(const wxRect &source, const wxRect &dest, int stride, double factor,
                              int scale_type) {
+  const ViewTarget target = m_pixel_cache->drawInto(dest, runOnRenderThreads);
+  if (!target.out) return false;
   const double r = m_piraster_scale_factor;
-  bool ok = true;
-  m_pixel_cache->drawInto(dest, [&](const ViewPiece &piece) {
-    const wxRect &E = piece.view;
-    ok = runInBands(E.height, drawingCost(*m_raster, source, E, factor, scale_type),
-                    [&](int first, int end) {
-                      const wxRect band(E.x, E.y + first, E.width, end - first);
-                      return RenderScaledRect(*m_raster, piece.out, source, band, stride, factor,
-                                              scale_type, r, piece.shiftX, piece.shiftY);
-                    }) &&
-         ok;
-  });
-  if (!ok)
-    m_pixel_cache->drawInto(dest, [&](const ViewPiece &piece) {
-      const wxRect &E = piece.view;
-      fillBlackRect(piece.out, piece.stride, m_pixel_cache->height(), E.x + piece.shiftX,
-                    E.y + piece.shiftY, E.width, E.height);
-    });
+  const bool ok = runInBands(dest.height, drawingCost(*m_raster, source, dest, factor, scale_type),
+                             [&](int first, int end) {
+                               const wxRect band(dest.x, dest.y + first, dest.width, end - first);
+                               return RenderScaledRect(*m_raster, target.out, source, band, stride,
+                                                       factor, scale_type, r, target.pitch);
+                             });
+  if (!ok) {
+    const wxRect black = dest.Intersect(wxRect(0, 0, stride, m_pixel_cache->height()));
+    for (int y = black.y; y <= black.GetBottom(); ++y)
+      fillBlack(target.out + size_t(y) * target.pitch + size_t(black.x) * 3, black.width);
+  }
   return ok;
 }
 

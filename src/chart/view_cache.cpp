@@ -1,12 +1,13 @@
 // GetViewUsingCache: a view panned by whole pixels at an integer
-// downsampling factor turns the ring of cached pixels and renders only the
-// strips that came into view; anything else is rendered whole.
+// downsampling factor copies the cached pixels once, moved, and renders
+// only the strips that came into view; anything else is rendered whole.
 #include <cmath>
 #include <cstdlib>
 
 #include "chart_rounding.h"
 #include "chart_xtr1.h"
 #include "pixel_cache.h"
+#include "render_bands.h"
 #include "scaled_render.h"
 
 using chart_rounding::roundHalfAway;
@@ -60,12 +61,11 @@ bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest, cons
   trace("    GVUC Using raster data cache\n");
   // The exposed strips are drawn whatever the region: the cache is marked
   // valid for the whole view, which a later call with a larger region shows.
-  m_pixel_cache->scroll(dx, dy);
+  m_pixel_cache->scroll(dx, dy, runOnRenderThreads);
 
   if (S.y != cache_rect.y) {
     const wxRect strip(D.x, ys > 0 ? hp - dy : 0, D.width, std::abs(dy));
     renderScaled(S, strip, wp, cs1d, scale_type);
-    m_pixel_cache->InvalidateBitmap();
     cache_rect.y = S.y;
     m_cache_rect_scaled = D;
     m_cache_valid = true;
@@ -73,7 +73,6 @@ bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest, cons
   if (S.x != cache_rect.x) {
     const wxRect strip(xs > 0 ? wp - dx : 0, D.y, std::abs(dx), D.height);
     renderScaled(S, strip, wp, cs1d, scale_type);
-    m_pixel_cache->InvalidateBitmap();
     cache_rect = S;
     m_cache_rect_scaled = D;
     m_cache_valid = true;

@@ -123,12 +123,12 @@ bool renderMagnified(ChartRaster &raster, const ScaleTarget &t, const wxRect &S,
 
 bool RenderScaledRect(ChartRaster &raster, unsigned char *out, const wxRect &source,
                       const wxRect &dest, int stride, double factor, int scaleType,
-                      double rasterScaleFactor, int shiftX, int shiftY) {
+                      double rasterScaleFactor, size_t pitch) {
   if (!out || stride <= 0 || !(factor > 0) || !std::isfinite(factor)) return false;
   const int destWidth = roundHalfAway(source.width / factor);
   const int destHeight = roundHalfAway(source.height / factor);
   if (destWidth <= 0 || destHeight <= 0) return false;
-  const ScaleTarget target{out, stride, shiftX, shiftY};
+  const ScaleTarget target{out, stride, pitch ? pitch : size_t(stride) * 3};
   const wxRect E = clipToStride(dest, stride);
   // Scratch memory that cannot be had renders nothing.
   try {

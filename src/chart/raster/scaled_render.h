@@ -11,8 +11,8 @@
 // `stride` pixels) from the chart rectangle `source` shown at `factor` chart
 // pixels per view pixel. Magnification steps through the chart by
 // `rasterScaleFactor`, the chart's own rounded factor. False when the
-// destination would have no pixels or scratch memory cannot be had. View
-// pixel (i, j) is written at buffer pixel (i + shiftY, j + shiftX).
+// destination would have no pixels or scratch memory cannot be had. Rows
+// lie `pitch` bytes apart, stride x 3 when it is 0.
 bool RenderScaledRect(ChartRaster &raster, unsigned char *out, const wxRect &source,
                       const wxRect &dest, int stride, double factor, int scaleType,
-                      double rasterScaleFactor, int shiftX = 0, int shiftY = 0);
+                      double rasterScaleFactor, size_t pitch = 0);

@@ -8,14 +8,12 @@
 
 #include "chart_raster.h"
 
-// View pixel (i, j) lies at buffer pixel (i + shiftY, j + shiftX).
+// Rows of `stride` pixels, `pitch` bytes apart.
 struct ScaleTarget {
   unsigned char *out;
   int stride;
-  int shiftX = 0, shiftY = 0;
-  unsigned char *pixel(int i, int j) const {
-    return out + (size_t(i + shiftY) * size_t(stride) + size_t(j + shiftX)) * 3;
-  }
+  size_t pitch;
+  unsigned char *pixel(int i, int j) const { return out + size_t(i) * pitch + size_t(j) * 3; }
 };
 
 // Box averaging of n x n chart pixels, n = max(trunc(factor), 2).

@@ -1,8 +1,5 @@
 #include "view_memory.h"
 
-#include <sys/mman.h>
-
-#include <algorithm>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -13,6 +10,7 @@ namespace {
 constexpr size_t kKeptSurfaces = 4;
 
 std::mutex g_kept_lock;
+
 // Never destroyed: the kept bitmaps must not outlive the toolkit at exit.
 std::vector<std::unique_ptr<ViewSurface>> &keptSurfaces() {
   static auto *kept = new std::vector<std::unique_ptr<ViewSurface>>;
@@ -24,28 +22,7 @@ bool heldHereAlone(const wxBitmap &bitmap) {
   return ref && ref->GetRefCount() == 1;
 }
 
-void dropIfShared(ViewBitmap &b) {
-  if (b.bitmap && !heldHereAlone(*b.bitmap)) b.bitmap.reset();
-}
-
 }  // namespace
-
-ViewPages::ViewPages(size_t bytes) : m_bytes(bytes) {
-  if (bytes == 0) return;
-  void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-  madvise(p, bytes, MADV_HUGEPAGE);
-#endif
-  m_data = static_cast<unsigned char *>(p);
-}
-
-ViewPages::~ViewPages() {
-  if (m_data) munmap(m_data, m_bytes);
-}
-
-ViewSurface::ViewSurface(int w, int h)
-    : width(w), height(h), pages(size_t(std::max(w, 0)) * size_t(std::max(h, 0)) * 3) {}
 
 std::unique_ptr<ViewSurface> takeViewSurface(int width, int height) {
   {
@@ -66,9 +43,11 @@ std::unique_ptr<ViewSurface> takeViewSurface(int width, int height) {
 }
 
 void keepViewSurface(std::unique_ptr<ViewSurface> surface) {
-  if (!surface || !surface->pages.data()) return;
-  dropIfShared(surface->shown);
-  dropIfShared(surface->spare);
+  if (!surface) return;
+  for (ViewFrame &frame : surface->frames)
+    if (frame.bitmap && !heldHereAlone(*frame.bitmap)) frame.bitmap.reset();
+  if (!surface->frames[surface->current].bitmap) surface->current = 1 - surface->current;
+  if (!surface->frames[surface->current].bitmap) return;
   std::unique_ptr<ViewSurface> oldest;
   std::lock_guard<std::mutex> lock(g_kept_lock);
   auto &kept = keptSurfaces();
