@@ -135,7 +135,8 @@ wxRect chartPart(const wxRect &S, const wxRect &D, double factor, int width, int
   const double margin = std::max(factor, 1.0) + 2;
   auto span = [&](int origin, int size, int viewSize, int &a, int &b) {
     a = int(std::clamp(std::floor((-margin - origin) / factor), 0.0, double(viewSize)));
-    b = int(std::clamp(std::ceil((size + margin - origin) / factor) + 1, double(a), double(viewSize)));
+    const double end = std::ceil((size + margin - origin) / factor) + 1;
+    b = int(std::clamp(end, double(a), double(viewSize)));
   };
   int x0, x1, y0, y1;
   span(S.x, width, D.width, x0, x1);

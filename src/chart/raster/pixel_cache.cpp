@@ -43,8 +43,8 @@ std::vector<wxRect> outside(const wxRect &from, const wxRect &keep) {
       wxRect(from.x, k.GetBottom() + 1, from.width, from.GetBottom() - k.GetBottom()),
       wxRect(from.x, k.y, k.x - from.x, k.height),
       wxRect(k.GetRight() + 1, k.y, from.GetRight() - k.GetRight(), k.height)};
-  parts.erase(std::remove_if(parts.begin(), parts.end(), [](const wxRect &r) { return r.IsEmpty(); }),
-              parts.end());
+  const auto empty = [](const wxRect &r) { return r.IsEmpty(); };
+  parts.erase(std::remove_if(parts.begin(), parts.end(), empty), parts.end());
   return parts;
 }
 
