@@ -56,6 +56,10 @@ class ChartRaster {
   // the row cannot be read, its chart part then left as it was.
   bool GetChartRow(const wxRect &source, unsigned char *pixels);
 
+  // Reads the rows of [first, end) not yet cached with one read where they
+  // lie side by side, and keeps them: a band's rows in one go.
+  void fetchRows(int first, int end);
+
   int width() const { return m_width; }
   int height() const { return m_height; }
   size_t cachedBytes() const { return m_row_cache.bytes(); }
@@ -66,10 +70,14 @@ class ChartRaster {
   static constexpr int kBlock = 512;
   // Rows of at most this many bytes hold at most as many runs and get no index.
   static constexpr size_t kIndexedRowBytes = 128;
+  // The most bytes read at once for the rows of a band.
+  static constexpr uint64_t kFetchBytes = uint64_t(4) << 20;
   using BlockEntry = CachedRow::BlockEntry;
 
   std::shared_ptr<const CachedRow> rowEntry(int row);
   std::shared_ptr<const CachedRow> fetchRow(int row);
+  std::shared_ptr<CachedRow> entryOf(std::vector<uint8_t> bytes) const;
+  int adjacentRows(int first, int end) const;
   bool readRowBytes(std::vector<uint8_t> &bytes, int row);
   void buildBlockIndex(const CachedRow &entry) const;
   const BlockEntry &spanStart(const CachedRow &entry, int xStart) const;

@@ -119,6 +119,22 @@ bool renderMagnified(ChartRaster &raster, const ScaleTarget &t, const wxRect &S,
   return true;
 }
 
+// The chart rows a band of smooth averages or of magnification reads lie
+// side by side: they are read together first. Subsampled rows lie apart.
+void fetchBandRows(ChartRaster &raster, const wxRect &S, const wxRect &E, double factor,
+                   int scaleType, double r) {
+  if (E.height <= 0) return;
+  const int last = E.y + E.height - 1;
+  if (factor <= 1) {
+    if (!(r > 0) || !std::isfinite(r) || S.height <= 0) return;
+    auto rowOf = [&](int i) { return std::clamp(truncToInt(i * r), 0, S.height - 1); };
+    raster.fetchRows(S.y + rowOf(E.y), S.y + rowOf(last) + 1);
+  } else if (scaleType == SCALE_SMOOTH) {
+    const int n = std::max(truncToInt(factor), 2);
+    raster.fetchRows(S.y + truncToInt(E.y * factor), S.y + truncToInt(last * factor) + n);
+  }
+}
+
 }  // namespace
 
 bool RenderScaledRect(ChartRaster &raster, unsigned char *out, const wxRect &source,
@@ -132,6 +148,7 @@ bool RenderScaledRect(ChartRaster &raster, unsigned char *out, const wxRect &sou
   const wxRect E = clipToStride(dest, stride);
   // Scratch memory that cannot be had renders nothing.
   try {
+    fetchBandRows(raster, source, E, factor, scaleType, rasterScaleFactor);
     if (factor <= 1) return renderMagnified(raster, target, source, E, rasterScaleFactor);
     if (scaleType == SCALE_SMOOTH)
       renderSmooth(raster, target, source, E, factor, destWidth);
