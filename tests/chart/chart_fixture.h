@@ -13,7 +13,11 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <memory>
+
 #include "bap_writer.h"
+#include "chart_engine.h"
+#include "chart_viewports.h"
 #include "chart_xtr1.h"
 #include "kav_globals.h"
 #include "log_recorder.h"
@@ -72,6 +76,27 @@ class ChartTest : public ::testing::Test {
   static std::string s_dir;
   kavtest::LogRecorder m_log;
   wxLog *m_oldLog = nullptr;
+};
+
+// Charts drawn with the plug-in's render threads, which end with each test.
+class EngineChartTest : public ChartTest {
+ protected:
+  void TearDown() override {
+    stopChartEngine();
+    ChartTest::TearDown();
+  }
+  std::unique_ptr<TestChart> openPath(const std::string &path) {
+    std::unique_ptr<TestChart> chart(new TestChart);
+    EXPECT_EQ(0, chart->Init(path, 0)) << path;
+    return chart;
+  }
+  // A view centred (dx, dy) chart pixels off the point at fractions (cx, cy)
+  // of the chart's size.
+  PlugIn_ViewPort viewAt(TestChart &chart, double cx, double cy, int w, int h, double factor,
+                         double dx, double dy) {
+    return kavtest::viewOn(chart, chart.m_pix_per_metre, cx * chart.GetSize_X() + 0.25 + dx,
+                           cy * chart.GetSize_Y() + 0.25 + dy, w, h, factor);
+  }
 };
 
 inline std::string ChartTest::s_dir;

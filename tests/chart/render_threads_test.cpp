@@ -40,20 +40,10 @@ struct Rendered {
   }
 };
 
-class RenderThreadsTest : public ChartTest {
+class RenderThreadsTest : public EngineChartTest {
  protected:
-  void TearDown() override {
-    stopChartEngine();
-    ChartTest::TearDown();
-  }
-  std::unique_ptr<TestChart> openPath(const std::string &path) {
-    std::unique_ptr<TestChart> chart(new TestChart);
-    EXPECT_EQ(0, chart->Init(path, 0)) << path;
-    return chart;
-  }
   PlugIn_ViewPort view(TestChart &chart, const ViewSpec &v, double dx = 0, double dy = 0) {
-    return viewOn(chart, chart.m_pix_per_metre, v.cx * chart.GetSize_X() + 0.25 + dx,
-                  v.cy * chart.GetSize_Y() + 0.25 + dy, v.w, v.h, v.factor);
+    return viewAt(chart, v.cx, v.cy, v.w, v.h, v.factor, dx, dy);
   }
 
   // Everything drawn and read on fresh charts with a pool of `threads`.

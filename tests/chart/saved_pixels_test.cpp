@@ -37,32 +37,22 @@ const Frame kFrames[] = {
     {0.5, 0.5, 160, 100, 9},      {0.5, 0.5, 320, 200, 1},
 };
 
-class SavedPixelsTest : public ChartTest {
+class SavedPixelsTest : public EngineChartTest {
  protected:
   void SetUp() override {
-    ChartTest::SetUp();
+    EngineChartTest::SetUp();
     m_path = write(variedChart(1500, 1100, 4), "saved.BAP");
     m_other = write(variedChart(777, 1300, 7), "saved7.BAP");
   }
-  void TearDown() override {
-    stopChartEngine();
-    ChartTest::TearDown();
-  }
-  std::unique_ptr<TestChart> open(const std::string &path) {
-    std::unique_ptr<TestChart> chart(new TestChart);
-    EXPECT_EQ(0, chart->Init(path, 0)) << path;
-    return chart;
-  }
   PlugIn_ViewPort view(TestChart &chart, const Frame &f, double dx = 0, double dy = 0) {
-    return viewOn(chart, chart.m_pix_per_metre, f.cx * chart.GetSize_X() + 0.25 + dx,
-                  f.cy * chart.GetSize_Y() + 0.25 + dy, f.w, f.h, f.factor);
+    return viewAt(chart, f.cx, f.cy, f.w, f.h, f.factor, dx, dy);
   }
   void add(const wxBitmap &bitmap) { m_prints.push_back(fingerprint(bitmapBytes(bitmap))); }
 
   // Every frame once, on a fresh chart each.
   void wholeViews() {
     for (const Frame &f : kFrames) {
-      std::unique_ptr<TestChart> chart = open(m_path);
+      std::unique_ptr<TestChart> chart = openPath(m_path);
       add(chart->RenderRegionView(view(*chart, f), wxRegion(0, 0, f.w, f.h)));
     }
   }
@@ -71,7 +61,7 @@ class SavedPixelsTest : public ChartTest {
     const double steps[][2] = {{6, 0}, {-9, 0}, {0, 5}, {0, -7}, {4, 3}, {-3, -4}, {300, 0}};
     for (double factor : {1, 2, 3, 16, 32}) {
       const Frame f{0.5, 0.5, 320, 200, factor};
-      std::unique_ptr<TestChart> chart = open(m_path);
+      std::unique_ptr<TestChart> chart = openPath(m_path);
       PlugIn_ViewPort last = view(*chart, f);
       chart->RenderRegionView(last, wxRegion(0, 0, f.w, f.h));
       double x = 0, y = 0;
@@ -89,13 +79,13 @@ class SavedPixelsTest : public ChartTest {
       const Frame f{0.45, 0.5, 320, 200, factor};
       wxRegion region;
       for (int k = 0; k < 6; ++k) region.Union(wxRect(k * 45, k * 25, 64, 50 + k));
-      std::unique_ptr<TestChart> chart = open(m_path);
+      std::unique_ptr<TestChart> chart = openPath(m_path);
       add(chart->RenderRegionView(view(*chart, f), region));
     }
   }
   // Two charts open at once, drawn in turn into views of one size.
   void twoCharts() {
-    std::unique_ptr<TestChart> a = open(m_path), b = open(m_other);
+    std::unique_ptr<TestChart> a = openPath(m_path), b = openPath(m_other);
     const Frame fa{0.5, 0.5, 320, 200, 2}, fb{0.3, 0.6, 320, 200, 2};
     const wxRegion region(0, 0, 320, 200);
     for (int k = 0; k < 3; ++k) {
@@ -177,12 +167,12 @@ TEST_F(SavedPixelsTest, ABitmapTheHostKeepsOutlivesItsChartUnchanged) {
   wxBitmap kept;
   std::vector<unsigned char> before;
   {
-    std::unique_ptr<TestChart> chart = open(m_path);
+    std::unique_ptr<TestChart> chart = openPath(m_path);
     kept = chart->RenderRegionView(view(*chart, f), region);
     before = bitmapBytes(kept);
   }
   for (int k = 0; k < 3; ++k) {
-    std::unique_ptr<TestChart> next = open(m_other);
+    std::unique_ptr<TestChart> next = openPath(m_other);
     next->RenderRegionView(view(*next, f, 10 * k, 0), region);
     EXPECT_TRUE(bitmapBytes(kept) == before) << k;
   }
