@@ -78,6 +78,13 @@ class ChartTest : public ::testing::Test {
   wxLog *m_oldLog = nullptr;
 };
 
+// A view of a chart named by its centre.
+struct ViewSpec {
+  double cx, cy;  // as fractions of the chart's size
+  int w, h;
+  double factor;
+};
+
 // Charts drawn with the plug-in's render threads, which end with each test.
 class EngineChartTest : public ChartTest {
  protected:
@@ -90,12 +97,10 @@ class EngineChartTest : public ChartTest {
     EXPECT_EQ(0, chart->Init(path, 0)) << path;
     return chart;
   }
-  // A view centred (dx, dy) chart pixels off the point at fractions (cx, cy)
-  // of the chart's size.
-  PlugIn_ViewPort viewAt(TestChart &chart, double cx, double cy, int w, int h, double factor,
-                         double dx, double dy) {
-    return kavtest::viewOn(chart, chart.m_pix_per_metre, cx * chart.GetSize_X() + 0.25 + dx,
-                           cy * chart.GetSize_Y() + 0.25 + dy, w, h, factor);
+  // The view moved (dx, dy) chart pixels.
+  PlugIn_ViewPort view(TestChart &chart, const ViewSpec &v, double dx = 0, double dy = 0) {
+    return kavtest::viewOn(chart, chart.m_pix_per_metre, v.cx * chart.GetSize_X() + 0.25 + dx,
+                           v.cy * chart.GetSize_Y() + 0.25 + dy, v.w, v.h, v.factor);
   }
 };
 

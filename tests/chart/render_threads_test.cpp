@@ -17,13 +17,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// A view of the chart named by its centre in chart pixels.
-struct ViewSpec {
-  double cx, cy;  // as fractions of the chart's size
-  int w, h;
-  double factor;
-};
-
 // Factors whole, fractional, magnifying and beyond the smoothing limit, over
 // the middle, across the edges and far out of the chart.
 const ViewSpec kViews[] = {
@@ -42,9 +35,6 @@ struct Rendered {
 
 class RenderThreadsTest : public EngineChartTest {
  protected:
-  PlugIn_ViewPort view(TestChart &chart, const ViewSpec &v, double dx = 0, double dy = 0) {
-    return viewAt(chart, v.cx, v.cy, v.w, v.h, v.factor, dx, dy);
-  }
 
   // Everything drawn and read on fresh charts with a pool of `threads`.
   Rendered renderAll(const std::string &path, int threads, const std::vector<ViewSpec> &views,

@@ -21,13 +21,7 @@ uint64_t fingerprint(const std::vector<unsigned char> &bytes) {
   return h;
 }
 
-struct Frame {
-  double cx, cy;  // fractions of the chart's size
-  int w, h;
-  double factor;
-};
-
-const Frame kFrames[] = {
+const ViewSpec kViewSpecs[] = {
     {0.5, 0.5, 320, 200, 1},      {0.5, 0.5, 320, 200, 2},   {0.5, 0.5, 320, 200, 4},
     {0.5, 0.5, 320, 200, 8},      {0.5, 0.5, 320, 200, 16},  {0.5, 0.5, 320, 200, 32},
     {0.5, 0.5, 320, 200, 64},     {0.5, 0.5, 320, 200, 128}, {0.98, 0.03, 320, 200, 1},
@@ -44,14 +38,11 @@ class SavedPixelsTest : public EngineChartTest {
     m_path = write(variedChart(1500, 1100, 4), "saved.BAP");
     m_other = write(variedChart(777, 1300, 7), "saved7.BAP");
   }
-  PlugIn_ViewPort view(TestChart &chart, const Frame &f, double dx = 0, double dy = 0) {
-    return viewAt(chart, f.cx, f.cy, f.w, f.h, f.factor, dx, dy);
-  }
   void add(const wxBitmap &bitmap) { m_prints.push_back(fingerprint(bitmapBytes(bitmap))); }
 
   // Every frame once, on a fresh chart each.
   void wholeViews() {
-    for (const Frame &f : kFrames) {
+    for (const ViewSpec &f : kViewSpecs) {
       std::unique_ptr<TestChart> chart = openPath(m_path);
       add(chart->RenderRegionView(view(*chart, f), wxRegion(0, 0, f.w, f.h)));
     }
@@ -60,7 +51,7 @@ class SavedPixelsTest : public EngineChartTest {
   void pans() {
     const double steps[][2] = {{6, 0}, {-9, 0}, {0, 5}, {0, -7}, {4, 3}, {-3, -4}, {300, 0}};
     for (double factor : {1, 2, 3, 16, 32}) {
-      const Frame f{0.5, 0.5, 320, 200, factor};
+      const ViewSpec f{0.5, 0.5, 320, 200, factor};
       std::unique_ptr<TestChart> chart = openPath(m_path);
       PlugIn_ViewPort last = view(*chart, f);
       chart->RenderRegionView(last, wxRegion(0, 0, f.w, f.h));
@@ -76,7 +67,7 @@ class SavedPixelsTest : public EngineChartTest {
   }
   void regions() {
     for (double factor : {1.5, 2.5, 0.7}) {
-      const Frame f{0.45, 0.5, 320, 200, factor};
+      const ViewSpec f{0.45, 0.5, 320, 200, factor};
       wxRegion region;
       for (int k = 0; k < 6; ++k) region.Union(wxRect(k * 45, k * 25, 64, 50 + k));
       std::unique_ptr<TestChart> chart = openPath(m_path);
@@ -86,7 +77,7 @@ class SavedPixelsTest : public EngineChartTest {
   // Two charts open at once, drawn in turn into views of one size.
   void twoCharts() {
     std::unique_ptr<TestChart> a = openPath(m_path), b = openPath(m_other);
-    const Frame fa{0.5, 0.5, 320, 200, 2}, fb{0.3, 0.6, 320, 200, 2};
+    const ViewSpec fa{0.5, 0.5, 320, 200, 2}, fb{0.3, 0.6, 320, 200, 2};
     const wxRegion region(0, 0, 320, 200);
     for (int k = 0; k < 3; ++k) {
       add(a->RenderRegionView(view(*a, fa, 8 * k, 0), region));
@@ -132,7 +123,7 @@ const uint64_t kSaved[] = {
 
 }  // namespace
 
-TEST_F(SavedPixelsTest, FramesKeepTheirPixels) {
+TEST_F(SavedPixelsTest, ViewSpecsKeepTheirPixels) {
   for (int threads : {1, 6}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     ChartEngineSettings settings;
@@ -162,7 +153,7 @@ TEST_F(SavedPixelsTest, FramesKeepTheirPixels) {
 // The view memory of a chart that ends goes to the next chart; a bitmap the
 // host still holds from the first chart keeps its pixels.
 TEST_F(SavedPixelsTest, ABitmapTheHostKeepsOutlivesItsChartUnchanged) {
-  const Frame f{0.5, 0.5, 320, 200, 2};
+  const ViewSpec f{0.5, 0.5, 320, 200, 2};
   const wxRegion region(0, 0, f.w, f.h);
   wxBitmap kept;
   std::vector<unsigned char> before;
