@@ -19,17 +19,18 @@
 
 namespace {
 
-// A band should carry at least this many pixels' worth of work: a smaller
-// one costs more to hand to a thread than to do.
-constexpr int64_t kBandPixels = 16384;
+// A band should carry at least this many pixels' worth of work (about half
+// a millisecond): a smaller one costs more to hand to a thread than to do,
+// and on a busy machine a thread that took a band may wait its turn.
+constexpr int64_t kBandPixels = 65536;
 // Bands per thread: rows differ in cost, so a few more bands than threads
 // keep every thread busy to the end.
 constexpr int kBandsPerThread = 4;
 
-// Reading a chart row costs about as much as drawing this many pixels, a
-// black pixel off the chart what its memset costs, a thirty-second of one: a
-// narrow strip's cost is mostly its rows, a view far off the chart little.
-constexpr int64_t kRowReadPixels = 128;
+// Reading a chart row (most often from the row cache, its span from the
+// block index) costs about as much as drawing this many pixels, a black
+// pixel off the chart what its memset costs, a thirty-second of one.
+constexpr int64_t kRowReadPixels = 32;
 constexpr int64_t kBlackPerDrawn = 32;
 
 // Of the view columns (or rows) [first, end), those [on0, on1) whose chart

@@ -72,6 +72,9 @@ void ChartRaster::fetchRows(int first, int end) {
   if (!m_use_row_cache) return;
   first = std::max(first, 0);
   end = std::min(end, m_height);
+  // A band whose first and last rows are kept (a strip of a pan) has its
+  // rows already.
+  if (first >= end || (m_row_cache.find(first) && m_row_cache.find(end - 1))) return;
   try {
     for (int a = first; a < end;) {
       if (m_row_cache.find(a)) {
