@@ -11,8 +11,10 @@
 
 class UnpackStaging {
  public:
-  // Creates the folder; the target directory itself is created (that one
-  // level) when missing. ok() tells whether both worked.
+  // Creates the folder, named after this process so that no other host
+  // removes it, and removes those left by hosts that no longer run; the
+  // target directory itself is created (that one level) when missing.
+  // ok() tells whether both worked.
   explicit UnpackStaging(const wxString &targetDir);
   // Removes the folder with whatever is still in it.
   ~UnpackStaging();
@@ -25,12 +27,16 @@ class UnpackStaging {
   // Where the entry is written now.
   wxString stagedPath(const wxString &relPath) const;
 
-  // A directory entry: the folder with all missing parents and that mode.
+  // A directory entry: the folder with all missing parents and that mode
+  // (at most 0755, at least 0700). False also where a file entry named it.
   bool addDirectory(const wxString &relPath, int mode);
   // The folder a file entry goes into, when missing: created as it is
-  // installed, or else that one level with mode 0777. False with the
+  // installed, or else that one level, with mode 0755. False with the
   // folder's installed path in `failed`.
   bool prepareFileFolder(const wxString &relPath, wxString &failed);
+  // A file entry's path, before it is written; false when an earlier entry
+  // named the same file or folder.
+  bool claimFile(const wxString &relPath);
   // The file entry has been written completely at stagedPath().
   void addFile(const wxString &relPath);
 
