@@ -12,7 +12,7 @@ jobs="${2:-$(nproc)}"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 # Test program, and the cases of it to run ("*" for all).
 tests=(faults_chart_threads_test:"*" chart_engine_test:"*" raster_tests:"RowCacheBound.*" server_load_test:"*"
-  server_process_test:"*" faults_shop_test:"InstalledSetTest.*:Archives/*:SecretsTest.*"
+  server_process_test:"*" plugin_supervisor_test:"*" faults_shop_test:"InstalledSetTest.*:Archives/*:SecretsTest.*"
   shopgui_page_tests:"InterruptedDownloadTest.*")
 targets=()
 for t in "${tests[@]}"; do targets+=("${t%%:*}"); done
