@@ -9,6 +9,9 @@ constexpr size_t kBookkeepingBytes = 96;
 // Shards of at least this share of the bound, and no more shards than this.
 constexpr size_t kBytesPerShard = size_t(4) << 20;
 constexpr size_t kMaxShards = 64;
+// Rows are found by their number: a row beyond this many per shard (a
+// chart taller than any real one) is not kept.
+constexpr size_t kMaxSlots = size_t(1) << 22;
 // Four charts at the default bound of each.
 constexpr size_t kDefaultAllCachesBytes = size_t(1) << 30;
 
@@ -61,7 +64,10 @@ size_t CachedRow::memoryBytes() const {
 RowCache::RowCache(size_t limitBytes)
     : m_limit(limitBytes),
       m_shards(std::clamp<size_t>(limitBytes / kBytesPerShard, 1, kMaxShards)) {
-  for (Shard &shard : m_shards) shard.limit = m_limit / m_shards.size();
+  for (Shard &shard : m_shards) {
+    shard.limit = m_limit / m_shards.size();
+    shard.shards = m_shards.size();
+  }
   AllCaches &all = allCaches();
   m_last_use = all.clock.fetch_add(1) + 1;
   std::lock_guard<std::mutex> lock(all.lock);
@@ -104,37 +110,34 @@ std::shared_ptr<const CachedRow> RowCache::find(int row) {
   touch();
   Shard &shard = shardOf(row);
   std::lock_guard<std::mutex> lock(shard.lock);
-  const auto it = shard.where.find(row);
-  if (it == shard.where.end()) return nullptr;
-  shard.lru.splice(shard.lru.begin(), shard.lru, it->second);
-  return it->second->entry;
+  const auto it = shard.at(row);
+  if (it == shard.lru.end()) return nullptr;
+  shard.lru.splice(shard.lru.begin(), shard.lru, it);
+  return it->entry;
 }
 
 void RowCache::insert(int row, std::shared_ptr<const CachedRow> entry) {
   if (!entry) return;
   Shard &shard = shardOf(row);
   const size_t bytes = entry->memoryBytes();
-  if (bytes > shard.limit) return;
+  const size_t slot = size_t(row) / m_shards.size();
+  if (bytes > shard.limit || slot >= kMaxSlots) return;
   touch();
   {
     std::lock_guard<std::mutex> lock(shard.lock);
     // Two threads may have read the same row; the later copy replaces the
     // first.
-    const auto it = shard.where.find(row);
-    if (it != shard.where.end()) {
-      shard.bytes -= it->second->bytes;
-      allCaches().bytes -= it->second->bytes;
-      shard.lru.erase(it->second);
-      shard.where.erase(it);
+    if (slot >= shard.where.size()) shard.where.resize(slot + 1, shard.lru.end());
+    const auto it = shard.where[slot];
+    if (it != shard.lru.end()) {
+      shard.bytes -= it->bytes;
+      allCaches().bytes -= it->bytes;
+      shard.lru.erase(it);
+      shard.where[slot] = shard.lru.end();
     }
     shard.evictTo(shard.limit - bytes);
     shard.lru.push_front(Node{row, std::move(entry), bytes});
-    try {
-      shard.where.emplace(row, shard.lru.begin());
-    } catch (...) {
-      shard.lru.pop_front();
-      throw;
-    }
+    shard.where[slot] = shard.lru.begin();
     shard.bytes += bytes;
     allCaches().bytes += bytes;
   }
@@ -145,7 +148,7 @@ void RowCache::Shard::evictTo(size_t target) {
   while (bytes > target && !lru.empty()) {
     bytes -= lru.back().bytes;
     allCaches().bytes -= lru.back().bytes;
-    where.erase(lru.back().row);
+    where[size_t(lru.back().row) / shards] = lru.end();
     lru.pop_back();
   }
 }

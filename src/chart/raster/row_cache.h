@@ -10,7 +10,6 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 struct CachedRow {
@@ -70,10 +69,16 @@ class RowCache {
   struct Shard {
     mutable std::mutex lock;
     std::list<Node> lru;  // most recent first
-    std::unordered_map<int, std::list<Node>::iterator> where;
+    // Slot row / shards: the row's node, or lru.end() when it is not kept.
+    std::vector<std::list<Node>::iterator> where;
+    size_t shards = 1;
     size_t limit = 0;
     size_t bytes = 0;
     void evictTo(size_t target);
+    std::list<Node>::iterator at(int row) {
+      const size_t slot = size_t(row) / shards;
+      return slot < where.size() ? where[slot] : lru.end();
+    }
   };
   Shard &shardOf(int row) { return m_shards[size_t(row) % m_shards.size()]; }
   void touch();
