@@ -13,6 +13,7 @@ packages=(
   gdal-bin
   dpkg-dev
   libzip-dev
+  unzip libarchive-tools
   libgdal-dev
   clang libclang-rt-14-dev
 )
