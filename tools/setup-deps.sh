@@ -10,6 +10,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev libcurl4-openssl-dev libtinyxml2-dev libcminpack-dev
+  libgdk-pixbuf-2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth gettext openssl python3 zip
   libxtst-dev
