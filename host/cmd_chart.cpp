@@ -466,7 +466,7 @@ int runQuiltRender(HostSession &session, const ChartArgs &args,
   if (args.output.empty()) return status;
   long long bytes = 0;
   std::string problem;
-  if (!writePng(picture, args.output, &bytes, &problem))
+  if (!writePng("render", picture, args.output, &bytes, &problem))
     return fail(session, "render", problem);
   std::string drawn;
   for (const QuiltPatch &patch : patches)
