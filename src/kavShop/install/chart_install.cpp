@@ -226,14 +226,14 @@ void ChartInstall::onEnd(wxCurlEndPerformEvent &event) {
     thread.reset();
   } else if (g_activeChart) {
     dropArchive(*g_activeChart);
+    g_activeChart->downloadFile.clear();
   }
   // Only a whole transfer takes the archive's name: anything less, or a
   // file that could not be written whole, leaves no archive to unpack.
   const bool kept = output && event.IsSuccessful() && !event.IsAborted() && !m_cancelRequested &&
                     output->commit();
   output.reset();
-  if (!kept && g_activeChart && !g_activeChart->downloadFile.empty())
-    wxRemoveFile(g_activeChart->downloadFile);
+  if (!kept && g_activeChart) dropArchive(*g_activeChart);
   m_transferRefused = event.IsTooLarge();
   if (completionId != 0) postCommand(completionId);
 }
