@@ -308,6 +308,31 @@ TEST_F(ExtractZipFilesTest, ArchiveCutShortIsRefused) {
   }
 }
 
+// Entries are written several at a time, and a later one can fail before an
+// earlier one has finished: the failure reported is still the first in entry
+// order, alone, and nothing is installed. The first damaged entry is large
+// and fails only at its end; the second is small and fails at once.
+TEST_F(ExtractZipFilesTest, OfTwoDamagedEntriesTheFirstInEntryOrderIsReported) {
+  RawZip zip;
+  for (int i = 0; i < 12; ++i)
+    zip.entries.emplace_back("E" + std::to_string(i) + ".BAP",
+                             std::string(i < 3 ? 4 << 20 : 100, static_cast<char>('a' + i)));
+  zip.entries[2].crc = 0x12345678;
+  zip.entries[9].crc = 0x12345678;
+  std::ofstream(m_target / "E0.BAP") << "installed edition";
+  const auto installed = treeBelow(m_target);
+  for (long threads : {1L, 4L, 12L}) {
+    SCOPED_TRACE(threads);
+    m_log.str("");
+    const fs::path archive = m_root / "archive.BZB";
+    std::ofstream(archive, std::ios::binary) << zip.bytes();
+    EXPECT_EQ(unzipArchive(archive.string(), m_target.string(), threads), UnzipOutcome::Failed);
+    EXPECT_TRUE(logged("Can not read zip entry 'E2.BAP'.")) << m_log.str();
+    EXPECT_FALSE(logged("E9.BAP")) << m_log.str();
+    EXPECT_EQ(treeBelow(m_target), installed);
+  }
+}
+
 // A folder left by an unpack that was cut short (its host killed) goes with
 // the next unpack into the same chart directory; one whose host still runs
 // (another host installing into the same folder) stays as it is.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 namespace {
 
@@ -52,7 +53,12 @@ std::unique_ptr<zip_t, ZipDiscard> openOwnHandle(const std::string &path) {
 EntryWriter::EntryWriter(const std::string &archivePath,
                          std::vector<std::unique_ptr<FileJob>> &jobs, unsigned threads)
     : m_archivePath(archivePath), m_jobs(jobs) {
-  for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { run(); });
+  try {
+    for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { run(); });
+  } catch (const std::system_error &) {
+    // The system has no thread to spare: those started do the work.
+  }
+  if (m_threads.empty()) run();
 }
 
 EntryWriter::~EntryWriter() {

@@ -26,7 +26,8 @@ struct FileJob {
 
 class EntryWriter {
  public:
-  // Starts writing the jobs, in order, on up to `threads` threads.
+  // Starts writing the jobs, in order, on up to `threads` threads; on this
+  // one when the system can start none.
   EntryWriter(const std::string &archivePath, std::vector<std::unique_ptr<FileJob>> &jobs,
               unsigned threads);
   // Stops what has not started and waits for the threads.
