@@ -11,7 +11,7 @@ packages=(
   libxtst-dev
   gdal-bin
   dpkg-dev
-  libzip-dev
+  libzip-dev libdeflate-dev
   unzip libarchive-tools
   libgdal-dev
   clang libclang-rt-14-dev

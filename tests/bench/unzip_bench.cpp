@@ -3,7 +3,7 @@
 // printed as one table: ours on every core and on one, `unzip -q` and
 // libarchive's bsdtar, run in turn round after round so that the machine's
 // load falls on all alike. Then the process's peak memory staying flat as
-// one entry grows (entries are streamed, never held whole).
+// one entry grows (entries past a few MiB are streamed, never held whole).
 //
 // Each run unpacks into a fresh folder; making and removing it is not
 // timed. The archive sits in the page cache for every tool.

@@ -374,6 +374,74 @@ TEST_F(ExtractZipFilesTest, AnEntryHoldingMoreThanItDeclaresIsRefused) {
   EXPECT_TRUE(filesWritten().empty());
 }
 
+// A deflated archive written by Python's zipfile, then patched: `entries` is
+// a Python list of (name, data) pairs, `patch` statements on the bytes `b`
+// where `c` is the offset of the first central header.
+bool writePythonZip(const fs::path &archive, const std::string &entries, const std::string &patch) {
+  const fs::path script = archive.parent_path() / "make_zip.py";
+  std::ofstream(script) << "import struct, sys, zipfile\n"
+                        << "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                        << "    for name, data in " << entries << ":\n"
+                        << "        z.writestr(name, data)\n"
+                        << "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+                        << "c = b.find(b'PK\\x01\\x02')\n"
+                        << patch << "\n"
+                        << "open(sys.argv[1], 'wb').write(b)\n";
+  return std::system(("python3 '" + script.string() + "' '" + archive.string() + "'").c_str()) == 0;
+}
+
+// Deflated entries just within and just beyond the size inflated in one
+// call: each as the test wrote it.
+TEST_F(ExtractZipFilesTest, DeflatedEntriesOnBothSidesOfTheWholeEntryBound) {
+  const fs::path archive = m_root / "archive.BZB";
+  const std::string chart = "bytes(i * 7919 % 251 for i in range(4 << 20))";
+  if (!writePythonZip(archive,
+                      "[('WHOLE.BAP', " + chart + "), ('STREAMED.BAP', " + chart + " + b'z')]", ""))
+    GTEST_SKIP() << "no python3 to write the archive";
+  ASSERT_EQ(unzipArchive(archive.string(), m_target.string(), 2), UnzipOutcome::Installed)
+      << m_log.str();
+  std::string expected(4 << 20, '\0');
+  for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>(i * 7919 % 251);
+  EXPECT_TRUE(readFile(m_target / "WHOLE.BAP") == expected);
+  EXPECT_TRUE(readFile(m_target / "STREAMED.BAP") == expected + "z");
+}
+
+// A deflated entry whose data and headers disagree: refused whole, as the
+// streaming reader refuses it. Header fields: checksum at 14 (local) and
+// c + 16 (central), size at 22 and c + 24.
+TEST_F(ExtractZipFilesTest, DamagedDeflatedEntriesAreRefused) {
+  const struct {
+    const char *label;
+    const char *patch;
+    UnzipOutcome outcome;
+    const char *line;
+  } cases[] = {
+      {"checksum",
+       "struct.pack_into('<I', b, 14, 0x12345678); struct.pack_into('<I', b, c + 16, "
+       "0x12345678)",
+       UnzipOutcome::Failed, "Can not read zip entry 'A1.BAP'."},
+      {"size one more than the data holds",
+       "struct.pack_into('<I', b, 22, 256001); struct.pack_into('<I', b, c + 24, 256001)",
+       UnzipOutcome::Failed, "Can not read zip entry 'A1.BAP'."},
+      {"size one less than the data holds",
+       "struct.pack_into('<I', b, 22, 255999); struct.pack_into('<I', b, c + 24, 255999)",
+       UnzipOutcome::Refused,
+       "Can not read zip entry 'A1.BAP': it holds more than the 255999 bytes it declares."},
+      {"a byte of the deflated data", "b[30 + 6 + 40] ^= 0x5a", UnzipOutcome::Failed,
+       "Can not read zip entry 'A1.BAP'."},
+  };
+  const fs::path archive = m_root / "archive.BZB";
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    m_log.str("");
+    if (!writePythonZip(archive, "[('A1.BAP', bytes(range(256)) * 1000)]", c.patch))
+      GTEST_SKIP() << "no python3 to write the archive";
+    EXPECT_EQ(unzipArchive(archive.string(), m_target.string()), c.outcome);
+    EXPECT_TRUE(logged(c.line)) << m_log.str();
+    EXPECT_TRUE(filesWritten() == std::vector<std::string>{"make_zip.py"});
+  }
+}
+
 // The 64-bit extension as the common tool writes it when told to: refused
 // with its reason, as no download of it can do better.
 TEST_F(ExtractZipFilesTest, AZip64ArchiveIsRefusedWithItsReason) {

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+class WholeInflater;
+
 // One file entry whose name, folder and size have passed their checks.
 struct FileJob {
   enum Result { Pending, Written, CannotOpen, CannotCreate, CannotRead, TooLong, CannotWrite };
@@ -42,7 +44,8 @@ class EntryWriter {
 
  private:
   void run();
-  void write(zip_t *zip, FileJob &job);
+  void write(zip_t *zip, FileJob &job, WholeInflater &whole);
+  FileJob::Result stream(zip_file_t *entry, zip_uint64_t declared, int fd);
 
   const std::string m_archivePath;
   std::vector<std::unique_ptr<FileJob>> &m_jobs;
