@@ -13,7 +13,7 @@ jobs="${2:-$(nproc)}"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 # Test program, and the cases of it to run ("*" for all).
 tests=(faults_chart_threads_test:"*" chart_engine_test:"*" raster_tests:"RowCacheBound.*" server_load_test:"*"
-  server_process_test:"*" faults_shop_test:"InstalledSetTest.*:Archives/*:SecretsTest.*"
+  server_process_test:"*" plugin_supervisor_test:"*" faults_shop_test:"InstalledSetTest.*:Archives/*:SecretsTest.*"
   shopgui_page_tests:"InterruptedDownloadTest.*" shopgui_unzip_tests:"ExtractZipFilesTest.*:Archives/*"
   shopgui_install_tests:"*")
 targets=()

@@ -138,7 +138,8 @@ void ChartInstall::startDownloadQueue(const itemChartPtr &chart, const wxArraySt
 }
 
 void ChartInstall::onQueueStart() {
-  if (!g_activeChart) return;
+  // The page may have gone while a dialog of the start was open.
+  if (!g_activeChart || !m_running) return;
   itemChart &chart = *g_activeChart;
   m_downloadActive = true;
   m_cancelRequested = false;
