@@ -16,7 +16,9 @@ packages=(
   libxtst-dev
   gdal-bin
   dpkg-dev
-  libzip-dev libdeflate-dev
+  libzip-dev
+  # archive entries of a few MiB are inflated whole, three times faster than zlib
+  libdeflate-dev
   unzip libarchive-tools
   libgdal-dev
   clang libclang-rt-14-dev
