@@ -3,8 +3,10 @@
 # `kavhost view --script` under Xvfb at 1920 x 1080 (one canvas, then two
 # side by side) that pan, zoom across every preferred scale, step through
 # the charts' detail and change colour schemes, 10,000 frames in all.
-# Prints the frames' paint-time percentiles and the resident memory after
-# warm-up and at the end. Goals: memory growth after warm-up under 5 %,
+# Each session runs its pass twice and measures the second: the first is
+# the warm-up, after which everything the pass visits has been visited once.
+# Prints the measured frames' paint-time percentiles and the resident memory
+# after the warm-up and at the end. Goals: memory growth after warm-up under 5 %,
 # no frame over 50 ms, the 99th percentile under 16 ms.
 # Usage: quilt_soak_bench.sh [BUILD_DIR]; run from BUILD/bench it finds its build.
 set -euo pipefail
@@ -48,7 +50,7 @@ for level, parts, scale in ((1, 2, 25000), (2, 4, 6250)):
 PY
 count=$(ls "$work/charts"/*.BAP | wc -l)
 
-# The scripts: a warm-up, then the soak; frames counted as the viewer paints them.
+# The scripts: frames counted as the viewer paints them.
 python3 - "$work" "$frames" <<'PY'
 import random, sys
 work, total = sys.argv[1], int(sys.argv[2])
@@ -76,15 +78,21 @@ def session(name, target, split):
                 add("key " + random.choice("0123"), 1)
             else:
                 add("key home", 1)
-    # Every preferred scale once, in and out, before the warm-up ends.
+    # A pass starts from the first canvas's fit, in the day scheme, and
+    # visits every preferred scale once, in and out, before its walk.
+    if split:
+        add("canvas 1", 0)
+    add("key home", 1)
+    add("key 0", 1)
     for _ in range(9):
         add("wheel 1", 1)
     for _ in range(12):
         add("wheel -1", 1)
-    round_(min(500, target // 5))
-    lines += ["times", "memory"]
     round_(target)
-    lines += ["times", "memory", "quit"]
+    # The same pass twice: the first fills what the viewer keeps (rows of
+    # every chart it reaches, views of every size, the threads' heaps), so
+    # the second, the one measured, shows the steady state.
+    lines = lines + ["times", "memory"] + lines + ["times", "memory", "quit"]
     open("%s/%s.txt" % (work, name), "w").write("\n".join(lines) + "\n")
 # Not every action paints a frame (a zoom at a limit, a drag the toolkit
 # merges): about three in four do.
