@@ -78,12 +78,13 @@ def session(name, target, split):
                 add("key " + random.choice("0123"), 1)
             else:
                 add("key home", 1)
-    # A pass starts from the first canvas's fit, in the day scheme, and
-    # visits every preferred scale once, in and out, before its walk.
-    if split:
-        add("canvas 1", 0)
-    add("key home", 1)
-    add("key 0", 1)
+    # A pass starts from each canvas's fit, in the day scheme, and visits
+    # every preferred scale once, in and out, before its walk.
+    for canvas in (2, 1) if split else (0,):
+        if canvas:
+            add("canvas %d" % canvas, 0)
+        add("key home", 1)
+        add("key 0", 1)
     for _ in range(9):
         add("wheel 1", 1)
     for _ in range(12):
