@@ -27,9 +27,10 @@ class UnpackStaging {
 
   // A directory entry: the folder with all missing parents and that mode.
   bool addDirectory(const wxString &relPath, int mode);
-  // The folder a file entry goes into, when missing: created as it is
-  // installed, or else that one level with mode 0777. False with the
-  // folder's installed path in `failed`.
+  // Makes the staged folder of a file entry when it is missing, with mode
+  // 0777: with all its parents when the target has that folder already,
+  // else only itself, so that its parent must come from an earlier entry.
+  // False with the folder's installed path in `failed`.
   bool prepareFileFolder(const wxString &relPath, wxString &failed);
   // The file entry has been written completely at stagedPath().
   void addFile(const wxString &relPath);
