@@ -1,9 +1,9 @@
 #include "kav_pi.h"
 
-#include <new>
-
 #include <wx/filename.h>
 #include <wx/log.h>
+
+#include <new>
 
 #include "chart_engine.h"
 #include "kav_globals.h"
@@ -11,6 +11,7 @@
 #include "server_location.h"
 #include "server_supervisor.h"
 #include "shop_options_page.h"
+#include "shop_paths.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ wxString privateDataDir() {
   wxString sep = wxFileName::GetPathSeparator();
   wxString *base = GetpPrivateApplicationDataLocation();
   wxString dir = (base ? *base : wxString()) + sep + "kav_pi" + sep;
-  if (!wxFileName::DirExists(dir)) wxFileName::Mkdir(dir, 0777, wxPATH_MKDIR_FULL);
+  ensureDirectory(dir);
   return dir;
 }
 

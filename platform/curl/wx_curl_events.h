@@ -48,12 +48,16 @@ class wxCurlEndPerformEvent : public wxEvent {
   // The transfer completed and the server answered with a 2xx status.
   bool IsSuccessful() const;
   bool IsAborted() const { return m_aborted; }
+  // The body was declared or grew longer than the transfer's limit.
+  bool IsTooLarge() const { return m_tooLarge; }
+  void SetTooLarge(bool tooLarge) { m_tooLarge = tooLarge; }
 
  private:
   wxString m_url;
   long m_responseCode;
   bool m_transferOk;
   bool m_aborted;
+  bool m_tooLarge = false;
 };
 
 wxDECLARE_EVENT(wxCURL_BEGIN_PERFORM_EVENT, wxCurlBeginPerformEvent);

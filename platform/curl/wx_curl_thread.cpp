@@ -73,19 +73,35 @@ void wxCurlDownloadThread::run() {
     curl_easy_setopt(m_handle, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(m_handle, CURLOPT_XFERINFODATA, this);
     if (m_stallSeconds > 0) {
-      curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, m_stallRate);
       curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_TIME, m_stallSeconds);
     }
-    transferOk = curl_easy_perform(m_handle) == CURLE_OK;
+    m_received = 0;
+    m_tooLarge = false;
+    // A declared length above the limit ends the transfer before its body.
+    if (m_maxBytes > 0)
+      curl_easy_setopt(m_handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBytes));
+    const CURLcode result = curl_easy_perform(m_handle);
+    transferOk = result == CURLE_OK;
+    m_tooLarge = m_tooLarge || result == CURLE_FILESIZE_EXCEEDED;
     curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &responseCode);
     m_handle = nullptr;
   }
-  Post(new wxCurlEndPerformEvent(m_url, responseCode, transferOk, m_abort));
+  auto *end = new wxCurlEndPerformEvent(m_url, responseCode, transferOk, m_abort);
+  end->SetTooLarge(m_tooLarge);
+  Post(end);
 }
 
 size_t wxCurlDownloadThread::onData(char *data, size_t size, size_t count, void *self) {
   auto *thread = static_cast<wxCurlDownloadThread *>(self);
   if (thread->m_abort) return 0;
+  // Counted as it arrives (after any decoding): a body without a declared
+  // length, or one that goes on past it, stops at the limit all the same.
+  thread->m_received += static_cast<long long>(size * count);
+  if (thread->m_maxBytes > 0 && thread->m_received > thread->m_maxBytes) {
+    thread->m_tooLarge = true;
+    return 0;
+  }
   thread->m_output->Write(data, size * count);
   return thread->m_output->LastWrite();
 }

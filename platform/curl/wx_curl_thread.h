@@ -58,9 +58,15 @@ class wxCurlDownloadThread : public wxCurlBaseThread {
   // The stream that receives the body; owned by the caller, who must keep it
   // until the end event has arrived.
   void SetOutputStream(wxOutputStream *out) { m_output = out; }
-  // A transfer that receives less than a byte a second for this many
-  // seconds fails; 0, the default, sets no limit.
-  void SetStallTimeout(long seconds) { m_stallSeconds = seconds; }
+  // A transfer that receives less than `bytesPerSecond` on average over
+  // this many seconds fails; 0 seconds, the default, sets no limit.
+  void SetStallTimeout(long seconds, long bytesPerSecond = 1) {
+    m_stallSeconds = seconds;
+    m_stallRate = bytesPerSecond;
+  }
+  // A body that is declared or grows longer than this fails the transfer
+  // as too large; 0, the default, sets no limit.
+  void SetMaxBytes(long long bytes) { m_maxBytes = bytes; }
 
   // Starts the thread; false without a URL or stream or while one runs.
   bool Download();
@@ -72,6 +78,10 @@ class wxCurlDownloadThread : public wxCurlBaseThread {
 
   wxOutputStream *m_output = nullptr;
   long m_stallSeconds = 0;
+  long m_stallRate = 1;
+  long long m_maxBytes = 0;
+  long long m_received = 0;
+  bool m_tooLarge = false;
   CURL *m_handle = nullptr;  // the running transfer's handle, used on its thread only
   long long m_lastPostedBytes = -1;
   long long m_lastPostMs = 0;

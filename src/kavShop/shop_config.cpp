@@ -63,9 +63,9 @@ void loadShopConfig() {
   purgeDuplicateCharts();
 }
 
-void saveShopConfig() {
+bool saveShopConfig() {
   wxFileConfig *config = GetOCPNConfigObject();
-  if (!config) return;
+  if (!config) return true;
   PathKeeper keeper(config);
   config->SetPath(kGroup);
   if (g_adminMode != 0) config->Write("loginUser", g_loginUser);
@@ -82,6 +82,7 @@ void saveShopConfig() {
     }
     config->Write(chart->productSKU, chart->productName + ";" + chart->chartDir + ";");
   }
+  return config->Flush();
 }
 
 bool purgeDuplicateCharts() {

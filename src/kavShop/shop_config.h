@@ -7,8 +7,9 @@
 // Reads "/PlugIns/kav_pi" into the globals and appends the persisted chart
 // sets to g_ChartArray, then purges duplicates.
 void loadShopConfig();
-// Writes the globals (never the password) and the whole of g_ChartArray.
-void saveShopConfig();
+// Writes the globals (never the password) and the whole of g_ChartArray,
+// and has the configuration written to its file; false when that failed.
+bool saveShopConfig();
 // Of chart sets sharing a SKU or a product name keeps an installed one, else
 // the earlier one; true when any was removed.
 bool purgeDuplicateCharts();

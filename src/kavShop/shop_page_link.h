@@ -11,6 +11,11 @@ class ShopPageLink {
   virtual void stopBusyIndicator() = 0;
   virtual void setGauge(int value) = 0;
   virtual void setStatusText(const wxString &text) = 0;
+  // Labels, shows and enables the buttons for the selection and for the
+  // running install, if any.
+  virtual void updateActionControls() = 0;
+  // Rebuilds the chart-set panels.
+  virtual void updateChartList(bool fetchThumbnails) = 0;
   // The page as a window, e.g. the parent of the host's download dialog.
   virtual wxWindow *window() = 0;
 };

@@ -1,5 +1,7 @@
 #include "shop_paths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <wx/filename.h>
 #include <wx/tokenzr.h>
 #include <wx/uri.h>
@@ -9,8 +11,15 @@
 wxString shopTempDir() { return g_privateDataDir + "tmp" + wxFileName::GetPathSeparator(); }
 
 bool ensureDirectory(const wxString &dir) {
-  if (wxFileName::DirExists(dir)) return true;
-  return wxFileName::Mkdir(dir, 0777, wxPATH_MKDIR_FULL);
+  const wxString path = wxFileName::DirName(dir).GetPath();
+  if (!wxFileName::DirExists(path) && !wxFileName::Mkdir(path, 0700, wxPATH_MKDIR_FULL))
+    return false;
+  // The umask may have left more than 0700, and an earlier version made it
+  // 0777; a link or another user's folder is not ours to use.
+  struct stat info;
+  const wxCharBuffer name = path.fn_str();
+  if (lstat(name, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return false;
+  return (info.st_mode & 07777) == 0700 || chmod(name, 0700) == 0;
 }
 
 wxString urlFileName(const wxString &url) {

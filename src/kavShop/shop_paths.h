@@ -5,7 +5,8 @@
 
 // The temporary area, with a trailing separator.
 wxString shopTempDir();
-// Creates the directory (mode 0777) when missing; false when it cannot be.
+// Creates the plug-in's own directory when missing and makes it private
+// (0700); false when it cannot be, or when it is a link or another user's.
 bool ensureDirectory(const wxString &dir);
 // The file name (name and extension) of a URL's path.
 wxString urlFileName(const wxString &url);

@@ -10,6 +10,13 @@ wxString readSetting(wxFileConfig *config, const wxString &key, const wxString &
   return value;
 }
 
+// A positive whole number, or the fallback.
+long readCount(wxFileConfig *config, const wxString &key, long fallback) {
+  long value = fallback;
+  if (config) config->Read("/PlugIns/kav_pi/" + key, &value, fallback);
+  return value > 0 ? value : fallback;
+}
+
 }  // namespace
 
 ShopSettings readShopSettings() {
@@ -21,5 +28,10 @@ ShopSettings readShopSettings() {
       readSetting(config, "ThumbnailServerURL", KAV_DEFAULT_THUMBNAIL_SERVER_URL);
   settings.apiKey = readSetting(config, "APIKey", KAV_DEFAULT_API_KEY);
   settings.caBundle = readSetting(config, "CABundle", wxEmptyString);
+  settings.archiveStallSeconds =
+      readCount(config, "ArchiveStallSeconds", settings.archiveStallSeconds);
+  settings.archiveLimitBytes =
+      static_cast<long long>(readCount(config, "ArchiveLimitMiB", settings.archiveLimitBytes >> 20))
+      << 20;
   return settings;
 }

@@ -9,6 +9,11 @@ struct ShopSettings {
   wxString thumbnailServerURL;  // "ThumbnailServerURL", plain HTTP
   wxString apiKey;              // "APIKey"; never logged
   wxString caBundle;            // "CABundle"; empty: the system's store
+  // "ArchiveStallSeconds": an archive transfer slower than the stall rate
+  // for this long fails and is fetched again.
+  long archiveStallSeconds = 30;
+  // "ArchiveLimitMiB": no chart-set archive comes near this size.
+  long long archiveLimitBytes = 1024LL << 20;
 };
 
 // Read afresh on each call, so a changed setting takes effect at once.

@@ -1,7 +1,8 @@
 // A chart set unpacked onto a disk that fills up: a 256 KiB tmpfs as the
-// install location, an archive whose chart is larger. The install fails with
-// its log line after four attempts, the chart set is not marked installed,
-// no piece of the chart stays behind and nothing outside the target changes.
+// install location, an archive whose chart is larger. The archive is refused
+// before anything is unpacked, with its log line and without a retry, the
+// chart set is not marked installed, no piece of the chart stays behind and
+// nothing outside the target changes.
 #include <sys/mount.h>
 
 #include "installed_set.h"
@@ -58,7 +59,7 @@ std::string noise(size_t n) {
   return bytes;
 }
 
-TEST_F(FullDiskTest, UnpackingOntoAFullDiskFailsAndMarksNothingInstalled) {
+TEST_F(FullDiskTest, AnArchiveLargerThanTheFreeSpaceIsRefusedAndMarksNothingInstalled) {
   const kavtest::PublishedSet set{"SKU1", "Harbour Approaches", "SET1", {{"A1"}}};
   publish(set);
   setAccountSets({set});
@@ -74,11 +75,13 @@ TEST_F(FullDiskTest, UnpackingOntoAFullDiskFailsAndMarksNothingInstalled) {
   const kavtest::ShopRun run = runShop(
       {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
   const std::string archive = (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string();
-  EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" + archive + "]"))
-      << run.dump();
-  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 4u);
-  const std::string chartPath = (installDir() / "SET1" / "A1.BAP").string();
-  EXPECT_NE(run.log.find("Can not write file '" + chartPath + "'."), std::string::npos)
+  EXPECT_TRUE(run.hasStatus("Status: Chart archive refused.  [" + archive + "]")) << run.dump();
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 1u);
+  // The chart takes 128 pages of 4 KiB; the disk has 64 free.
+  EXPECT_NE(
+      run.log.find("Can not unpack file '" + archive + "': it needs 524288 bytes, the disk of '" +
+                   (installDir() / "SET1").string() + "/' has 262144 free."),
+      std::string::npos)
       << run.dump();
   EXPECT_FALSE(run.hasMessageBox("Chart installation complete.")) << run.dump();
   EXPECT_NE(run.chartSet("SKU1").find("\"status\":7"), std::string::npos) << run.dump();
@@ -87,6 +90,9 @@ TEST_F(FullDiskTest, UnpackingOntoAFullDiskFailsAndMarksNothingInstalled) {
   // Not even a piece of the chart stays on the full disk.
   EXPECT_TRUE(filesBelow(installDir()).empty());
   EXPECT_EQ(outsideTheTarget(), before);
+  // Nor does the refused archive stay in the temporary area.
+  for (const auto &[path, bytes] : filesBelow(dataDir() / "kav_pi" / "tmp"))
+    EXPECT_NE(fs::path(path).extension(), ".BZB") << path;
 }
 
 }  // namespace

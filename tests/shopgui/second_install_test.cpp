@@ -129,13 +129,22 @@ class SecondInstallTest : public ::testing::Test {
     button->ProcessWindowEvent(pressed);
   }
 
+  // The bytes of the archive being downloaded so far: the file takes the
+  // archive's name only once complete.
+  static size_t archiveBytesSoFar() {
+    const fs::path tmp = ToolkitEnvironment::s_root / "data" / "kav_pi" / "tmp";
+    size_t largest = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().extension() == ".BZB") largest = std::max(largest, it->file_size(ec));
+    return largest;
+  }
+
   // Selects the first set, installs it and waits until its archive arrives.
   void startFirstInstall() {
     click(m_page->chartPanels[0]);
     press(m_page->installButton);
-    const fs::path archive = ToolkitEnvironment::s_root / "data" / "kav_pi" / "tmp" / "A1.BZB";
-    ASSERT_TRUE(runUntil([&] { return kavtest::readFile(archive).size() > 100000; },
-                         std::chrono::seconds(60)))
+    ASSERT_TRUE(runUntil([&] { return archiveBytesSoFar() > 100000; }, std::chrono::seconds(60)))
         << "the first archive does not arrive";
   }
 

@@ -195,9 +195,8 @@ TEST_F(ShopPageTest, AReinstallWhoseChartsAllExistDownloadsNothing) {
   EXPECT_TRUE(run.has("{\"type\":\"action\",\"label\":\"Reinstall Selected Chartset\"}"))
       << run.dump();
   EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
-  EXPECT_EQ(
-      m_service.requestsFor("/sets/SET1/A1.zip") + m_service.requestsFor("/sets/SET1/A2.zip"),
-      0u);
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip") + m_service.requestsFor("/sets/SET1/A2.zip"),
+            0u);
   EXPECT_EQ(readText(chartDir / "A1.BAP"), "installed");
 }
 
@@ -374,20 +373,19 @@ TEST_F(ShopPageTest, AnArchiveReachingOutsideTheChartDirectoryInstallsNothing) {
   }
 }
 
-// A vendor that sends a few bytes of an archive and then nothing: the
-// transfer fails once nothing has come for the stall time (shortened here
-// from 30 seconds), and the archive is fetched again.
-TEST_F(ShopPageTest, AnArchiveThatStallsIsFetchedAgain) {
+// A vendor that trickles an archive at 3 bytes a second, which no real link
+// falls to for long: the transfer fails once the stall time (shortened here
+// from 30 seconds by the setting) has passed at that rate, and the archive
+// is fetched again.
+TEST_F(ShopPageTest, AnArchiveThatTricklesIsFetchedAgain) {
   PublishedSet set{"SKU1", "Harbour Approaches", "SET1", {{"A1"}}};
   publish(set);
   setAccountSets({set});
-  m_service.setModes(
-      R"([{"mode": "trickle", "path": "/sets/SET1/A1.zip", "chunk": 100, "delay": 300,)"
-      R"( "count": 1}])");
-  setenv("KAV_PI_TEST_STALL_SECS", "2", 1);
+  m_service.setModes(R"([{"mode": "trickle", "path": "/sets/SET1/A1.zip", "chunk": 3, "delay": 1,)"
+                     R"( "count": 1}])");
+  writeConfig("ArchiveStallSeconds=2\n");
   const ShopRun run = runShop(
       {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
-  unsetenv("KAV_PI_TEST_STALL_SECS");
   EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
   EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 2u);
   EXPECT_EQ(readText(installDir() / "SET1" / "A1.BAP"), chartBytes("A1"));

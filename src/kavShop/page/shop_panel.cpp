@@ -5,7 +5,7 @@
 #include <wx/utils.h>
 
 #include "account_client.h"
-#include "download_events.h"
+#include "chart_install.h"
 #include "kav_globals.h"
 #include "ocpn_plugin.h"
 #include "shop_config.h"
@@ -27,15 +27,10 @@ shopPanel::shopPanel(wxWindow *parent, wxWindowID id, const wxPoint &pos, const 
                      long style)
     : wxPanel(parent, id, pos, size, style) {
   loadShopConfig();
-  // A transfer still running for an earlier page posts to that page's
-  // handler, which goes now.
-  releaseDownload();
-  g_downloadHandler = new DownloadEvtHandler(this);
+  // An install still running for an earlier page goes on and shows here.
   g_shopPanel = this;
   createControls();
   Bind(wxEVT_BUTTON, &shopPanel::onInstallButton, this, ID_INSTALL_BUTTON);
-  Bind(wxEVT_BUTTON, &shopPanel::onArchiveDownloaded, this, ID_CMD_ARCHIVE_DONE);
-  Bind(wxEVT_BUTTON, &shopPanel::onQueueStart, this, ID_CMD_QUEUE_START);
   SetName("shopPanel");
   Layout();
   GetSizer()->Fit(this);
@@ -44,8 +39,8 @@ shopPanel::shopPanel(wxWindow *parent, wxWindowID id, const wxPoint &pos, const 
 
 shopPanel::~shopPanel() {
   if (g_shopPanel != this) return;
-  releaseDownload();
   g_shopPanel = nullptr;
+  chartInstall().pageClosed();
 }
 
 void shopPanel::createControls() {
@@ -106,15 +101,9 @@ void shopPanel::setStatusText(const wxString &text) {
   statusText->Refresh();
 }
 
-void shopPanel::postCommand(int id) {
-  auto *command = new wxCommandEvent(wxEVT_BUTTON, id);
-  command->SetEventObject(this);
-  QueueEvent(command);
-}
-
 void shopPanel::onRefreshButton(wxCommandEvent &) {
   // The refresh replaces chart sets and their index entries under a running install.
-  if (operationRunning || !doShopLogin()) return;
+  if (chartInstall().running() || !doShopLogin()) return;
   setStatusText(kavTr("Contacting Quorel Charts server..."));
   startBusyIndicator();
   yieldOnce();
@@ -158,14 +147,14 @@ bool shopPanel::doShopLogin() {
 }
 
 void shopPanel::onInstallButton(wxCommandEvent &) {
-  if (!selectedPanel || operationRunning) return;
+  if (!selectedPanel || chartInstall().running()) return;
   itemChartPtr chart = selectedPanel->chartSet();
   const int status = chart->getChartStatus();
   if (!chart->updateAvailable && status != STAT_READY_DOWNLOAD && status != STAT_CURRENT) return;
-  operationRunning = true;
-  updateActionControls();
+  ChartInstall &install = chartInstall();
+  install.begin();
   if (chart->updateAvailable) {
-    startUpdate(chart);
+    install.startUpdate(chart);
     return;
   }
   wxString startDir = chart->installLocation;
@@ -178,11 +167,10 @@ void shopPanel::onInstallButton(wxCommandEvent &) {
       !chosen.empty()) {
     chart->pendingInstallLocation = chosen;
     g_lastInstallDir = chosen;
-    startInstall(chart);
+    install.startInstall(chart);
     return;
   }
-  setStatusText(kavTr("Status:  Cancelled."));
-  endOperation();
+  install.declineFolder();
 }
 
 void shopPanel::updateChartList(bool fetchThumbnails) {
@@ -221,10 +209,14 @@ void shopPanel::relayoutList() {
   chartScroller->Layout();
 }
 
+// While an install or update runs the install and refresh buttons stay
+// disabled and Cancel stays shown, whatever is selected, so that no second
+// one can start meanwhile.
 void shopPanel::updateActionControls() {
+  const bool installing = chartInstall().running();
   installButton->Hide();
-  installButton->Enable(!operationRunning);
-  updateRefreshButton();
+  installButton->Enable(!installing);
+  refreshButton->Enable(!installing);
   if (selectedPanel) {
     wxString label;
     switch (selectedPanel->chartSet()->getChartStatus()) {
@@ -246,7 +238,7 @@ void shopPanel::updateActionControls() {
     }
   }
   cancelButton->SetLabel(kavTr("Cancel Operation"));
-  cancelButton->Show(operationRunning);
+  cancelButton->Show(installing);
   Layout();
 }
 
@@ -268,4 +260,11 @@ void shopPanel::deselectChartPanel() {
   relayoutList();
   updateActionControls();
   Refresh();
+}
+
+void shopPanel::cancelDownload(wxCommandEvent &) { chartInstall().cancelDownload(); }
+
+void shopPanel::stopShopOperations() {
+  selectedPanel = nullptr;
+  chartInstall().stopShopOperations();
 }

@@ -25,29 +25,20 @@ class shopPanel : public wxPanel, public ShopPageLink {
   void setStatusText(const wxString &text) override;
   wxWindow *window() override { return this; }
 
+  void updateActionControls() override;
+  void updateChartList(bool fetchThumbnails) override;
+
   void startBusyIndicator();
-  // Enabled unless an install or update runs.
-  void updateRefreshButton() { refreshButton->Enable(!operationRunning); }
-  // Queues a command for this page; it runs once the current event is done.
-  void postCommand(int id);
 
   void onRefreshButton(wxCommandEvent &event);
   void onInstallButton(wxCommandEvent &event);
   bool doShopLogin();
-  void updateChartList(bool fetchThumbnails);
-  void updateActionControls();
   void selectChartPanel(chartSetPanel *panel);
   // A click on the selected panel: nothing is selected afterwards.
   void deselectChartPanel();
 
-  // The install pipeline.
-  void startInstall(const itemChartPtr &chart);
-  void startUpdate(const itemChartPtr &chart);
-  void startDownloadQueue(const itemChartPtr &chart, const wxArrayString &urls);
-  void onQueueStart(wxCommandEvent &event);
-  void skipInstalledArchivesStep(itemChart &chart);
-  void downloadNextArchive(itemChart &chart, int retries);
-  void onArchiveDownloaded(wxCommandEvent &event);
+  // "Cancel Operation" and the host closing its options page: both go to
+  // the running install.
   void cancelDownload(wxCommandEvent &event);
   void stopShopOperations();
 
@@ -59,24 +50,10 @@ class shopPanel : public wxPanel, public ShopPageLink {
   InProgressIndicator *busyIndicator = nullptr;
   std::vector<chartSetPanel *> chartPanels;
   chartSetPanel *selectedPanel = nullptr;
-  bool downloadActive = false;
-  bool cancelRequested = false;
-  int retryCount = 0;
-  // An install or update runs, from the install button until its end: the
-  // install and refresh buttons stay disabled and Cancel stays shown,
-  // whatever is selected, so that no second one can start meanwhile.
-  bool operationRunning = false;
 
  private:
   void createControls();
   void relayoutList();
-  // The operation has ended: the buttons are as the selection wants them.
-  void endOperation();
-  // The page after a stopped transfer: status OK, install possible again.
-  void showReady();
-  void finishInstall(itemChart &chart);
-  void registerChartDirectory(const wxString &chartDir);
-  void abortRunningDownload();
 
   wxBoxSizer *m_listSizer = nullptr;
 };

@@ -1,19 +1,28 @@
 #include "unpack_staging.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/tokenzr.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
+
+#include "private_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr char kStagingPrefix[] = ".kav-unpack-";
+// Folders of chart sets: readable by every user of the charts, writable by
+// the one who installs them, whatever the umask or the archive says.
+constexpr int kMaxFolderMode = 0755;
 
 fs::path fsPath(const wxString &path) { return fs::path(path.fn_str().data()); }
 
@@ -21,17 +30,49 @@ wxString join(const wxString &dir, const wxString &relPath) {
   return dir + wxFileName::GetPathSeparator() + relPath;
 }
 
-// A staging folder left behind by an unpack that was cut short (the host was
-// killed) is removed; without links followed, so only it goes.
+// A staging folder is named after the process that unpacks into it:
+// ".kav-unpack-<pid>-XXXXXX". One whose process still runs belongs to
+// another host installing into the same folder. A name without a process
+// id was left by an earlier version.
+bool ownerRuns(const std::string &name) {
+  const std::string rest = name.substr(sizeof(kStagingPrefix) - 1);
+  const size_t dash = rest.find('-');
+  if (dash == std::string::npos || dash == 0 || rest.find_first_not_of("0123456789") != dash)
+    return false;
+  const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+  return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+// A staging folder left behind by an unpack that was cut short (its host
+// was killed) is removed; without links followed, so only it goes.
 void removeLeftFolders(const wxString &target) {
   std::error_code ec;
   std::vector<fs::path> left;
   for (fs::directory_iterator it(fsPath(target), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.rfind(kStagingPrefix, 0) == 0 && it->is_directory(ec) && !it->is_symlink(ec))
+    if (name.rfind(kStagingPrefix, 0) == 0 && it->is_directory(ec) && !it->is_symlink(ec) &&
+        !ownerRuns(name))
       left.push_back(it->path());
   }
   for (const fs::path &folder : left) fs::remove_all(folder, ec);
+}
+
+bool makeFolder(const wxString &path, int mode) {
+  const int allowed = (mode & kMaxFolderMode) | 0700;
+  const wxCharBuffer name = path.fn_str();
+  return mkdir(name, allowed) == 0 && chmod(name, allowed) == 0;
+}
+
+// Each missing folder of the path, with the mode.
+bool makeFolders(const wxString &path, int mode) {
+  if (wxFileName::DirExists(path)) return true;
+  const wxString parent = wxFileName(path).GetPath();
+  return !parent.empty() && parent != path && makeFolders(parent, mode) && makeFolder(path, mode);
+}
+
+int folderMode(const wxString &path) {
+  struct stat info;
+  return stat(path.fn_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : 0700;
 }
 
 void logError(const char *what, const wxString &path) { wxLogError("%s '%s'.", what, path); }
@@ -52,11 +93,13 @@ wxString normalizedEntryPath(const wxString &name) {
 
 UnpackStaging::UnpackStaging(const wxString &targetDir) : m_target(targetDir) {
   if (!wxFileName::DirExists(m_target)) {
-    if (!wxFileName::Mkdir(m_target, 0777)) return;
+    if (!makeChartFolder(m_target)) return;
     m_createdTarget = true;
   }
   removeLeftFolders(m_target);
-  std::string folder(join(m_target, wxString(kStagingPrefix) + "XXXXXX").fn_str().data());
+  const wxString owned =
+      wxString::Format("%s%ld-XXXXXX", kStagingPrefix, static_cast<long>(getpid()));
+  std::string folder(join(m_target, owned).fn_str().data());
   if (mkdtemp(folder.data())) m_folder = wxString(folder.c_str(), *wxConvFileName);
 }
 
@@ -77,9 +120,8 @@ wxString UnpackStaging::stagedPath(const wxString &relPath) const {
 
 bool UnpackStaging::addDirectory(const wxString &relPath, int mode) {
   if (relPath.empty()) return true;
-  const wxString staged = stagedPath(relPath);
-  if (!wxFileName::DirExists(staged) && !wxFileName::Mkdir(staged, mode, wxPATH_MKDIR_FULL))
-    return false;
+  if (m_fileSet.count(relPath)) return false;
+  if (!makeFolders(stagedPath(relPath), mode)) return false;
   m_folders.push_back(relPath);
   return true;
 }
@@ -88,7 +130,8 @@ bool UnpackStaging::prepareFileFolder(const wxString &relPath, wxString &failed)
   const wxString folder = wxFileName(relPath).GetPath();
   if (folder.empty() || wxFileName::DirExists(stagedPath(folder))) return true;
   const bool installedThere = wxFileName::DirExists(targetPath(folder));
-  if (!wxFileName::Mkdir(stagedPath(folder), 0777, installedThere ? wxPATH_MKDIR_FULL : 0)) {
+  const wxString staged = stagedPath(folder);
+  if (installedThere ? !makeFolders(staged, kMaxFolderMode) : !makeFolder(staged, kMaxFolderMode)) {
     failed = targetPath(folder);
     return false;
   }
@@ -96,9 +139,11 @@ bool UnpackStaging::prepareFileFolder(const wxString &relPath, wxString &failed)
   return true;
 }
 
-void UnpackStaging::addFile(const wxString &relPath) {
-  if (m_fileSet.insert(relPath).second) m_files.push_back(relPath);
+bool UnpackStaging::claimFile(const wxString &relPath) {
+  return !wxFileName::DirExists(stagedPath(relPath)) && m_fileSet.insert(relPath).second;
 }
+
+void UnpackStaging::addFile(const wxString &relPath) { m_files.push_back(relPath); }
 
 bool UnpackStaging::nothingInTheWay() const {
   for (const wxString &folder : m_folders) {
@@ -124,8 +169,7 @@ bool UnpackStaging::installFolder(const wxString &relPath) const {
   while (parts.HasMoreTokens()) {
     prefix = prefix.empty() ? parts.GetNextToken() : join(prefix, parts.GetNextToken());
     if (wxFileName::DirExists(targetPath(prefix))) continue;
-    std::error_code ec;
-    if (!fs::create_directory(fsPath(targetPath(prefix)), fsPath(stagedPath(prefix)), ec)) {
+    if (!makeFolder(targetPath(prefix), folderMode(stagedPath(prefix)))) {
       logError("Can not create directory", targetPath(prefix));
       return false;
     }

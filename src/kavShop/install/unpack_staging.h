@@ -11,8 +11,10 @@
 
 class UnpackStaging {
  public:
-  // Creates the folder; the target directory itself is created (that one
-  // level) when missing. ok() tells whether both worked.
+  // Creates the folder, named after this process so that no other host
+  // removes it, and removes those left by hosts that no longer run; the
+  // target directory itself is created (that one level) when missing.
+  // ok() tells whether both worked.
   explicit UnpackStaging(const wxString &targetDir);
   // Removes the folder with whatever is still in it.
   ~UnpackStaging();
@@ -25,13 +27,17 @@ class UnpackStaging {
   // Where the entry is written now.
   wxString stagedPath(const wxString &relPath) const;
 
-  // A directory entry: the folder with all missing parents and that mode.
+  // A directory entry: the folder with all missing parents and that mode
+  // (at most 0755, at least 0700). False also where a file entry named it.
   bool addDirectory(const wxString &relPath, int mode);
   // Makes the staged folder of a file entry when it is missing, with mode
-  // 0777: with all its parents when the target has that folder already,
+  // 0755: with all its parents when the target has that folder already,
   // else only itself, so that its parent must come from an earlier entry.
   // False with the folder's installed path in `failed`.
   bool prepareFileFolder(const wxString &relPath, wxString &failed);
+  // A file entry's path, before it is written; false when an earlier entry
+  // named the same file or folder.
+  bool claimFile(const wxString &relPath);
   // The file entry has been written completely at stagedPath().
   void addFile(const wxString &relPath);
 

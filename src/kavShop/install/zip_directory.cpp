@@ -10,6 +10,8 @@ namespace {
 
 constexpr uint32_t kEndSignature = 0x06054b50;
 constexpr uint32_t kCentralSignature = 0x02014b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr size_t kZip64LocatorSize = 20;
 constexpr size_t kEndRecordSize = 22;
 constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kMaxCommentSize = 0xFFFF;
@@ -75,19 +77,33 @@ bool parseDirectory(const std::vector<unsigned char> &dir, std::vector<std::stri
   return pos == dir.size();
 }
 
+// The extension puts its own end record before the classic one, which then
+// holds all-ones in the fields that did not fit, and a locator between.
+bool needsZip64(int fd, const EndRecord &end) {
+  if (end.entries == 0xFFFF || end.directorySize == 0xFFFFFFFF || end.directoryOffset == 0xFFFFFFFF)
+    return true;
+  if (end.position < static_cast<off_t>(kZip64LocatorSize)) return false;
+  std::vector<unsigned char> locator(4);
+  return readAt(fd, end.position - static_cast<off_t>(kZip64LocatorSize), locator) &&
+         le32(locator.data()) == kZip64LocatorSignature;
+}
+
 }  // namespace
 
-bool readZipDirectoryNames(int fd, std::vector<std::string> &names) {
+ZipLayout readZipDirectoryNames(int fd, std::vector<std::string> &names) {
   names.clear();
   struct stat info;
-  if (fstat(fd, &info) != 0 || info.st_size <= 0) return false;
+  if (fstat(fd, &info) != 0 || info.st_size <= 0) return ZipLayout::Broken;
   EndRecord end;
-  if (!findEndRecord(fd, info.st_size, end) || end.directorySize > kMaxDirectoryBytes ||
+  if (!findEndRecord(fd, info.st_size, end)) return ZipLayout::Broken;
+  if (needsZip64(fd, end)) return ZipLayout::Zip64;
+  if (end.directorySize > kMaxDirectoryBytes ||
       static_cast<off_t>(end.directoryOffset) + end.directorySize != end.position)
-    return false;
+    return ZipLayout::Broken;
   std::vector<unsigned char> dir(end.directorySize);
-  return readAt(fd, end.directoryOffset, dir) && parseDirectory(dir, names) &&
-         names.size() == end.entries;
+  const bool sound = readAt(fd, end.directoryOffset, dir) && parseDirectory(dir, names) &&
+                     names.size() == end.entries;
+  return sound ? ZipLayout::Sound : ZipLayout::Broken;
 }
 
 bool isContainedEntryName(const std::string &rawName) {

@@ -1,0 +1,48 @@
+#include "download_events.h"
+
+#include "chart_install.h"
+#include "kav_globals.h"
+
+std::unique_ptr<wxCurlDownloadThread> &g_downloadThread = chartInstall().thread;
+std::unique_ptr<PrivateFile> &g_downloadOutput = chartInstall().output;
+int &g_downloadTransferId = chartInstall().transferId;
+int &g_downloadCompletionId = chartInstall().completionId;
+wxString &g_downloadPrefix = chartInstall().downloadPrefix;
+DownloadEvtHandler *const g_downloadHandler = &chartInstall().handler;
+
+namespace {
+constexpr double kBytesPerMegabyte = 1000000.0;
+}  // namespace
+
+wxString formatDownloadProgress(const wxString &prefix, double received, double total,
+                                const wxString &speedText) {
+  const wxString lead = prefix.empty() ? kavTr("Downloaded:  ") : prefix;
+  return lead +
+         wxString::Format("(%6.1f MiB / %4.0f MiB)    ", received / kBytesPerMegabyte,
+                          total / kBytesPerMegabyte) +
+         speedText;
+}
+
+int downloadGaugeValue(double received, double total) {
+  if (total <= 0) return -1;
+  return static_cast<int>(received / total * 100);
+}
+
+void DownloadEvtHandler::connect() {
+  if (m_connected) return;
+  m_connected = true;
+  Bind(wxCURL_BEGIN_PERFORM_EVENT, &DownloadEvtHandler::onBegin, this);
+  Bind(wxCURL_DOWNLOAD_EVENT, &DownloadEvtHandler::onProgress, this);
+  Bind(wxCURL_END_PERFORM_EVENT, &DownloadEvtHandler::onEnd, this);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent &) { m_install.onArchiveDownloaded(); },
+      ID_CMD_ARCHIVE_DONE);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent &) { m_install.onQueueStart(); }, ID_CMD_QUEUE_START);
+}
+
+void DownloadEvtHandler::onBegin(wxCurlBeginPerformEvent &) {}
+
+void DownloadEvtHandler::onProgress(wxCurlDownloadEvent &event) { m_install.onProgress(event); }
+
+void DownloadEvtHandler::onEnd(wxCurlEndPerformEvent &event) { m_install.onEnd(event); }

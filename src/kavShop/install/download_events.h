@@ -1,0 +1,53 @@
+// The handler of the running archive download: it turns the kit's transfer
+// events and the install's own commands into steps of the install, and the
+// Part's names for the install's transfer state.
+#pragma once
+
+#include <wx/event.h>
+
+#include <memory>
+
+#include "wx_curl_events.h"
+#include "wx_curl_thread.h"
+
+class ChartInstall;
+class PrivateFile;
+
+// The command the install receives when an archive has arrived.
+constexpr int ID_CMD_ARCHIVE_DONE = 7786;
+// The command that starts a download queue.
+constexpr int ID_CMD_QUEUE_START = 7787;
+
+class DownloadEvtHandler : public wxEvtHandler {
+ public:
+  explicit DownloadEvtHandler(ChartInstall &install) : m_install(install) {}
+  // Binds the handlers once. Not done by the constructor, which runs while
+  // the plug-in's statics, the kit's event types among them, are set up.
+  void connect();
+
+  void onBegin(wxCurlBeginPerformEvent &event);
+  void onProgress(wxCurlDownloadEvent &event);
+  void onEnd(wxCurlEndPerformEvent &event);
+
+ private:
+  ChartInstall &m_install;
+  bool m_connected = false;
+};
+
+// The install's running transfer, its output file, the id of the transfer
+// started last (events of any other are stale), the command posted when a
+// transfer ends (0 once the page has been closed), the progress line's
+// prefix, and the handler the kit's events go to.
+extern std::unique_ptr<wxCurlDownloadThread> &g_downloadThread;
+extern std::unique_ptr<PrivateFile> &g_downloadOutput;
+extern int &g_downloadTransferId;
+extern int &g_downloadCompletionId;
+extern wxString &g_downloadPrefix;
+extern DownloadEvtHandler *const g_downloadHandler;
+
+// The status line of a progress event: the prefix (or "Downloaded:  "),
+// the sizes in decimal megabytes, and the speed text.
+wxString formatDownloadProgress(const wxString &prefix, double received, double total,
+                                const wxString &speedText);
+// The gauge's value for a progress event; -1 while the total is unknown.
+int downloadGaugeValue(double received, double total);

@@ -1,0 +1,45 @@
+// Files the install writes where another local user might have put a link:
+// each is created afresh under a name no one else can have chosen
+// (exclusively, mode given, links never followed) and renamed over its final
+// name only once complete, so a link there is replaced, never written through.
+#pragma once
+
+#include <sys/types.h>
+#include <wx/stream.h>
+#include <wx/string.h>
+
+#include <string>
+
+// An output stream into a fresh file beside `path`, named like it with a
+// random part before its extension; renamed to `path` by commit(). Removed
+// when it goes uncommitted.
+class PrivateFile : public wxOutputStream {
+ public:
+  PrivateFile(const wxString &path, mode_t mode);
+  ~PrivateFile() override;
+
+  bool IsOk() const override { return m_fd >= 0 && wxOutputStream::IsOk(); }
+  // Closes the file and renames it to its final name; false when a write,
+  // the close or the rename failed.
+  bool commit();
+
+ protected:
+  size_t OnSysWrite(const void *buffer, size_t size) override;
+
+ private:
+  void discard();
+
+  wxString m_path;
+  std::string m_part;
+  int m_fd = -1;
+  bool m_failed = false;
+};
+
+// Writes the whole file so; false when any part of it failed, and then the
+// file that was there stays as it was.
+bool writePrivateFile(const wxString &path, const std::string &bytes, mode_t mode);
+// Copies `source` so to `path`.
+bool copyPrivateFile(const wxString &source, const wxString &path, mode_t mode);
+
+// Creates a chart folder (one level, mode 0755 whatever the umask) when missing.
+bool makeChartFolder(const wxString &path);
