@@ -76,7 +76,7 @@ void ChartRaster::buildBlockIndex(const CachedRow &entry) const {
 // index entry of xStart's block. An index that cannot be had leaves the row
 // decoded from its start.
 const CachedRow::BlockEntry &ChartRaster::spanStart(const CachedRow &entry, int xStart) const {
-  if (xStart < kBlock || entry.indexBytes == 0 || entry.farSpans.fetch_add(1) == 0)
+  if (xStart < kBlock || entry.indexBytes == 0 || entry.spansBeyondFirstBlock.fetch_add(1) == 0)
     return entry.firstRun;
   std::call_once(entry.indexed, [&] {
     try {
