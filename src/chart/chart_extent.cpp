@@ -1,8 +1,7 @@
 // ComputeExtentFromPly: the chart's extent from its coverage polygon, moved
-// across the 180 degree meridian when the REF points show it crosses there.
-#include <cmath>
-
+// across the 180 degree meridian when its longitudes lie across it.
 #include "chart_xtr1.h"
+#include "date_line.h"
 
 bool ChartXTR1::ComputeExtentFromPly() {
   std::vector<float> &table = m_covr_tables[0];
@@ -24,19 +23,7 @@ bool ChartXTR1::ComputeExtentFromPly() {
 
   if (east * west < 0) {
     if (m_ref_points.empty()) return false;
-    auto nearest = [&](float lat, float lon) {
-      double best = 360;
-      size_t found = 0;
-      for (size_t k = 0; k < m_ref_points.size(); k++) {
-        const double dlat = m_ref_points[k].latr - lat, dlon = m_ref_points[k].lonr - lon;
-        const double d = sqrt(dlat * dlat + dlon * dlon);
-        if (d < best) best = d, found = k;
-      }
-      return found;
-    };
-    const size_t ne = nearest(north, east);
-    const size_t sw = nearest(south, west);
-    if (m_ref_points[sw].xr > m_ref_points[ne].xr) widen(true);
+    if (crossesDateLine(chartLongitudes())) widen(true);
   }
 
   if (east < -180 && west < -180) {
@@ -49,4 +36,12 @@ bool ChartXTR1::ComputeExtentFromPly() {
   m_lon_min = west;
   m_lon_max = east;
   return true;
+}
+
+std::vector<double> ChartXTR1::chartLongitudes() const {
+  std::vector<double> lons;
+  for (const ReferencePoint &p : m_ref_points) lons.push_back(p.lonr);
+  for (const std::vector<float> &table : m_covr_tables)
+    for (size_t k = 1; k < table.size(); k += 2) lons.push_back(table[k]);
+  return lons;
 }

@@ -94,15 +94,28 @@ int ChartXTR1::Init(const wxString &full_path, int init_flags) {
   }
   m_n_covr = 1;
   m_covr_sizes.assign(1, plyPoints);
-  std::vector<float> &table = m_covr_tables[0];
-  for (int k = 0; k < plyPoints; k++) {
-    table[2 * k] = float(table[2 * k] + m_dtm_lat_sec / 3600.);
-    table[2 * k + 1] = float(table[2 * k + 1] + m_dtm_lon_sec / 3600.);
-  }
+  const std::string datum = std::string(m_datum_str.mb_str(wxConvLibc)).substr(0, 99);
+  m_datum_row = datumRowForName(datum.c_str());
+  shiftCoverageToWgs84();
 
   if (!ComputeExtentFromPly()) return 2;
   if (init_flags == kInitHeaderOnly) return 0;
   return FinishInit();
+}
+
+// The coverage by the conversions' rule: the chart's DTM shift when it
+// gives one, else the Molodensky shift of its known datum, else none.
+void ChartXTR1::shiftCoverageToWgs84() {
+  std::vector<float> &table = m_covr_tables[0];
+  const bool dtm = m_dtm_lat_sec != 0 || m_dtm_lon_sec != 0;
+  const bool known = m_datum_row >= 0 && m_datum_row != kDatumRowWGS84;
+  for (size_t k = 0; k + 1 < table.size(); k += 2) {
+    double lat = table[k] + m_dtm_lat_sec / 3600., lon = table[k + 1] + m_dtm_lon_sec / 3600.;
+    if (!dtm && known)
+      molodenskyShift(table[k], table[k + 1], m_datum_row, kDatumRowWGS84, &lat, &lon);
+    table[k] = float(lat);
+    table[k + 1] = float(lon);
+  }
 }
 
 bool ChartXTR1::copyHeader(const wxString &path) {
@@ -157,6 +170,8 @@ void ChartXTR1::readProjection(const char *text, const wxString &path) {
   if (projection.Matches("*GAUSS CONFORMAL*")) code = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
   if (!known) logChart("   Chart projection is UNKNOWN, assuming Mercator: ", path);
   m_projection = OcpnProjTypePI(code);
+  m_lambert = code == PI_PROJECTION_POLYCONIC && projection.Contains("LAMBERT");
+  if (m_lambert) m_parallels = readStandardParallels(std::string(path.fn_str()));
 }
 
 void ChartXTR1::readEditionDate(const char *text) {
@@ -230,9 +245,6 @@ int ChartXTR1::FinishInit() {
   SetColorScheme(m_color_scheme, false);
 
   m_depth_unit_id = depthUnitFor(m_DepthUnits);
-
-  const std::string datum = std::string(m_datum_str.mb_str(wxConvLibc)).substr(0, 99);
-  m_datum_row = datumRowForName(datum.c_str());
 
   if (AnalyzeRefpoints() != 0) return 2;
 

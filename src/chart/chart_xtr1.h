@@ -12,7 +12,9 @@
 #include <wx/stream.h>
 
 #include "ocpn_plugin.h"
+#include "conic_projections.h"
 #include "georef_solution.h"
+#include "projection_lines.h"
 
 class xtr1_inStream;
 class ChartRaster;
@@ -21,13 +23,8 @@ class PixelCache;
 class LinkRowOffsets;
 
 // Which conversion the transforms take, in order of precedence. Fitted: a
-// conic chart's polynomials fitted from its REF points, used as stored ones.
+// conic chart's polynomials fitted from its REF points on its own projection.
 enum class GeorefPath { Stored, TransverseMercator, Mercator, Fitted, None };
-
-// The four polynomial sets between (phased) degrees and chart pixels.
-struct DegreePolynomials {
-  const double *wpx, *wpy, *pwx, *pwy;
-};
 
 class ChartXTR1 : public PlugInChartBase {
   wxDECLARE_DYNAMIC_CLASS(ChartXTR1);
@@ -70,6 +67,9 @@ class ChartXTR1 : public PlugInChartBase {
  protected:
   int FinishInit();
   bool ComputeExtentFromPly();
+  void shiftCoverageToWgs84();
+  // The REF and coverage longitudes, which tell whether the chart crosses 180.
+  std::vector<double> chartLongitudes() const;
   int AnalyzeRefpoints();
   void PrepareViewport(const PlugIn_ViewPort &vp);
   bool GetViewUsingCache(const wxRect &source, const wxRect &dest, const wxRegion &region,
@@ -82,9 +82,10 @@ class ChartXTR1 : public PlugInChartBase {
   void trace(const char *format, ...) const;
 
   GeorefPath georefPath() const;
-  DegreePolynomials degreePolynomials() const;
-  bool fitDegreePolynomials();
-  double fitResidualFactor(double lonRange, double latRange);
+  ConicPlane conicPlane() const;
+  bool fitConicSolution();
+  bool leftOutErrors();
+  double leftOutFactor(double lonRange, double latRange);
   double checkErrorFactor(double lonRange, double latRange);
   void applyDatumAdjustment(double clat, double clon);
   double phased(double lon) const;
@@ -126,6 +127,12 @@ class ChartXTR1 : public PlugInChartBase {
   double m_last_view_ppm = 0;
   double m_pix_per_metre = 1.0;
   GeorefSolution m_georef;
+  // A conic chart's own projection: Lambert (else polyconic), its parallels
+  // from the header text, the plane and order of its fitted solution.
+  bool m_lambert = false;
+  StandardParallels m_parallels;
+  ConicPlane m_conic_plane;
+  int m_fit_order = 0;
   bool m_use_row_cache = true;
   std::unique_ptr<PaletteSet> m_palettes;
 

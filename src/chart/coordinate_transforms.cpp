@@ -30,11 +30,6 @@ GeorefPath ChartXTR1::georefPath() const {
   return GeorefPath::None;
 }
 
-DegreePolynomials ChartXTR1::degreePolynomials() const {
-  if (m_use_stored_poly) return {m_wpx, m_wpy, m_pwx, m_pwy};
-  return {m_georef.world_to_px, m_georef.world_to_py, m_georef.pix_to_east, m_georef.pix_to_north};
-}
-
 double ChartXTR1::phased(double lon) const {
   return lon < 0 ? lon + m_phase_lon : lon - m_phase_lon;
 }
@@ -42,18 +37,19 @@ double ChartXTR1::phased(double lon) const {
 void ChartXTR1::latlong_to_chartpix(double lat, double lon, double &pixx, double &pixy) {
   wxCriticalSectionLocker lock(m_chart_lock);
   const GeorefPath path = georefPath();
-  if (path == GeorefPath::Stored || path == GeorefPath::Fitted) {
+  if (path == GeorefPath::Stored) {
     const double latA = lat + m_lat_adjust;
     double lonA = lon + m_lon_adjust;
     if (m_crosses_dateline && lonA < 0) lonA += 360;
     lonA = phased(lonA);
-    const DegreePolynomials p = degreePolynomials();
-    pixx = evalGeorefPolynomial(p.wpx, lonA, latA);
-    pixy = evalGeorefPolynomial(p.wpy, lonA, latA);
+    pixx = evalGeorefPolynomial(m_wpx, lonA, latA);
+    pixy = evalGeorefPolynomial(m_wpy, lonA, latA);
     return;
   }
   double east = 0, north = 0;
-  if (path == GeorefPath::TransverseMercator) {
+  if (path == GeorefPath::Fitted) {
+    projectConic(m_conic_plane, lat + m_lat_adjust, lon + m_lon_adjust, &east, &north);
+  } else if (path == GeorefPath::TransverseMercator) {
     projectTransverseMercator(lat + m_lat_adjust, lon + m_lon_adjust, m_ref_lat, m_ref_lon, &east,
                               &north);
   } else if (path == GeorefPath::Mercator) {
@@ -71,10 +67,9 @@ void ChartXTR1::latlong_to_chartpix(double lat, double lon, double &pixx, double
 void ChartXTR1::chartpix_to_latlong(double pixx, double pixy, double *plat, double *plon) {
   wxCriticalSectionLocker lock(m_chart_lock);
   const GeorefPath path = georefPath();
-  if (path == GeorefPath::Stored || path == GeorefPath::Fitted) {
-    const DegreePolynomials p = degreePolynomials();
-    *plon = phased(evalGeorefPolynomial(p.pwx, pixx, pixy)) - m_lon_adjust;
-    *plat = evalGeorefPolynomial(p.pwy, pixx, pixy) - m_lat_adjust;
+  if (path == GeorefPath::Stored) {
+    *plon = wrapped(phased(evalGeorefPolynomial(m_pwx, pixx, pixy)) - m_lon_adjust);
+    *plat = evalGeorefPolynomial(m_pwy, pixx, pixy) - m_lat_adjust;
     return;
   }
   if (path == GeorefPath::None) {
@@ -84,7 +79,9 @@ void ChartXTR1::chartpix_to_latlong(double pixx, double pixy, double *plat, doub
   const double east = evalGeorefPolynomial(m_georef.pix_to_east, pixx, pixy);
   const double north = evalGeorefPolynomial(m_georef.pix_to_north, pixx, pixy);
   double lat, lon;
-  if (path == GeorefPath::TransverseMercator)
+  if (path == GeorefPath::Fitted)
+    unprojectConic(m_conic_plane, east, north, &lat, &lon);
+  else if (path == GeorefPath::TransverseMercator)
     unprojectTransverseMercator(east, north, m_ref_lat, m_ref_lon, &lat, &lon);
   else
     unprojectMercator(east, north, m_ref_lat, m_ref_lon, &lat, &lon);

@@ -7,10 +7,10 @@
 
 #include "chart_rounding.h"
 #include "chart_xtr1.h"
+#include "date_line.h"
 #include "georef_fit.h"
 #include "georef_polynomial.h"
 #include "kav_globals.h"
-#include "polynomial_fit.h"
 #include "projections.h"
 
 using chart_rounding::truncToInt;
@@ -18,7 +18,6 @@ using chart_rounding::truncToInt;
 namespace {
 
 constexpr double kPoorFactor = 0.02;
-constexpr int kHighestFittedOrder = 3;
 
 // Extremes of the REF points and the truncated pixel of the point holding each.
 struct RefExtremes {
@@ -86,7 +85,7 @@ int ChartXTR1::AnalyzeRefpoints() {
   RefExtremes e;
   findLongitudes(m_ref_points, e);
   findLatitudes(m_ref_points, e);
-  if (e.lonMax * e.lonMin < 0 && e.xAtLonMin > e.xAtLonMax) {
+  if (crossesDateLine(chartLongitudes())) {
     for (ReferencePoint &p : m_ref_points)
       if (p.lonr < 0) p.lonr += 360;
     findLongitudes(m_ref_points, e);
@@ -98,6 +97,13 @@ int ChartXTR1::AnalyzeRefpoints() {
   size_t a = 0, b = 0;
   widestPair(m_ref_points, &a, &b);
 
+  // Every chart takes its scale on the host's Mercator plane, whose metres
+  // the view scale counts.
+  auto mercator = [&](double lat, double lon, double *x, double *y) {
+    projectMercator(lat, lon, m_ref_lat, m_ref_lon, x, y);
+  };
+  if (!m_ref_points.empty())
+    m_pix_per_metre = pixelsPerMetre(m_ref_points[a], m_ref_points[b], mercator);
   const bool tm = m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR;
   if (tm || m_projection == PI_PROJECTION_MERCATOR) {
     auto project = [&](double lat, double lon, double *x, double *y) {
@@ -107,7 +113,6 @@ int ChartXTR1::AnalyzeRefpoints() {
         projectMercator(lat, lon, m_ref_lat, m_ref_lon, x, y);
     };
     if (!m_ref_points.empty()) {
-      m_pix_per_metre = pixelsPerMetre(m_ref_points[a], m_ref_points[b], project);
       for (const ReferencePoint &p : m_ref_points) {
         double x, y;
         project(p.latr, p.lonr, &x, &y);
@@ -126,14 +131,9 @@ int ChartXTR1::AnalyzeRefpoints() {
       fitGeorefPolynomials(&m_georef);
     }
   } else {
-    // A conic chart is placed by polynomials in degrees, its own or those
-    // fitted here; its scale is taken on the host's Mercator plane.
-    auto mercator = [&](double lat, double lon, double *x, double *y) {
-      projectMercator(lat, lon, m_ref_lat, m_ref_lon, x, y);
-    };
-    if (!m_ref_points.empty())
-      m_pix_per_metre = pixelsPerMetre(m_ref_points[a], m_ref_points[b], mercator);
-    if (!fitDegreePolynomials() && !m_use_stored_poly) {
+    // A conic chart is placed by its own polynomials in degrees or by those
+    // fitted here on its projection.
+    if (!fitConicSolution() && !m_use_stored_poly) {
       wxLogMessage("%s",
                    "   KAV_PI: chart needs at least 3 REF points not in one line: " + m_FullPath);
       return 2;
@@ -165,43 +165,14 @@ int ChartXTR1::AnalyzeRefpoints() {
   return 0;
 }
 
-// The conic chart's internal solution: (phased) longitude and latitude
-// against chart pixels, of the highest order both sides determine.
-bool ChartXTR1::fitDegreePolynomials() {
-  GeorefSolution &s = m_georef;
-  for (const ReferencePoint &p : m_ref_points) {
-    s.px.push_back(p.xr);
-    s.py.push_back(p.yr);
-    s.east.push_back(phased(p.lonr));
-    s.north.push_back(p.latr);
-  }
-  const int n = int(m_ref_points.size());
-  const int order =
-      std::min(supportedPolynomialOrder(s.east.data(), s.north.data(), n, kHighestFittedOrder),
-               supportedPolynomialOrder(s.px.data(), s.py.data(), n, kHighestFittedOrder));
-  const bool fitted =
-      order >= 1 &&
-      fitPolynomialOfOrder(s.east.data(), s.north.data(), s.px.data(), n, order, s.world_to_px) &&
-      fitPolynomialOfOrder(s.east.data(), s.north.data(), s.py.data(), n, order, s.world_to_py) &&
-      fitPolynomialOfOrder(s.px.data(), s.py.data(), s.east.data(), n, order, s.pix_to_east) &&
-      fitPolynomialOfOrder(s.px.data(), s.py.data(), s.north.data(), n, order, s.pix_to_north);
-  s.status = fitted ? 1 : 0;
-  return fitted;
-}
-
 double ChartXTR1::checkErrorFactor(double lonRange, double latRange) {
-  if (georefPath() == GeorefPath::Fitted) return fitResidualFactor(lonRange, latRange);
+  if (georefPath() == GeorefPath::Fitted) return leftOutFactor(lonRange, latRange);
   return georefErrorFactor(lonRange, latRange);
 }
 
-// The fitted polynomials' residuals at the REF points, in degrees.
-double ChartXTR1::fitResidualFactor(double lonRange, double latRange) {
-  if (m_ref_points.empty() || !(lonRange > 0) || !(latRange > 0)) return 1.0;
-  for (size_t i = 0; i < m_ref_points.size(); i++) {
-    ReferencePoint &p = m_ref_points[i];
-    p.lonerr = float(evalGeorefPolynomial(m_georef.pix_to_east, p.xr, p.yr) - m_georef.east[i]);
-    p.laterr = float(evalGeorefPolynomial(m_georef.pix_to_north, p.xr, p.yr) - m_georef.north[i]);
-  }
+// The fitted solution's errors at REF points it was not fitted to, in degrees.
+double ChartXTR1::leftOutFactor(double lonRange, double latRange) {
+  if (m_ref_points.empty() || !(lonRange > 0) || !(latRange > 0) || !leftOutErrors()) return 1.0;
   return errorFactor(m_ref_points, lonRange, latRange);
 }
 

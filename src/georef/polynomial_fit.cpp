@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
+
+#include "georef_polynomial.h"
 
 namespace {
 
@@ -128,4 +131,18 @@ bool fitPolynomialOfOrder(const double *x, const double *y, const double *value,
   if (allFinite(poly, 12)) return true;
   std::fill(poly, poly + 12, 0.0);
   return false;
+}
+
+int polynomialTerms(int order) { return order >= 1 && order <= 3 ? kTermsOfOrder[order] : 0; }
+
+double leftOutPrediction(const double *x, const double *y, const double *value, int count,
+                         int order, int left) {
+  std::vector<double> ox, oy, ov;
+  for (int i = 0; i < count; i++)
+    if (i != left) ox.push_back(x[i]), oy.push_back(y[i]), ov.push_back(value[i]);
+  double poly[12];
+  if (left < 0 || left >= count ||
+      !fitPolynomialOfOrder(ox.data(), oy.data(), ov.data(), count - 1, order, poly))
+    return std::numeric_limits<double>::quiet_NaN();
+  return evalGeorefPolynomial(poly, x[left], y[left]);
 }

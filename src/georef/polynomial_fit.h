@@ -12,3 +12,11 @@ int supportedPolynomialOrder(const double *x, const double *y, int count, int ma
 // are zero. False, with poly all zero, when the points do not determine it.
 bool fitPolynomialOfOrder(const double *x, const double *y, const double *value, int count,
                           int order, double poly[12]);
+
+// Number of terms of a polynomial of `order` (1 to 3): 3, 6 or 10.
+int polynomialTerms(int order);
+
+// The value at point `left` of the fit of `order` to all the other points;
+// NaN when they do not determine it.
+double leftOutPrediction(const double *x, const double *y, const double *value, int count,
+                         int order, int left);

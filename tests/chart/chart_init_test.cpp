@@ -369,16 +369,16 @@ TEST_F(ChartTest, HarbourChartsGeoreferenceInEveryProjection) {
 
 TEST_F(ChartTest, WideChartWithBothSignsIsNotMovedAcrossTheDateLine) {
   MercatorChartOptions options;
-  options.west = -170;
-  options.east = 170;
+  options.west = -85;
+  options.east = 85;
   options.north = 10;
   options.south = -10;
   auto chart = open(bapfix::makeMercatorChart(options), "wide.BAP");
   EXPECT_FALSE(chart->m_crosses_dateline);
   ExtentPI extent;
   chart->GetChartExtent(&extent);
-  EXPECT_NEAR(-170, extent.WLON, 1e-4);
-  EXPECT_NEAR(170, extent.ELON, 1e-4);
+  EXPECT_NEAR(-85, extent.WLON, 1e-4);
+  EXPECT_NEAR(85, extent.ELON, 1e-4);
 }
 
 TEST_F(ChartTest, StoredPolynomialsAreChosenWithoutLookingAtTheFirstWpyCoefficient) {

@@ -36,7 +36,7 @@ MercatorChartOptions acrossTheDateLine(bool stored) {
 
 // Stored polynomials in longitudes beyond 180 (reached by the date-line
 // step), and in longitudes moved by a phase of 180 (reached by the CPH
-// step): both charts land on their grid.
+// step): both charts land on their grid and give longitudes in -180..180.
 TEST_F(ChartTest, StoredPolynomialsAcrossTheDateLineAndWithAPhase) {
   MercatorChartOptions centred;
   centred.west = -0.1, centred.east = 0.1, centred.storedPolynomials = true;
@@ -68,6 +68,8 @@ TEST_F(ChartTest, StoredPolynomialsAcrossTheDateLineAndWithAPhase) {
       chart->chartpix_to_latlong(p.x, p.y, &backLat, &backLon);
       EXPECT_NEAR(lat, backLat, 1e-5);
       EXPECT_NEAR(0, std::remainder(backLon - lon, 360), 1e-5);
+      // In -180..180, as the internal solutions give them.
+      EXPECT_LE(std::fabs(backLon), 180) << lat << " " << lon;
     }
   }
 }
@@ -176,6 +178,48 @@ TEST_F(ChartTest, CoverageCarriesTheDtmShift) {
   chart->GetChartExtent(&extent);
   EXPECT_NEAR(50.30 + 0.01, extent.SLAT, 1e-5);
   EXPECT_NEAR(-4.20 - 0.02, extent.WLON, 1e-5);
+}
+
+// A chart on a known datum without a DTM line: its coverage and extent
+// lie where PROJ puts its PLY points on WGS 84, within a pixel.
+TEST_F(ChartTest, CoverageOfAKnownDatumIsShiftedAsItsConversionsAre) {
+  const struct {
+    const char *datum, *proj;
+  } cases[] = {{"European 1950", "+proj=longlat +ellps=intl +towgs84=-87,-98,-121"},
+               {"Tokyo", "+proj=longlat +ellps=bessel +towgs84=-128,481,664"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.datum);
+    bapfix::BapDraft draft = without(bapfix::makeMercatorChart(), {"DTM/"});
+    for (std::string &line : draft.lines)
+      if (startsWith(line, "KNP/")) {
+        const size_t at = line.find("GD=") + 3;
+        line = line.substr(0, at) + c.datum + line.substr(line.find(',', at));
+      }
+    std::vector<XY> ply;
+    for (const std::string &line : draft.lines) {
+      int index;
+      double lat, lon;
+      if (sscanf(line.c_str(), "PLY/%d,%lf,%lf", &index, &lat, &lon) == 3)
+        ply.push_back({lon, lat});
+    }
+    const std::vector<XY> wgs84 = kavtest::projTransform(c.proj, kavtest::kWgs84LonLat, ply);
+    ASSERT_EQ(ply.size(), wgs84.size()) << "gdaltransform did not answer";
+    auto chart = open(draft, "knowndatum.BAP");
+    ASSERT_EQ(int(ply.size()), chart->GetCOVRTablenPoints(0));
+    const float *table = chart->GetCOVRTableHead(0);
+    double south = 90, west = 180;
+    for (size_t i = 0; i < wgs84.size(); i++) {
+      double x, y, ex, ey;
+      chart->latlong_to_chartpix(table[2 * i], table[2 * i + 1], x, y);
+      chart->latlong_to_chartpix(wgs84[i].y, wgs84[i].x, ex, ey);
+      EXPECT_LE(std::hypot(x - ex, y - ey), 1.0) << i;
+      south = std::min(south, wgs84[i].y), west = std::min(west, wgs84[i].x);
+    }
+    ExtentPI extent;
+    chart->GetChartExtent(&extent);
+    EXPECT_NEAR(south, extent.SLAT, 1e-5);
+    EXPECT_NEAR(west, extent.WLON, 1e-5);
+  }
 }
 
 // A chart without georeference (here a conic chart opened for its header

@@ -157,6 +157,12 @@ TEST_F(PlacementTest, ConicChartNeedsThreeRefPointsNotInALine) {
         << c.name;
     EXPECT_EQ(c.init == 0, chart.IsReadyToRender()) << c.name;
   }
+  // Three points fit exactly and leave none to check the fit against.
+  TestChart three;
+  ASSERT_EQ(0,
+            three.Init(write(placement::planeDraft(plane, cases[2].refs, false), "three.BAP"), 0));
+  EXPECT_GT(three.GetChartErrorFactor(), 0.02);
+  EXPECT_EQ("---<<< Warning:  Chart georef accuracy is poor. >>>---", three.GetExtraInfo());
 }
 
 TEST_F(PlacementTest, ConicChartWithBrokenStoredPolynomialsFallsBackToTheFit) {
@@ -195,4 +201,112 @@ TEST_F(PlacementTest, TransverseMercatorLandsWherePROJPutsIt) {
     // A view on the chart's right half, east of 180 degrees on the date-line charts.
     expectCentredView(*chart, viewOn(*chart, chart->m_pix_per_metre, 800, 400, 200, 150, 2));
   }
+}
+
+// Six REF points on a 1:500,000 and a 1:2,000,000 chart: the fit stays on
+// the chart's own projection (its two standard parallels read from the KNQ
+// line, far from the chart) instead of
+// bending through the points, and its error factor comes from each point
+// against the fit of the others: one REF point 200 pixels off makes the
+// chart "poor", where a fit through every point would report nothing.
+TEST_F(PlacementTest, FewRefPointsAreFittedOnTheChartsOwnProjection) {
+  PlaneChart secant = conic("LAMBERT CONFORMAL CONIC",
+                            "+proj=lcc +lat_1=33 +lat_2=45 +lat_0=48 +lon_0=-91.5 +ellps=WGS84",
+                            -91.5, 48.1, -91.6, 30);
+  secant.extraLines = {
+      "KNQ/EC=RF,GD=NARC,VC=UNKNOWN,SC=MLLW,PC=LC,P1=UNKNOWN,P2=33.000,P3=45.000\n"
+      "    P4=UNKNOWN,GC=MN,RM=POLYNOMIAL"};
+  PlaneChart poly = polyconic(291);
+  for (PlaneChart *p : {&secant, &poly}) p->width = 3000, p->height = 2000, p->scale = 500000;
+  secant.scale = 2000000;
+  const std::vector<XY> six = {{0, 0},    {2999, 0},   {2999, 1999},
+                               {0, 1999}, {1500, 700}, {800, 1400}};
+  for (const PlaneChart &plane : {secant, poly}) {
+    SCOPED_TRACE(plane.projection);
+    auto chart = openPlane(plane, six, false, "sixrefs.BAP");
+    expectPlaced(*chart, plane, placement::interiorPixels(3000, 2000, 7, 6), 0.05);
+    EXPECT_GT(chart->GetChartErrorFactor(), 0);
+    EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
+    EXPECT_EQ("---<<< Warning:  Chart georef accuracy may be poor. >>>---", chart->GetExtraInfo());
+
+    bapfix::BapDraft draft = placement::planeDraft(plane, six, false);
+    for (std::string &line : draft.lines)
+      if (startsWith(line, "REF/5,")) line = "REF/5,1700" + line.substr(line.find(',', 6));
+    auto misplaced = open(draft, "misplacedref.BAP");
+    EXPECT_GT(misplaced->GetChartErrorFactor(), 0.02);
+    EXPECT_EQ("---<<< Warning:  Chart georef accuracy is poor. >>>---", misplaced->GetExtraInfo());
+  }
+}
+
+// The host's view scale counts pixels per metre of its Mercator plane: a
+// Transverse Mercator chart at 41 degrees south drawn at its native
+// resolution in a Mercator view keeps its pixels one to one at the view's
+// centre, where PROJ's Mercator puts them.
+TEST_F(PlacementTest, TransverseMercatorChartIsNativeOnTheHostsMercatorPlane) {
+  PlaneChart plane;
+  plane.projection = "TRANSVERSE MERCATOR";
+  plane.proj = "+proj=tmerc +lat_0=0 +lon_0=173 +k=1 +ellps=WGS84";
+  plane.projectionParameter = 173;
+  plane.centreLat = -41, plane.centreLon = 173.3;
+  plane.scale = 50000;
+  auto chart = openPlane(plane, placement::refGrid(1000, 800, 1), false, "tm41s.BAP");
+  ASSERT_EQ(PI_PROJECTION_TRANSVERSE_MERCATOR, chart->GetChartProjection());
+
+  const XY centre = {499.5, 399.5};
+  const std::vector<XY> pixels = {centre, {549.5, 399.5}, {499.5, 449.5}, {459.5, 369.5}};
+  const std::vector<XY> lonLat = placement::lonLatOfPixels(plane, pixels);
+  const std::vector<XY> host =
+      kavtest::projTransform(kavtest::kWgs84LonLat, "+proj=merc +k_0=0.9996 +ellps=WGS84", lonLat);
+  ASSERT_EQ(pixels.size(), host.size()) << "gdaltransform did not answer";
+  PlugIn_ViewPort vp;
+  vp.clat = lonLat[0].y, vp.clon = lonLat[0].x;
+  vp.view_scale_ppm = chart->m_pix_per_metre;
+  vp.pix_width = 400, vp.pix_height = 300;
+  vp.rv_rect = wxRect(0, 0, 400, 300);
+  vp.bValid = true;
+  wxRegion valid;
+  chart->GetValidCanvasRegion(vp, &valid);
+  for (size_t i = 1; i < pixels.size(); i++) {
+    const double hostX = 200 + (host[i].x - host[0].x) * vp.view_scale_ppm;
+    const double hostY = 150 - (host[i].y - host[0].y) * vp.view_scale_ppm;
+    EXPECT_NEAR(200 + pixels[i].x - centre.x, hostX, 0.5) << i;
+    EXPECT_NEAR(150 + pixels[i].y - centre.y, hostY, 0.5) << i;
+    int px, py;
+    chart->latlong_to_viewpix(lonLat[i].y, lonLat[i].x, vp, &px, &py);
+    EXPECT_NEAR(hostX, px, 1) << i;
+    EXPECT_NEAR(hostY, py, 1) << i;
+  }
+}
+
+// A 1:2,000,000 chart drawn on a Lambert cone but declared polyconic bends
+// away from its declared plane: with a few REF points the fit stays first
+// order, with enough to over-determine a higher order it takes the one
+// that places points left out better, and lands nearer to PROJ.
+TEST_F(PlacementTest, HigherOrderOnlyWhenTheRefPointsOverDetermineIt) {
+  PlaneChart plane =
+      conic("POLYCONIC", "+proj=lcc +lat_1=30 +lat_2=60 +lat_0=48 +lon_0=-91.5 +ellps=WGS84", -91.5,
+            48.1, -91.6, 0);
+  plane.width = 3000, plane.height = 2000, plane.scale = 2000000;
+  const std::vector<XY> grid = placement::interiorPixels(3000, 2000, 7, 6);
+  auto few = openPlane(plane, placement::refGrid(3000, 2000, 2), false, "fewrefs.BAP");
+  auto many = openPlane(plane, placement::refGrid(3000, 2000, 5), false, "manyrefs.BAP");
+  const PlacementError coarse = placementError(*few, plane, grid);
+  const PlacementError fine = placementError(*many, plane, grid);
+  printf(
+      "[ table ] declared polyconic on a Lambert cone: 8 REF points %.3g px, 29 REF points %.3g "
+      "px\n",
+      coarse.toPixel, fine.toPixel);
+  EXPECT_GT(coarse.toPixel, 1.0);
+  EXPECT_LT(fine.toPixel, coarse.toPixel / 4);
+}
+
+// Standard parallels on both sides of the equator make no cone: the chart
+// is still fitted, on the polyconic about its meridian.
+TEST_F(PlacementTest, LambertChartWhoseParallelsMakeNoConeIsFittedOnThePolyconic) {
+  PlaneChart plane = conic("LAMBERT CONFORMAL CONIC",
+                           "+proj=poly +lat_0=0 +lon_0=103.8 +ellps=WGS84", 103.8, 1.25, 103.85, 0);
+  plane.extraLines = {"KNQ/EC=RF,GD=WGS84,PC=LC,P1=UNKNOWN,P2=-10.000,P3=10.000"};
+  auto chart = openPlane(plane, placement::refGrid(1000, 800, 1), false, "flatcone.BAP");
+  ASSERT_TRUE(chart->IsReadyToRender());
+  expectPlaced(*chart, plane, placement::interiorPixels(1000, 800, 5, 4), 0.1);
 }
