@@ -1,19 +1,71 @@
 #include "chart_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include <wx/dir.h>
 #include <wx/filename.h>
 
 namespace kavhost {
 
+namespace {
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+struct Walk {
+  std::set<FolderId> seen;
+  std::vector<wxString> charts;
+  std::vector<wxString> links;  // links to folders, followed after the real tree
+};
+
+bool isLink(const wxString &path) {
+  struct stat st;
+  return lstat(path.fn_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The folders below `dir` that are really there, links to folders set aside.
+void walkRealTree(const wxString &dir, Walk *walk) {
+  struct stat st;
+  if (stat(dir.fn_str(), &st) != 0 || !walk->seen.insert({st.st_dev, st.st_ino}).second) return;
+  wxDir folder(dir);
+  if (!folder.IsOpened()) return;
+  const wxString sep = wxFileName::GetPathSeparator();
+  wxString name;
+  for (bool more = folder.GetFirst(&name, wxEmptyString, wxDIR_FILES); more;
+       more = folder.GetNext(&name))
+    if (wxFileName(name).GetExt().IsSameAs("BAP", false)) walk->charts.push_back(dir + sep + name);
+  std::vector<wxString> subfolders;
+  for (bool more = folder.GetFirst(&name, wxEmptyString, wxDIR_DIRS); more;
+       more = folder.GetNext(&name))
+    subfolders.push_back(dir + sep + name);
+  std::sort(subfolders.begin(), subfolders.end());
+  for (const wxString &sub : subfolders) {
+    if (isLink(sub))
+      walk->links.push_back(sub);
+    else
+      walkRealTree(sub, walk);
+  }
+}
+
+}  // namespace
+
 bool findChartFiles(const wxString &dir, std::vector<wxString> *files) {
   if (!wxDir::Exists(dir)) return false;
-  wxArrayString all;
-  wxDir::GetAllFiles(dir, &all, wxEmptyString, wxDIR_FILES | wxDIR_DIRS);
-  std::vector<wxString> charts;
-  for (const wxString &file : all)
-    if (wxFileName(file).GetExt().IsSameAs("BAP", false)) charts.push_back(file);
+  wxString top = dir;
+  while (top.length() > 1 && top.EndsWith(wxFileName::GetPathSeparator())) top.RemoveLast();
+  // Links to folders are followed, but every folder is read once, under the
+  // path where it really is when that is below `dir`: a link back up would
+  // otherwise be walked until paths grow too long.
+  Walk walk;
+  walkRealTree(top, &walk);
+  for (std::size_t next = 0; next < walk.links.size(); ++next) {
+    const wxString link = walk.links[next];  // the walk adds to the list
+    walkRealTree(link, &walk);
+  }
+  std::vector<wxString> &charts = walk.charts;
   std::sort(charts.begin(), charts.end());
   files->insert(files->end(), charts.begin(), charts.end());
   return true;

@@ -2,6 +2,7 @@
 #include "connection.h"
 #include "parent_watch.h"
 #include "pipe_server.h"
+#include "quit_signals.h"
 #include "server_options.h"
 #include "trace.h"
 #include "wire_records.h"
@@ -31,7 +32,7 @@ bool startConnectionThread(kav::pipe::PipeConnection conn, const std::string &so
 int serve(const std::string &pipeName, int parentFd) {
   const std::string pipePath = std::string(kav::kPipePrefix) + pipeName;
   kav::pipe::PipeServer server;
-  bool watching = parentFd < 0;
+  bool handled = false;
   for (;;) {
     trace("\nPipe Server: Main thread awaiting client connection on %s\n", pipePath.c_str());
     trace("\nq1 %s\n", pipePath.c_str());
@@ -42,9 +43,10 @@ int serve(const std::string &pipeName, int parentFd) {
       return -1;
     }
     // Watched only once the socket file is ours to remove.
-    if (!watching) {
-      if (!watchParent(parentFd, server.socketPath())) return -1;
-      watching = true;
+    if (!handled) {
+      if (!removeSocketOnQuitSignals(server.socketPath())) return -1;
+      if (parentFd >= 0 && !watchParent(parentFd, server.socketPath())) return -1;
+      handled = true;
     }
     kav::pipe::PipeConnection conn;
     if (server.waitForClient(&conn, &err)) {

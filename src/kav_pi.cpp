@@ -8,6 +8,7 @@
 #include "chart_engine.h"
 #include "kav_globals.h"
 #include "kav_pi_icon.xpm"
+#include "server_link_settings.h"
 #include "server_location.h"
 #include "server_supervisor.h"
 #include "shop_options_page.h"
@@ -46,6 +47,7 @@ int kav_pi::Init() {
   g_privateDataDir = privateDataDir();
   wxLogMessage("%s", "Path to serverd is: " + g_serverPath);
   startChartEngine(readChartEngineSettings(GetOCPNConfigObject()));
+  applyServerLinkSettings(readServerLinkSettings(GetOCPNConfigObject()));
   return INSTALLS_PLUGIN_CHART | INSTALLS_TOOLBOX_PAGE;
 }
 

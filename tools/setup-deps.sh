@@ -12,6 +12,7 @@ packages=(
   gdal-bin
   dpkg-dev
   libzip-dev
+  unzip libarchive-tools
   libgdal-dev
   clang libclang-rt-14-dev
 )

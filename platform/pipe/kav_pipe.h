@@ -13,6 +13,7 @@
 // API (namespace kav::pipe; errors are errno codes through `int *err`):
 //   isValidPipeName(name)                 1..90 chars, no '/', no NUL, not "." or ".."
 //   pipeSocketPath(name, &path, &err)     socket file of a pipe name
+//   socketDirectoryProblem(&dir)          why no server can listen there, or ""
 //   PipeServer::createInstance(name,&e)   bind the pipe (first call) / next instance
 //   PipeServer::waitForClient(&conn,&e)   accept one client of our uid
 //   PipeServer::close()                   stop listening, remove the socket file
@@ -23,6 +24,7 @@
 //   PipeClient::open(name, waitMs, &e)    connect, waiting while every instance is busy
 //   PipeClient::writeMessage(b,n,&e)      one message
 //   PipeClient::read(b,n,&e)              byte-mode read: >0 bytes, 0 at close, -1 error
+//   PipeClient::serverProcessId()         the pid of the listening server
 //   PipeClient::close()
 #pragma once
 

@@ -107,6 +107,8 @@ bool PipeClient::setReadTimeout(int ms, int *err) {
   return false;
 }
 
+long PipeClient::serverProcessId() const { return m_fd >= 0 ? peerProcessId(m_fd) : 0; }
+
 void PipeClient::close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;

@@ -29,6 +29,8 @@ class PipeClient {
   long read(void *buf, std::size_t n, int *err);
   void close();
   bool isOpen() const { return m_fd >= 0; }
+  // The process id of the server on the other end; 0 when not connected.
+  long serverProcessId() const;
   // Limits how long one read waits for the server (then -1 with EAGAIN);
   // 0 waits without a limit.
   bool setReadTimeout(int ms, int *err);

@@ -7,8 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <vector>
+
+#include "socket_address.h"
 
 namespace kav::pipe {
 
@@ -32,11 +37,50 @@ std::string socketDirectoryName() {
   return home.empty() ? std::string() : home + "/.kav-run";
 }
 
-bool isPrivateDirectory(const struct stat &st) {
-  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+std::string octalMode(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+  return text;
+}
+
+std::string ownerProblem(const struct stat &st) {
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+  if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+  if (st.st_uid != geteuid())
+    return "it belongs to another user (user id " + std::to_string(st.st_uid) + ")";
+  if ((st.st_mode & 077) != 0)
+    return "other users may use it (mode " + octalMode(st.st_mode) + ", 0700 is needed)";
+  return {};
+}
+
+// Binds a socket under a name no server uses, and removes it again.
+std::string bindProblem(const std::string &dir) {
+  const std::string path = dir + "/.probe-" + std::to_string(getpid()) + "-" +
+                           std::to_string(std::random_device()());
+  if (path.size() >= sizeof(sockaddr_un::sun_path)) return "its path is too long for a socket";
+  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::string("no socket can be made: ") + std::strerror(errno);
+  sockaddr_un addr = socketAddress(path);
+  const bool bound = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+  const int why = errno;
+  close(fd);
+  if (!bound) return std::string("it cannot hold a socket: ") + std::strerror(why);
+  unlink(path.c_str());
+  return {};
 }
 
 }  // namespace
+
+std::string socketDirectoryProblem(std::string *dir) {
+  *dir = socketDirectoryName();
+  if (dir->empty()) return "neither XDG_RUNTIME_DIR nor a home folder is known";
+  if (mkdir(dir->c_str(), 0700) != 0 && errno != EEXIST)
+    return std::string("it cannot be made: ") + std::strerror(errno);
+  struct stat st;
+  if (lstat(dir->c_str(), &st) != 0) return std::string("it cannot be read: ") + std::strerror(errno);
+  const std::string owner = ownerProblem(st);
+  return owner.empty() ? bindProblem(*dir) : owner;
+}
 
 bool isValidPipeName(const std::string &name) {
   if (name.empty() || name.size() > kMaxPipeNameLength) return false;
@@ -59,7 +103,7 @@ bool socketDirectory(bool create, std::string *dir, int *err) {
     *err = errno;
     return false;
   }
-  if (!isPrivateDirectory(st)) {
+  if (!ownerProblem(st).empty()) {
     *err = EPERM;
     return false;
   }

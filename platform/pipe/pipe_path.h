@@ -18,6 +18,12 @@ bool isValidPipeName(const std::string &name);
 // neither a runtime folder nor a home folder is known.
 bool socketDirectory(bool create, std::string *dir, int *err);
 
+// What keeps a server from listening in the socket directory, in words: it
+// is made when missing, its owner and mode are checked, and a socket is bound
+// in it for a moment. Empty when a server can listen there; `dir` is the
+// directory either way (empty when none is known).
+std::string socketDirectoryProblem(std::string *dir);
+
 // The socket file for a pipe name, without touching the file system.
 // Fails on an invalid name or a path too long for a socket address.
 bool pipeSocketPath(const std::string &name, std::string *path, std::string *err);

@@ -34,6 +34,13 @@ bool peerIsSameUser(int fd) {
   return cred.uid == geteuid();
 }
 
+long peerProcessId(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return 0;
+  return cred.pid;
+}
+
 long receiveMessage(int fd, void *buf, std::size_t capacity, int *err) {
   iovec iov{buf, capacity};
   msghdr msg{};

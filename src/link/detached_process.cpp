@@ -143,3 +143,10 @@ bool awaitProcessEnd(long pid, int timeoutMs) {
   }
   return true;
 }
+
+bool endStartedProcess(long pid, int timeoutMs) {
+  if (pid <= 0 || kill(pid_t(pid), SIGTERM) != 0) return awaitProcessEnd(pid, 0);
+  if (awaitProcessEnd(pid, timeoutMs)) return true;
+  kill(pid_t(pid), SIGKILL);
+  return awaitProcessEnd(pid, timeoutMs);
+}

@@ -30,3 +30,7 @@ long startDetachedProcess(const DetachedProgram &program);
 // Waits up to timeoutMs for a program started here to have ended and been
 // reaped; false when it is still there.
 bool awaitProcessEnd(long pid, int timeoutMs);
+
+// Ends a program started here: asked with SIGTERM, then forced with SIGKILL
+// when it is still there after timeoutMs. True once it is gone.
+bool endStartedProcess(long pid, int timeoutMs);

@@ -24,14 +24,20 @@ wxString pluginFolder() {
 
 }  // namespace
 
+std::vector<wxString> serverSearchPlaces(const wxString &hostProgram) {
+  const wxString sep = wxFileName::GetPathSeparator();
+  std::vector<wxString> places;
+  const wxString own = pluginFolder();
+  if (!own.empty()) places = {own + "kav_pi" + sep + "kavserverd", own + "kavserverd"};
+  places.push_back(folderOf(wxFileName(hostProgram)) + "plugins" + sep + "kav_pi" + sep +
+                   "kavserverd");
+  return places;
+}
+
 // Quoted so that a folder with spaces stays one piece of a command line.
 wxString serverPathFor(const wxString &hostProgram) {
-  const wxString sep = wxFileName::GetPathSeparator();
-  const wxString own = pluginFolder();
-  if (!own.empty()) {
-    for (const wxString &candidate : {own + "kav_pi" + sep + "kavserverd", own + "kavserverd"})
-      if (wxFileName::FileExists(candidate)) return "\"" + candidate + "\"";
-  }
-  const wxString hostLayout = folderOf(wxFileName(hostProgram)) + "plugins" + sep + "kav_pi" + sep;
-  return "\"" + hostLayout + "kavserverd\"";
+  const std::vector<wxString> places = serverSearchPlaces(hostProgram);
+  for (const wxString &place : places)
+    if (wxFileName::FileExists(place)) return "\"" + place + "\"";
+  return "\"" + places.back() + "\"";
 }

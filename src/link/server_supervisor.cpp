@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -17,6 +19,8 @@
 #include "kav_globals.h"
 #include "ocpn_plugin.h"
 #include "pipe_client.h"
+#include "pipe_path.h"
+#include "server_location.h"
 #include "xtr1_inStream.h"
 
 long g_serverProcessId = 0;
@@ -30,6 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kServerChecks = 10;
 constexpr int kServerExitWaitMs = 2000;
+// A silent server is given this long to go after SIGTERM before SIGKILL.
+constexpr int kSilentServerEndMs = 300;
 constexpr int kMessageBoxOk = 4;
 // Whatever the peer does, validate_server gives up by then; the pauses of a
 // server that never listens take about 11.5 s of it.
@@ -39,13 +45,14 @@ constexpr auto kValidateBudget = std::chrono::milliseconds(15000);
 constexpr int kCheckWaitMs = 2000;
 constexpr int kListenPollMs = 5;
 
-// The pauses of the supervisor: 500 ms before the retry, 1000 ms after the
-// start and between checks. The test suite shortens all three to the value
-// of KAV_PI_TEST_TIMING_MS; nothing else sets it.
+// Charts opened together on several threads start one server between them;
+// the globals of the supervisor are written under it.
+std::mutex g_supervising;
+// 0: the usual pauses.
+std::atomic<int> g_pauseMs{0};
+
 int pauseMs(int defaultMs) {
-  const char *testValue = std::getenv("KAV_PI_TEST_TIMING_MS");
-  if (testValue == nullptr) return defaultMs;
-  int ms = std::atoi(testValue);
+  const int ms = g_pauseMs;
   return ms > 0 ? ms : defaultMs;
 }
 
@@ -79,26 +86,57 @@ Check checkServer(Clock::time_point deadline) {
   return check;
 }
 
+// What one call found, and the message box it has to show: a box runs an
+// event loop, which may open a chart on this same thread, so it is shown
+// only once the lock is let go.
+struct Outcome {
+  bool answered = false;
+  wxString box;
+};
+
+// Logs the failure, clears the server path so that no later call starts a
+// server, and keeps the box for after the lock.
+Outcome giveUp(const wxString &text, bool withBox) {
+  wxLogMessage("%s", "kav_pi: " + text);
+  g_serverPath.clear();
+  return {false, withBox ? text : wxString()};
+}
+
+// The path tested and every other place the plug-in looked for the program.
+wxString missingText(const wxString &path) {
+  wxString text = kavTr("Cannot find the kav server utility at \n") + "{" + path + "}";
+  for (const wxString &place : serverSearchPlaces(GetOCPN_ExePath()))
+    if (place != path) text += "\n{" + place + "}";
+  return text;
+}
+
+Outcome reportMissing(const wxString &path) {
+  const bool firstTime = !g_missingServerShown;
+  g_missingServerShown = true;
+  if (!firstTime) {
+    g_serverPath.clear();
+    return {};
+  }
+  return giveUp(missingText(path), true);
+}
+
+// A server cannot listen in a folder that is not private to this user, or
+// that cannot hold its socket: say so instead of waiting for it.
+wxString socketFolderProblem(const std::string &pipeName) {
+  std::string dir, socketPath, why;
+  std::string problem = kav::pipe::socketDirectoryProblem(&dir);
+  if (problem.empty() && !kav::pipe::pipeSocketPath(pipeName, &socketPath, &why)) problem = why;
+  if (problem.empty()) return {};
+  return kavTr("The folder for the server's pipe cannot be used: \n") + "{" +
+         wxString::FromUTF8(dir) + "}\n" + wxString::FromUTF8(problem);
+}
+
 // A started server listens within milliseconds; waiting for that instead of
 // a fixed second is what makes the first chart open at once.
-void awaitListening(const std::string &name) {
+void awaitListening(const std::string &name, long pid) {
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(pauseMs(1000));
-  while (!kav::pipe::pipeHasListener(name) && Clock::now() < end) wxMilliSleep(kListenPollMs);
-}
-
-void showMessage(const wxString &text) {
-  OCPNMessageBox_PlugIn(nullptr, text, kavTr("kav_pi Message"), kMessageBoxOk, -1, -1);
-}
-
-bool reportMissing(const wxString &path) {
-  wxString text = kavTr("Cannot find the kav server utility at \n") + "{" + path + "}";
-  if (!g_missingServerShown) {
-    showMessage(text);
-    wxLogMessage("%s", "kav_pi: " + text);
-    g_missingServerShown = true;
-  }
-  g_serverPath.clear();
-  return false;
+  while (!kav::pipe::pipeHasListener(name) && Clock::now() < end && !awaitProcessEnd(pid, 0))
+    wxMilliSleep(kListenPollMs);
 }
 
 // The server's trace output, when asked for, goes beside the plug-in's data.
@@ -110,13 +148,10 @@ std::string serverLogFile() {
 // The server's command line is an argument vector: the program path goes to
 // exec as it is, so spaces or quotes in it never split it. The server gets
 // the lifeline, so it ends with this process, however that ends.
-bool startServer(const wxString &path) {
-  // Links of other charts read the name without the lock: it is written once.
-  const std::string name = serverPipeNameFor(getpid()).ToStdString();
-  if (serverPipeName != name) serverPipeName = name;
+bool startServer(const wxString &path, const std::string &name) {
   DetachedProgram server;
-  server.argv = {std::string(path.fn_str()), "-p", serverPipeName};
-  wxString commandLine = g_serverPath + " -p " + wxString(serverPipeName);
+  server.argv = {std::string(path.fn_str()), "-p", name};
+  wxString commandLine = g_serverPath + " -p " + wxString(name);
   if (g_serverVerbose) {
     server.argv.push_back("-d");
     commandLine += " -d";
@@ -127,51 +162,30 @@ bool startServer(const wxString &path) {
   server.lifeline = true;
   wxLogMessage("%s", "kav_pi: starting serverd utility: " + commandLine);
   g_serverProcessId = startDetachedProcess(server);
-  if (g_serverProcessId != 0) {
-    awaitListening(serverPipeName);
-    return true;
-  }
-
-  wxString text = kavTr("serverd utility at \n") + "{" + path + "}\n" +
-                  kavTr(" could not be started.\n\n");
-  showMessage(text);
-  wxLogMessage("%s", "kav_pi: " + text);
-  g_serverPath.clear();
-  return false;
+  if (g_serverProcessId == 0) return false;
+  awaitListening(name, g_serverProcessId);
+  return true;
 }
 
-bool awaitServer(const wxString &path, Clock::time_point deadline) {
+// A server that has ended will not answer: the checks stop with it.
+bool awaitServer(Clock::time_point deadline) {
   for (int count = kServerChecks; count > 0 && msUntil(deadline) > 0; --count) {
     if (checkServer(deadline).answered) {
       wxLogMessage("%s", "kav_pi: serverd Check OK..." + wxString::Format("LoopCount: %d", count));
       return true;
     }
+    if (awaitProcessEnd(g_serverProcessId, 0)) return false;
     pauseUntil(pauseMs(1000), deadline);
   }
-  wxLogMessage("%s", "kav_pi: serverd utility at \n{" + path + "}\n reports Unavailable.\n\n");
-  g_serverPath.clear();
   return false;
 }
 
-}  // namespace
-
-wxString serverPipeNameFor(long processId) {
-  return wxString::Format("OCPN_KAV%04d", int(processId % 10000));
-}
-
-wxString unquotedServerPath(const wxString &quoted) {
-  if (quoted.Find('"') == wxNOT_FOUND || quoted.length() < 2) return quoted;
-  return quoted.Mid(1, quoted.length() - 2);
-}
-
-bool validate_server() {
-  // Charts opened together on several threads start one server between them.
-  static std::mutex s_validating;
-  std::lock_guard<std::mutex> lock(s_validating);
+Outcome validateLocked() {
+  std::lock_guard<std::mutex> lock(g_supervising);
   const Clock::time_point deadline = Clock::now() + kValidateBudget;
   trace("\n-------validate_server\n");
   const Check first = checkServer(deadline);
-  if (first.answered) return true;
+  if (first.answered) return {true, {}};
 
   wxString loop = wxString::Format(" nLoop: %d", 1);
   trace("      validate_server, retry: %d \n", 1);
@@ -181,22 +195,62 @@ bool validate_server() {
   if (first.listening) pauseUntil(pauseMs(500), deadline);
   if (checkServer(deadline).answered) {
     wxLogMessage("Available TRUE on retry.");
-    return true;
+    return {true, {}};
   }
 
   wxString path = unquotedServerPath(g_serverPath);
   wxLogMessage("%s", "kav_pi: Checking server utility at {" + path + "}");
-  if (path.empty() || !wxFileName::FileExists(path)) return reportMissing(path);
-  if (!startServer(path)) return false;
-  return awaitServer(path, deadline);
+  // Cleared by an earlier call, which reported why.
+  if (path.empty()) return {};
+  // The name that did not answer is left to whoever holds it: from now on
+  // the charts' links go where only this plug-in's server will listen, and
+  // fail at once until it does.
+  const std::string name = freshServerPipeName(getpid()).ToStdString();
+  serverPipeName.set(name);
+  if (!wxFileName::FileExists(path)) return reportMissing(path);
+  const wxString folder = socketFolderProblem(name);
+  if (!folder.empty()) return giveUp(folder, true);
+  if (!startServer(path, name))
+    return giveUp(kavTr("serverd utility at \n") + "{" + path + "}\n" +
+                      kavTr(" could not be started.\n\n"),
+                  true);
+  if (awaitServer(deadline)) return {true, {}};
+  // Silent, it would hold every chart's link until its read limit.
+  endStartedProcess(g_serverProcessId, kSilentServerEndMs);
+  return giveUp("serverd utility at \n{" + path + "}\n reports Unavailable.\n\n", false);
+}
+
+}  // namespace
+
+void setSupervisorPauseMs(int ms) { g_pauseMs = ms; }
+
+wxString freshServerPipeName(long processId) {
+  std::random_device random;
+  const unsigned long long part = (static_cast<unsigned long long>(random()) << 32) | random();
+  return wxString::Format("OCPN_KAV%ld_%016llx", processId, part);
+}
+
+wxString unquotedServerPath(const wxString &quoted) {
+  if (quoted.Find('"') == wxNOT_FOUND || quoted.length() < 2) return quoted;
+  return quoted.Mid(1, quoted.length() - 2);
+}
+
+bool validate_server() {
+  const Outcome outcome = validateLocked();
+  if (!outcome.box.empty())
+    OCPNMessageBox_PlugIn(nullptr, outcome.box, kavTr("kav_pi Message"), kMessageBoxOk, -1, -1);
+  return outcome.answered;
 }
 
 void shutdown_server() {
   wxLogMessage("kav_pi: Shutdown_server");
+  std::lock_guard<std::mutex> lock(g_supervising);
+  if (g_serverProcessId == 0) return;
   xtr1_inStream link;
   link.setWaitLimitMs(kCheckWaitMs);  // a hung server must not hold the host's exit
-  link.Shutdown();
+  // Whoever else listens on the name (another host's server) is not ours to stop.
+  link.Shutdown(g_serverProcessId);
   // A server started here ends now; waiting for it lets the plug-in reap it
   // before the host exits, instead of leaving an orphan for the system.
-  if (g_serverProcessId != 0 && link.isOK()) awaitProcessEnd(g_serverProcessId, kServerExitWaitMs);
+  if (link.isOK()) awaitProcessEnd(g_serverProcessId, kServerExitWaitMs);
 }

@@ -1,10 +1,10 @@
 // Keeps a kavserverd answering for the plug-in: finds it, or starts one
-// under a pipe name of this host process, and stops it when unloaded.
+// under a pipe name of this plug-in's own, and stops it when unloaded.
 #pragma once
 
 #include <wx/string.h>
 
-// The id of the server started last (kept, not used further).
+// The id of the server started last; only that server is ever told to exit.
 extern long g_serverProcessId;
 // The missing-server message box has been shown since the plug-in loaded.
 extern bool g_missingServerShown;
@@ -15,12 +15,18 @@ extern bool g_serverVerbose;
 
 // True when a server answers the liveness test by the time it returns;
 // starts one when none answers. May block for about twelve seconds, and
-// for no more than fifteen whatever the peer does.
+// for no more than about fifteen whatever the peer does. Once it has given up,
+// later calls return at once unless a server answers on the current name.
 bool validate_server();
-// Asks the server on the current pipe name to exit; ignores every failure.
+// Asks the server this plug-in started to exit; ignores every failure.
 void shutdown_server();
 
-// "OCPN_KAV%04d" from a process id modulo 10000.
-wxString serverPipeNameFor(long processId);
+// The pauses before the retry, after a start and between checks, in ms, from
+// the setting "ServerPauseMs"; 0 or less keeps 500, 1000 and 1000.
+void setSupervisorPauseMs(int ms);
+
+// A pipe name no other host can have: the process id in full and a random
+// part, so neither a second host nor a second start finds it taken.
+wxString freshServerPipeName(long processId);
 // The server path without its enclosing double quotes.
 wxString unquotedServerPath(const wxString &quoted);

@@ -1,32 +1,38 @@
 #include "xtr1_inStream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <thread>
 
 #include <wx/filefn.h>
 
-std::string serverPipeName;
+GuardedText serverPipeName;
+
+std::string GuardedText::get() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_text;
+}
+
+void GuardedText::set(const std::string &text) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_text = text;
+}
 
 namespace {
 
 constexpr int kBusyWaitMs = 20000;
 constexpr std::size_t kMaxReadChunk = 64000;
 constexpr int kTestReadTries = 5;
-
 // A server that stops answering must not hold the host forever: one read
-// call waits at most this long. The test suite shortens it with
-// KAV_PI_TEST_READ_LIMIT_MS; nothing else sets it.
-int readLimitMs() {
-  const char *testValue = std::getenv("KAV_PI_TEST_READ_LIMIT_MS");
-  int ms = testValue ? std::atoi(testValue) : 0;
-  return ms > 0 ? ms : 10000;
-}
+// call waits at most this long.
+constexpr int kDefaultReadLimitMs = 10000;
+
+std::atomic<int> g_readLimitMs{kDefaultReadLimitMs};
 
 bool dimensionInRange(std::int32_t v) { return v >= 0 && v <= kav::kMaxRasterDimension; }
 
@@ -41,7 +47,10 @@ wxString absolutePath(const wxString &path) {
   return cwd.empty() ? path : cwd + "/" + path;
 }
 
-std::string pipeName() { return serverPipeName.empty() ? kav::kDefaultPipeName : serverPipeName; }
+std::string pipeName() {
+  const std::string name = serverPipeName.get();
+  return name.empty() ? kav::kDefaultPipeName : name;
+}
 
 // A zero-filled array, or null when it cannot be allocated.
 template <typename T>
@@ -50,6 +59,8 @@ std::unique_ptr<T[]> zeroedArray(std::size_t count) {
 }
 
 }  // namespace
+
+void setLinkReadLimitMs(int ms) { g_readLimitMs = ms > 0 ? ms : kDefaultReadLimitMs; }
 
 xtr1_inStream::xtr1_inStream() = default;
 
@@ -68,7 +79,7 @@ bool xtr1_inStream::Open() {
   const bool connected = m_pipe.open(pipeName(), limited(kBusyWaitMs, m_waitLimitMs), &err);
   // Every instance busy also means a server is there.
   m_listening = connected || err == ETIMEDOUT;
-  if (connected && m_pipe.setReadTimeout(limited(readLimitMs(), m_waitLimitMs), &err)) return true;
+  if (connected && m_pipe.setReadTimeout(limited(g_readLimitMs, m_waitLimitMs), &err)) return true;
   m_pipe.close();
   if (err == ETIMEDOUT)
     printf("Could not open pipe: 20 second wait timed out.");
@@ -212,8 +223,10 @@ bool xtr1_inStream::isAvailable() {
   return answered && reply[0] == 'O' && reply[1] == 'K';
 }
 
-void xtr1_inStream::Shutdown() {
-  if (!Open() || !sendCommand(kav::CMD_SHUTDOWN)) return;
+void xtr1_inStream::Shutdown(long serverPid) {
+  if (!Open()) return;
+  if (serverPid != 0 && m_pipe.serverProcessId() != serverPid) return;
+  if (!sendCommand(kav::CMD_SHUTDOWN)) return;
   char reply[3];
   readExact(reply, sizeof reply);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <wx/string.h>
@@ -12,9 +13,26 @@
 #include "pipe_client.h"
 #include "wire_records.h"
 
+// A text that the links of charts on any thread read while the supervisor
+// sets it.
+class GuardedText {
+ public:
+  std::string get() const;
+  void set(const std::string &text);
+  void clear() { set({}); }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::string m_text;
+};
+
 // The pipe name of the server started last; empty means the server's
 // default name.
-extern std::string serverPipeName;
+extern GuardedText serverPipeName;
+
+// The longest one read call waits for the server, in ms, from the setting
+// "ServerReadLimitMs"; 0 or less keeps ten seconds.
+void setLinkReadLimitMs(int ms);
 
 class xtr1_inStream {
  public:
@@ -31,7 +49,8 @@ class xtr1_inStream {
   xtr1_inStream &readExact(void *buffer, std::size_t n);
   bool Load();
   bool isAvailable();
-  void Shutdown();
+  // With a process id, only the server of that process is told to exit.
+  void Shutdown(long serverPid = 0);
 
   const kav::HeaderRecord *getHeader() const { return m_header.get(); }
   const kav::PaletteSlot *getPalette() const { return m_palette.get(); }

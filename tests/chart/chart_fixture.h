@@ -45,7 +45,7 @@ class ChartTest : public ::testing::Test {
     char pattern[] = "/tmp/kav-chart-test-XXXXXX";
     s_dir = mkdtemp(pattern);
     setenv("XDG_RUNTIME_DIR", s_dir.c_str(), 1);
-    setenv("KAV_PI_TEST_TIMING_MS", "50", 1);
+    setSupervisorPauseMs(50);
     g_serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
   }
   static void TearDownTestSuite() {

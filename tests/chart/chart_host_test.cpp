@@ -26,8 +26,6 @@ using HostRun = kavtest::CommandRun;
 
 class KavhostTest : public ::testing::Test {
  protected:
-  // kavhost inherits the plug-in's shortened supervisor pauses.
-  void SetUp() override { setenv("KAV_PI_TEST_TIMING_MS", "50", 1); }
   HostRun kavhost(const std::string &args, const std::string &input = "") {
     return m_host.run(args, input);
   }

@@ -79,8 +79,6 @@ double largestDistance(const std::vector<XY> &a, const std::vector<XY> &b) {
 
 class RealChartPlacementTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("KAV_PI_TEST_TIMING_MS", "50", 1); }
-
   // kavhost's topix or tolatlon on pairs of numbers, in the command's order.
   std::vector<XY> convert(const std::string &command, const std::string &chart,
                           const std::vector<XY> &pairs) {

@@ -18,7 +18,6 @@ using kavtest::readFile;
 
 class RenderThreadsHostTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("KAV_PI_TEST_TIMING_MS", "50", 1); }
   void configure(const std::string &threads) {
     std::ofstream conf(m_host.path() + "/kavhost.conf");
     if (!threads.empty()) conf << "[PlugIns/kav_pi]\nRenderThreads=" << threads << "\n";

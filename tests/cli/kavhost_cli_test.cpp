@@ -41,6 +41,17 @@ class KavhostCliTest : public ::testing::Test {
   std::string path(const std::string &name) const { return m_host.path() + "/" + name; }
   std::string chart() const { return path("chart.BAP"); }
   std::string hostLog() const { return readFile(path("data/kavhost.log")); }
+  // `kavhost scan` of the folder opens these charts, each once, and no other.
+  void expectScanFinds(const std::string &folder, const std::vector<std::string> &charts) {
+    const HostRun run = kavhost("scan '" + path(folder) + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string &name : charts)
+      EXPECT_NE(run.out.find("{\"path\":\"" + path(name) + "\",\"init\":0"), std::string::npos)
+          << name << run.out;
+    EXPECT_NE(run.out.find("{\"count\":" + std::to_string(charts.size()) + ",\"failed\":0,"),
+              std::string::npos)
+        << run.out;
+  }
 
   kavtest::KavhostFolder m_host{"kav-cli"};
 };
@@ -255,12 +266,20 @@ TEST_F(KavhostCliTest, ScanFindsChartsWhateverTheirEndingsCase) {
   fs::create_directories(path("set/inner"));
   for (const char *name : {"set/a.BAP", "set/b.bap", "set/inner/c.Bap", "set/d.KAP", "set/e.txt"})
     ASSERT_TRUE(bapfix::writeBap(path(name), draft));
-  const HostRun run = kavhost("scan '" + path("set") + "'");
-  ASSERT_EQ(run.status, 0) << run.err;
-  for (const char *name : {"set/a.BAP", "set/b.bap", "set/inner/c.Bap"})
-    EXPECT_NE(run.out.find("{\"path\":\"" + path(name) + "\",\"init\":0"), std::string::npos)
-        << name << run.out;
-  EXPECT_NE(run.out.find("{\"count\":3,\"failed\":0,"), std::string::npos) << run.out;
+  expectScanFinds("set", {"set/a.BAP", "set/b.bap", "set/inner/c.Bap"});
+}
+
+// Links to folders are followed, but a folder is read once however many
+// links lead to it: a link back up would otherwise repeat every chart.
+TEST_F(KavhostCliTest, ScanReadsEveryFolderOnceThroughLinksAndLoops) {
+  const bapfix::BapDraft draft = bapfix::makeMercatorChart();
+  fs::create_directories(path("set/inner"));
+  fs::create_directories(path("other"));
+  for (const char *name : {"set/a.BAP", "set/inner/c.BAP", "other/z.BAP"})
+    ASSERT_TRUE(bapfix::writeBap(path(name), draft));
+  fs::create_directory_symlink("..", path("set/inner/up"));
+  fs::create_directory_symlink(path("other"), path("set/linked"));
+  expectScanFinds("set", {"set/a.BAP", "set/inner/c.BAP", "set/linked/z.BAP"});
 }
 
 TEST_F(KavhostCliTest, StandardErrorHoldsOnlyWhatTheUserShouldRead) {

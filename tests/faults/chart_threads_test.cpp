@@ -279,8 +279,8 @@ TEST_F(ChartsOpenedTogetherTest, EightChartsOpenAtOnceBeforeAnyServerRuns) {
   for (std::thread &t : threads) t.join();
   EXPECT_EQ(failedOpens, 0);
   // One server for the host process, not one per thread that found none;
-  // its pipe name is "OCPN_KAV" and the last four digits of our process id.
-  const std::string pipeName = "OCPN_KAV" + std::to_string(getpid() % 10000 + 10000).substr(1);
+  // its pipe name starts with "OCPN_KAV", our process id and "_".
+  const std::string pipeName = "OCPN_KAV" + std::to_string(getpid()) + "_";
   size_t ours = 0;
   for (long pid : processesWithArgument(pipeName))
     ours += kavtest::runsInRuntimeDir(pid, m_runtime.path());

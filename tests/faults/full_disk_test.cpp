@@ -1,8 +1,9 @@
-// A chart set unpacked onto a disk that fills up: a 256 KiB tmpfs as the
-// install location, an archive whose chart is larger. The archive is refused
-// before anything is unpacked, with its log line and without a retry, the
-// chart set is not marked installed, no piece of the chart stays behind and
-// nothing outside the target changes.
+// A chart set installed onto a disk that fills up, a 256 KiB tmpfs as the
+// install location: an archive whose chart is larger is refused before
+// anything is unpacked, with its log line and without a retry; one whose
+// chart fills the disk exactly leaves no room for the install's last steps.
+// Either way the chart set is not marked installed, and the configuration,
+// which itself may live on a full disk, keeps what it recorded.
 #include <sys/mount.h>
 
 #include "installed_set.h"
@@ -12,14 +13,22 @@ namespace {
 
 constexpr size_t kDiskBytes = 256 * 1024;
 
+// Mounts a small tmpfs; false, with the reason, when it cannot be.
+bool mountSmallDisk(const fs::path &at, size_t bytes, std::string &why) {
+  fs::create_directories(at);
+  const std::string options = "size=" + std::to_string(bytes);
+  if (mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0) return true;
+  why = "cannot mount a tmpfs on " + at.string() + ": " + strerror(errno);
+  return false;
+}
+
 class FullDiskTest : public kavtest::ShopWorld {
  protected:
   void SetUp() override {
     ShopWorld::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const std::string options = "size=" + std::to_string(kDiskBytes);
-    if (mount("tmpfs", installDir().c_str(), "tmpfs", 0, options.c_str()) != 0)
-      GTEST_SKIP() << "cannot mount a tmpfs on " << installDir() << ": " << strerror(errno);
+    std::string why;
+    if (!mountSmallDisk(installDir(), kDiskBytes, why)) GTEST_SKIP() << why;
     m_mounted = true;
   }
   void TearDown() override {
@@ -45,6 +54,7 @@ class FullDiskTest : public kavtest::ShopWorld {
 
   bool m_mounted = false;
 };
+
 
 // Bytes that no compression would shrink, so the chart really needs its size.
 std::string noise(size_t n) {
@@ -93,6 +103,72 @@ TEST_F(FullDiskTest, AnArchiveLargerThanTheFreeSpaceIsRefusedAndMarksNothingInst
   // Nor does the refused archive stay in the temporary area.
   for (const auto &[path, bytes] : filesBelow(dataDir() / "kav_pi" / "tmp"))
     EXPECT_NE(fs::path(path).extension(), ".BZB") << path;
+}
+
+// The chart takes every page of the disk: the unpacking succeeds, and then
+// chartInfo.txt finds no room. No "complete" is shown, the chart set keeps
+// what it recorded, and the host is not given the chart directory.
+TEST_F(FullDiskTest, AFullDiskAtTheLastStepsFailsTheInstall) {
+  const kavtest::PublishedSet set{"SKU1", "Harbour Approaches", "SET1", {{"A1"}}};
+  publish(set);
+  setAccountSets({set});
+  m_service.writeFile("sets/SET1/A1.zip",
+                      kavtest::ZipBuilder().file("A1.BAP", noise(kDiskBytes)).bytes());
+  const kavtest::ShopRun refresh = runShop({"--refresh"});
+  ASSERT_TRUE(refresh.hasStatus("Status: Ready")) << refresh.dump();
+
+  const kavtest::ShopRun run = runShop(
+      {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
+  const std::string info = (installDir() / "SET1" / "chartInfo.txt").string();
+  EXPECT_TRUE(run.hasStatus("Status: Chart installation FAILED.  [" + info + "]")) << run.dump();
+  EXPECT_NE(run.log.find("Can not write file '" + info + "'."), std::string::npos) << run.dump();
+  EXPECT_FALSE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+  EXPECT_NE(run.chartSet("SKU1").find("\"status\":7"), std::string::npos) << run.dump();
+  // Only the folder last chosen is new in the configuration.
+  EXPECT_NE(readConfig().find("[PlugIns/kav_pi/charts]\nSKU1=Harbour Approaches;;\n"),
+            std::string::npos)
+      << readConfig();
+  EXPECT_EQ(readConfig().find("ChartDir"), std::string::npos) << readConfig();
+  EXPECT_FALSE(fs::exists(info));
+}
+
+// The host's configuration on a disk that is full by the time the install
+// ends: the save fails, and so does the install, which records nothing.
+class ConfigurationDiskTest : public kavtest::ShopWorld {
+ protected:
+  void SetUp() override {
+    ShopWorld::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::string why;
+    if (!mountSmallDisk(m_root / "config", 16 * 1024, why)) GTEST_SKIP() << why;
+    m_configDir = m_root / "config";
+  }
+  void TearDown() override {
+    if (!m_configDir.empty() && umount(m_configDir.c_str()) != 0)
+      ADD_FAILURE() << "cannot unmount " << m_configDir << ": " << strerror(errno);
+    ShopWorld::TearDown();
+  }
+};
+
+TEST_F(ConfigurationDiskTest, AConfigurationThatCannotBeSavedFailsTheInstall) {
+  const kavtest::PublishedSet set{"SKU1", "Harbour Approaches", "SET1", {{"A1"}}};
+  publish(set);
+  setAccountSets({set});
+  const kavtest::ShopRun refresh = runShop({"--refresh"});
+  ASSERT_TRUE(refresh.hasStatus("Status: Ready")) << refresh.dump();
+  const std::string configBefore = readConfig();
+  // Whatever room is left goes to a filler.
+  std::ofstream filler(m_configDir / "filler", std::ios::binary);
+  const std::string block(4096, 'f');
+  while (filler.write(block.data(), block.size()) && filler.flush()) {
+  }
+  const kavtest::ShopRun run = runShop(
+      {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
+  EXPECT_TRUE(run.hasStatus("Status: Chart installation FAILED.  [configuration]")) << run.dump();
+  EXPECT_NE(run.log.find("Can not save the configuration."), std::string::npos) << run.dump();
+  EXPECT_FALSE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+  EXPECT_NE(run.chartSet("SKU1").find("\"status\":7"), std::string::npos) << run.dump();
+  EXPECT_EQ(readConfig(), configBefore);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // memory than the largest reply the link accepts.
 #include <wx/log.h>
 
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -91,7 +93,7 @@ class HostileServerTest : public LoadedPlugin {
  protected:
   void SetUp() override {
     // A server that stops sending is given up after this long, not ten seconds.
-    setenv("KAV_PI_TEST_READ_LIMIT_MS", "200", 1);
+    std::ofstream(m_runtime.path() + "/kavhost.conf") << "[PlugIns/kav_pi]\nServerReadLimitMs=200\n";
     LoadedPlugin::SetUp();
     m_oldLog = wxLog::SetActiveTarget(&m_log);
   }
@@ -137,6 +139,27 @@ TEST_F(HostileServerTest, ALyingReplyFailsInitWithItsLogLineAndBoundedMemory) {
     std::vector<unsigned char> bits(4 * 4 * 3);
     EXPECT_FALSE(chart->GetChartBits(all, bits.data(), 1));
   }
+}
+
+// A server that answers its checks but stops in mid-reply holds each of the
+// chart's two tries only as long as the loaded plug-in's ServerReadLimitMs.
+TEST_F(HostileServerTest, AStalledReplyIsGivenUpAtTheConfiguredReadLimit) {
+  HeaderReplySpec draft;
+  draft.plys = {"PLY/1,50.4,-4.2", "PLY/2,50.3,-4.2", "PLY/3,50.3,-4.05"};
+  draft.height = 2;
+  draft.offsets = {800, 810, 820};
+  const std::string path = writeChart(bapfix::makeMercatorChart(), "stalled.BAP");
+  FakeServer server(kav::kDefaultPipeName);
+  server.answer(kav::CMD_TEST, {{"OK"}});
+  std::vector<std::string> messages = replyMessages(draft, headerRecordFor(draft));
+  messages.resize(1);  // the record, then nothing, the connection held open
+  server.answer(kav::CMD_READ_HEADER, {messages, false});
+  std::unique_ptr<PlugInChartBase> chart(m_loader.createChart());
+  ASSERT_NE(chart, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(chart->Init(wxString::FromUTF8(path), 0), 2);
+  // Ten seconds is the limit without the setting; the two tries take 400 ms.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace

@@ -20,7 +20,6 @@ namespace faults {
 class LoadedPlugin : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KAV_PI_TEST_TIMING_MS", "20", 1);
     kavhost::HostSettings &settings = kavhost::hostSettings();
     settings.exePath = KAV_BIN_DIR "/kavhost";
     settings.dataDir = wxString::FromUTF8(m_runtime.path() + "/data");

@@ -29,17 +29,18 @@ class FuzzChart : public ChartXTR1 {
 void startServer() {
   static const bool started = [] {
     setenv("XDG_RUNTIME_DIR", fuzz::tempDir().c_str(), 1);
-    serverPipeName = "fuzz-chart-" + std::to_string(getpid());
+    const std::string name = "fuzz-chart-" + std::to_string(getpid());
+    serverPipeName.set(name);
     const std::string program = std::string(KAV_PLUGIN_DIR) + "/kavserverd";
     const pid_t parent = getpid();
     if (fork() == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (getppid() != parent) _exit(1);
-      execl(program.c_str(), program.c_str(), "-p", serverPipeName.c_str(), nullptr);
+      execl(program.c_str(), program.c_str(), "-p", name.c_str(), nullptr);
       _exit(127);
     }
     // validate_server would start a server of its own where none listens yet.
-    for (int i = 0; i < 500 && !kav::pipe::pipeHasListener(serverPipeName); i++) usleep(10000);
+    for (int i = 0; i < 500 && !kav::pipe::pipeHasListener(name); i++) usleep(10000);
     validate_server();
     return true;
   }();

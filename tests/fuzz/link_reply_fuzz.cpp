@@ -15,10 +15,10 @@ namespace {
 kav::pipe::PipeServer &server() {
   static kav::pipe::PipeServer *s = [] {
     setenv("XDG_RUNTIME_DIR", fuzz::tempDir().c_str(), 1);
-    serverPipeName = "fuzz-link";
+    serverPipeName.set("fuzz-link");
     auto *created = new kav::pipe::PipeServer;
     int err = 0;
-    if (!created->createInstance(serverPipeName, &err)) std::abort();
+    if (!created->createInstance(serverPipeName.get(), &err)) std::abort();
     return created;
   }();
   return *s;

@@ -28,7 +28,6 @@ using kavtest::readFile;
 class HostFunctionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KAV_PI_TEST_TIMING_MS", "20", 1);
     unsetenv("CURL_CA_BUNDLE");
     kavhost::HostSettings &settings = kavhost::hostSettings();
     settings.exePath = KAV_BIN_DIR "/kavhost";

@@ -101,7 +101,7 @@ TEST_F(KavhostProcessTest, TheServerItStartedIsGoneAfterItExits) {
 
   std::smatch match;
   ASSERT_TRUE(std::regex_search(log, match,
-                                std::regex("starting serverd utility: .* -p (OCPN_KAV[0-9]{4})")))
+                                std::regex("starting serverd utility: .* -p (OCPN_KAV[0-9]+_[0-9a-f]{16})")))
       << log;
   const std::string pipeName = match[1];
   EXPECT_TRUE(processesWithArgument(pipeName).empty());

@@ -31,7 +31,7 @@ TEST_F(LinkClientTest, ConnectsToTheDefaultNameUntilANameIsSet) {
   defaultServer.answer(kav::CMD_TEST, {{"OK"}});
   EXPECT_TRUE(xtr1_inStream().isAvailable());
 
-  serverPipeName = "OCPN_KAV0042";
+  serverPipeName.set("OCPN_KAV0042");
   EXPECT_FALSE(xtr1_inStream().isAvailable());  // nothing listens on that name yet
   FakeServer namedServer("OCPN_KAV0042");
   namedServer.answer(kav::CMD_TEST, {{"OK"}});
@@ -224,7 +224,7 @@ TEST_F(LinkClientTest, IsAvailableIsFalseForAServerThatClosesOrAnswersOtherwise)
 }
 
 TEST_F(LinkClientTest, AServerThatStopsAnsweringEndsInAFailureNotAHang) {
-  setenv("KAV_PI_TEST_READ_LIMIT_MS", "50", 1);
+  setLinkReadLimitMs(50);
   FakeServer server(kav::kDefaultPipeName);
   HeaderReplySpec draft;
   draft.height = 3;
@@ -237,7 +237,7 @@ TEST_F(LinkClientTest, AServerThatStopsAnsweringEndsInAFailureNotAHang) {
   xtr1_inStream link("/charts/stalled.BAP");
   EXPECT_FALSE(link.isOK());
   EXPECT_STREQ(link.errorText(), "Load:  READ error off");
-  unsetenv("KAV_PI_TEST_READ_LIMIT_MS");
+  setLinkReadLimitMs(0);
 }
 
 TEST_F(LinkClientTest, WithoutAServerNothingIsSentOrKept) {

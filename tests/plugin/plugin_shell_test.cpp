@@ -24,7 +24,6 @@ namespace {
 class PluginShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KAV_PI_TEST_TIMING_MS", "20", 1);
     // No catalogue is found for the C language: texts come back as written.
     unsetenv("LANGUAGE");
     setenv("LC_ALL", "C", 1);
@@ -158,3 +157,13 @@ TEST_F(PluginShellTest, AChartHeaderComesFromTheStartedServerWhichEndsWithThePlu
 }
 
 }  // namespace
+
+// The waits that tests shorten are settings of the configuration; the
+// library the package carries names no test switch of the environment.
+TEST(PluginLibrary, ReadsNoTestSwitchFromTheEnvironment) {
+  const std::string library = kavtest::readFile(KAV_PLUGIN_DIR "/libkav_pi.so");
+  ASSERT_FALSE(library.empty());
+  for (const char *name : {"KAV_PI_TEST_TIMING_MS", "KAV_PI_TEST_READ_LIMIT_MS"})
+    EXPECT_EQ(library.find(name), std::string::npos) << name;
+  EXPECT_NE(library.find("/PlugIns/kav_pi/ServerReadLimitMs"), std::string::npos);
+}

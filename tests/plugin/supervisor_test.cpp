@@ -2,15 +2,18 @@
 // with scripted servers, and with programs that are missing, cannot run or
 // never answer. Message boxes show as "messagebox: " lines (headless host).
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,7 +27,10 @@
 #include "host_toolkit.h"
 #include "kav_globals.h"
 #include "log_recorder.h"
+#include "pipe_client.h"
+#include "pipe_path.h"
 #include "process_watch.h"
+#include "server_process.h"
 #include "server_supervisor.h"
 #include "temp_runtime_dir.h"
 #include "xtr1_inStream.h"
@@ -44,7 +50,8 @@ wxString quoted(const std::string &path) { return "\"" + wxString::FromUTF8(path
 class SupervisorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KAV_PI_TEST_TIMING_MS", "20", 1);
+    setSupervisorPauseMs(20);
+    kavhost::hostSettings().exePath = wxString::FromUTF8(m_runtime.path() + "/host/opencpn");
     kavhost::hostSettings().dataDir = wxString::FromUTF8(m_runtime.path() + "/data");
     ASSERT_TRUE(kavhost::startToolkit(true));
     serverPipeName.clear();
@@ -71,20 +78,27 @@ class SupervisorTest : public ::testing::Test {
   kav::test::TempRuntimeDir m_runtime;
 };
 
-TEST_F(SupervisorTest, PipeNamesComeFromTheLastFourDigitsOfTheProcessId) {
-  EXPECT_EQ(serverPipeNameFor(123456), "OCPN_KAV3456");
-  EXPECT_EQ(serverPipeNameFor(42), "OCPN_KAV0042");
-  EXPECT_EQ(serverPipeNameFor(10000), "OCPN_KAV0000");
+// Hosts whose ids share their last four digits once shared a server.
+TEST_F(SupervisorTest, PipeNamesHoldTheWholeProcessIdAndDifferForEveryStart) {
+  std::set<std::string> names;
+  for (long pid : {1234L, 11234L, 4194303L}) {
+    for (int start = 0; start < 2; ++start) {
+      const std::string name = freshServerPipeName(pid).ToStdString();
+      EXPECT_EQ(name.rfind("OCPN_KAV" + std::to_string(pid) + "_", 0), 0u) << name;
+      EXPECT_TRUE(kav::pipe::isValidPipeName(name)) << name;
+      EXPECT_TRUE(names.insert(name).second) << name;
+    }
+  }
 }
 
 TEST_F(SupervisorTest, AServerThatAnswersAtOnceIsUsedAsItIs) {
   for (const std::string name : {"", "OCPN_KAV0007"}) {
     SCOPED_TRACE(name);
-    serverPipeName = name;
+    serverPipeName.set(name);
     FakeServer server(name.empty() ? kav::kDefaultPipeName : name);
     server.answer(kav::CMD_TEST, {{"OK"}});
     EXPECT_TRUE(validate_server());
-    EXPECT_EQ(serverPipeName, name);
+    EXPECT_EQ(serverPipeName.get(), name);
     EXPECT_EQ(g_serverProcessId, 0);
     EXPECT_EQ(server.requests().size(), 1u);
   }
@@ -94,9 +108,10 @@ TEST_F(SupervisorTest, StartsTheServerServesAHeaderAndShutsItDown) {
   testing::internal::CaptureStderr();
   ASSERT_TRUE(validate_server());
   std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(serverPipeName, serverPipeNameFor(getpid()).ToStdString());
+  const std::string name = serverPipeName.get();
+  EXPECT_EQ(name.rfind("OCPN_KAV" + std::to_string(getpid()) + "_", 0), 0u) << name;
   EXPECT_NE(log.find("kav_pi: starting serverd utility: \"" KAV_PLUGIN_DIR "/kavserverd\" -p " +
-                     serverPipeName),
+                     name),
             std::string::npos)
       << log;
   long pid = g_serverProcessId;
@@ -144,8 +159,12 @@ TEST_F(SupervisorTest, AHostDirectoryWithSpacesAndQuotesKeepsWorking) {
             std::string::npos);
 }
 
-TEST_F(SupervisorTest, AMissingProgramIsReportedOnce) {
-  g_serverPath = quoted(m_runtime.path() + "/no such dir/kavserverd");
+// The folder of this test program, where the plug-in's library would be.
+std::string programFolder() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
+
+TEST_F(SupervisorTest, AMissingProgramIsReportedOnceWithEveryPlaceLookedAt) {
+  const std::string path = m_runtime.path() + "/no such dir/kavserverd";
+  g_serverPath = quoted(path);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(validate_server());
   EXPECT_TRUE(g_serverPath.empty());
@@ -153,6 +172,11 @@ TEST_F(SupervisorTest, AMissingProgramIsReportedOnce) {
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(countOf(log, "messagebox: kav_pi Message: Cannot find the kav server utility at "), 1)
       << log;
+  // The box's lines are joined with spaces on standard error.
+  const std::string places = "Cannot find the kav server utility at  {" + path + "} {" +
+                             programFolder() + "/kav_pi/kavserverd} {" + programFolder() +
+                             "/kavserverd} {" + m_runtime.path() + "/host/plugins/kav_pi/kavserverd}";
+  EXPECT_NE(log.find("messagebox: kav_pi Message: " + places + "\n"), std::string::npos) << log;
   EXPECT_EQ(g_serverProcessId, 0);
 }
 
@@ -172,7 +196,8 @@ TEST_F(SupervisorTest, AProgramThatNeverAnswersIsGivenUpAndNotStartedAgain) {
   EXPECT_FALSE(validate_server());
   std::string log = testing::internal::GetCapturedStderr();
   long silent = g_serverProcessId;
-  EXPECT_TRUE(processExists(silent));
+  // Ended: left running it would hold every chart's link until its read limit.
+  EXPECT_TRUE(processGone(silent));
   EXPECT_NE(log.find(" reports Unavailable."), std::string::npos) << log;
   EXPECT_EQ(log.find("LoopCount"), std::string::npos);
   EXPECT_EQ(countOf(log, "messagebox: "), 0);
@@ -182,7 +207,6 @@ TEST_F(SupervisorTest, AProgramThatNeverAnswersIsGivenUpAndNotStartedAgain) {
   EXPECT_FALSE(validate_server());
   EXPECT_EQ(g_serverProcessId, 0);
   killIfRunning(silent);
-  EXPECT_TRUE(processGone(silent));
 }
 
 // The lines of the toolkit log while `run` runs, in order.
@@ -200,7 +224,7 @@ std::vector<std::string> loggedLines(F run) {
 constexpr int kLongPauseMs = 3000;
 
 TEST_F(SupervisorTest, WhereNobodyListensTheServerIsStartedAndUsedAtOnce) {
-  setenv("KAV_PI_TEST_TIMING_MS", std::to_string(kLongPauseMs).c_str(), 1);
+  setSupervisorPauseMs(kLongPauseMs);
   const auto start = std::chrono::steady_clock::now();
   bool answered = false;
   const std::vector<std::string> log = loggedLines([&] { answered = validate_server(); });
@@ -212,13 +236,13 @@ TEST_F(SupervisorTest, WhereNobodyListensTheServerIsStartedAndUsedAtOnce) {
   const std::vector<std::string> expected = {
       "Available FALSE, retrying... nLoop: 1",
       "kav_pi: Checking server utility at {" + path + "}",
-      "kav_pi: starting serverd utility: \"" + path + "\" -p " + serverPipeName + " -w 3",
+      "kav_pi: starting serverd utility: \"" + path + "\" -p " + serverPipeName.get() + " -w 3",
       "kav_pi: serverd Check OK...LoopCount: 10"};
   EXPECT_EQ(log, expected);
 }
 
 TEST_F(SupervisorTest, AServerThatListensButDoesNotAnswerIsGivenTheRetryPause) {
-  setenv("KAV_PI_TEST_TIMING_MS", std::to_string(kLongPauseMs).c_str(), 1);
+  setSupervisorPauseMs(kLongPauseMs);
   FakeServer busy(kav::kDefaultPipeName);
   busy.answer(kav::CMD_TEST, {{"NO"}});
   const auto start = std::chrono::steady_clock::now();
@@ -227,14 +251,49 @@ TEST_F(SupervisorTest, AServerThatListensButDoesNotAnswerIsGivenTheRetryPause) {
   EXPECT_EQ(busy.requests().size(), 2u);
 }
 
-// A peer that accepts and never answers (a stopped or hung server) under
-// the pipe name of this host's own server, at the real timings: the checks
-// end at their read limits and the whole call within about fifteen seconds.
-TEST_F(SupervisorTest, AServerThatNeverAnswersHoldsTheCallAboutFifteenSeconds) {
-  unsetenv("KAV_PI_TEST_TIMING_MS");
-  serverPipeName = serverPipeNameFor(getpid()).ToStdString();
-  FakeServer hung(serverPipeName);  // reads every request, answers none
-  ASSERT_TRUE(hung.listening());
+// The server this plug-in started stops answering (stopped, as a hung one
+// would be): the chart that finds it so pays for the checks once, at the
+// real timings, and it and every later chart are served by a server started
+// under a fresh name; the silent one hears nothing more.
+TEST_F(SupervisorTest, AServerThatStopsAnsweringIsReplacedByAFreshOne) {
+  setSupervisorPauseMs(0);
+  ASSERT_TRUE(validate_server());
+  const long stopped = g_serverProcessId;
+  const std::string stoppedName = serverPipeName.get();
+  ASSERT_EQ(kill(pid_t(stopped), SIGSTOP), 0);
+  const std::string chart = m_runtime.path() + "/chart.BAP";
+  ASSERT_TRUE(bapfix::writeBap(chart, bapfix::makeMercatorChart()));
+
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < 5; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(validate_server());
+    xtr1_inStream link(wxString::FromUTF8(chart));
+    ASSERT_TRUE(link.isOK()) << link.errorText();
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_NE(serverPipeName.get(), stoppedName);
+  EXPECT_NE(g_serverProcessId, stopped);
+  EXPECT_TRUE(processExists(g_serverProcessId));
+  // Two checks of the silent one, for all five charts.
+  EXPECT_LT(took, std::chrono::milliseconds(2 * 2000 + 500 + 10000));
+  killIfRunning(stopped);
+}
+
+// A started server that listens on its name but never answers, at the real
+// timings: the checks end at their read limits, the whole call within about
+// fifteen seconds, and the silent server is ended, so that the charts' links
+// find nobody instead of waiting for it.
+TEST_F(SupervisorTest, AStartedServerThatNeverAnswersHoldsTheCallAboutFifteenSeconds) {
+  setSupervisorPauseMs(0);
+  g_serverPath = quoted(writeProgram("silent-listener",
+                                     "#!/usr/bin/env python3\n"
+                                     "import os, socket, sys, time\n"
+                                     "s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)\n"
+                                     "s.bind(os.environ['XDG_RUNTIME_DIR'] + '/kav/' + sys.argv[2])\n"
+                                     "s.listen(64)\n"
+                                     "time.sleep(60)\n",
+                                     0755));
   const auto start = std::chrono::steady_clock::now();
   bool answered = true;
   const std::vector<std::string> log = loggedLines([&] { answered = validate_server(); });
@@ -245,9 +304,99 @@ TEST_F(SupervisorTest, AServerThatNeverAnswersHoldsTheCallAboutFifteenSeconds) {
   EXPECT_EQ(log.back().find("kav_pi: serverd utility at \n{"), 0u) << log.back();
   EXPECT_NE(log.back().find(" reports Unavailable."), std::string::npos);
   EXPECT_TRUE(g_serverPath.empty());
-  // The server started meanwhile found the name taken and ended.
   EXPECT_TRUE(processGone(g_serverProcessId));
+  EXPECT_FALSE(kav::pipe::pipeHasListener(serverPipeName.get()));
+}
+
+// A second host whose server answers on the name in use: it is used, and
+// never told to exit, whether this plug-in started nothing or something else.
+TEST_F(SupervisorTest, AServerThisPlugInDidNotStartIsNeverShutDown) {
+  const std::string name = "OCPN_KAV_other_host";
+  kav::test::ServerProcess other({"-p", name}, m_runtime.path());
+  kav::pipe::PipeClient probe;
+  ASSERT_TRUE(other.connect(probe, name));
+  probe.close();
+  serverPipeName.set(name);
+  ASSERT_TRUE(validate_server());
+  EXPECT_EQ(g_serverProcessId, 0);
+  for (long started : {0L, long(getpid())}) {
+    SCOPED_TRACE(started);
+    g_serverProcessId = started;
+    shutdown_server();
+    EXPECT_TRUE(xtr1_inStream().isAvailable());
+  }
   g_serverProcessId = 0;
+}
+
+// A socket folder no server can listen in: the call says what is wrong with
+// it, starts nothing, and a later call says nothing more.
+struct FolderDamage {
+  const char *name;
+  // False when the damage cannot be done here (no root, no mount).
+  bool (*damage)(const std::string &dir, const std::string &spare);
+  const char *reason;
+};
+
+const FolderDamage kFolderDamages[] = {
+    {"open to others",
+     [](const std::string &dir, const std::string &) {
+       return mkdir(dir.c_str(), 0700) == 0 && chmod(dir.c_str(), 0777) == 0;
+     },
+     "other users may use it (mode 0777, 0700 is needed)"},
+    {"a link to a private folder",
+     [](const std::string &dir, const std::string &spare) {
+       return mkdir(spare.c_str(), 0700) == 0 && symlink(spare.c_str(), dir.c_str()) == 0;
+     },
+     "it is a symbolic link"},
+    {"a file",
+     [](const std::string &dir, const std::string &) {
+       return bool(std::ofstream(dir) << "squatter");
+     },
+     "it is not a folder"},
+    {"another user's",
+     [](const std::string &dir, const std::string &) {
+       return geteuid() == 0 && mkdir(dir.c_str(), 0700) == 0 && chown(dir.c_str(), 65534, 65534) == 0;
+     },
+     "it belongs to another user (user id 65534)"},
+    {"full",
+     [](const std::string &dir, const std::string &) {
+       // Its one inode is the folder itself.
+       return mkdir(dir.c_str(), 0700) == 0 &&
+              mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16k,nr_inodes=1,mode=0700") == 0;
+     },
+     "it cannot hold a socket: No space left on device"},
+};
+
+TEST_F(SupervisorTest, ASocketFolderNoServerCanUseIsNamedWithWhatIsWrong) {
+  const std::string dir = m_runtime.socketDir();
+  const std::string spare = m_runtime.path() + "/elsewhere";
+  for (const FolderDamage &folder : kFolderDamages) {
+    SCOPED_TRACE(folder.name);
+    umount2(dir.c_str(), MNT_DETACH);
+    fs::remove_all(dir);
+    fs::remove_all(spare);
+    if (!folder.damage(dir, spare)) {
+      std::printf("not tried here: a socket folder %s\n", folder.name);
+      continue;
+    }
+    g_serverPath = quoted(KAV_PLUGIN_DIR "/kavserverd");
+    g_serverProcessId = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(validate_server());
+    EXPECT_FALSE(validate_server());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_serverProcessId, 0);
+    EXPECT_EQ(countOf(log, "messagebox: "), 1) << log;
+    EXPECT_NE(log.find("messagebox: kav_pi Message: The folder for the server's pipe cannot be "
+                       "used:  {" + dir + "} " + folder.reason + "\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("kav_pi: The folder for the server's pipe cannot be used: \n{" + dir +
+                       "}\n" + folder.reason),
+              std::string::npos)
+        << log;
+  }
+  umount2(dir.c_str(), MNT_DETACH);
 }
 
 // The ids of a process's descriptors with what each one is. One that the
@@ -312,10 +461,30 @@ TEST_F(SupervisorTest, AServerStartedOnAThreadOutlivesTheThread) {
   EXPECT_TRUE(processExists(pid));
 }
 
+// Charts' links on other threads read the pipe name while the supervisor
+// sets it (ThreadSanitizer tells when that is not safe).
+TEST_F(SupervisorTest, LinksOnOtherThreadsReadThePipeNameWhileItIsSet) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0};
+  std::thread reader([&] {
+    while (!stop)
+      if (xtr1_inStream().isAvailable()) ++answered;
+  });
+  ASSERT_TRUE(validate_server());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (answered == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stop = true;
+  reader.join();
+  EXPECT_GT(answered, 0);
+}
+
 TEST_F(SupervisorTest, AServerThatNeverAnswersDoesNotHoldTheShutdownLong) {
   FakeServer hung(kav::kDefaultPipeName);  // reads the order, answers nothing
+  g_serverProcessId = getpid();             // the fake server runs in this process
   const auto start = std::chrono::steady_clock::now();
   shutdown_server();
+  g_serverProcessId = 0;
   // The link's usual read limit is ten seconds; the order waits two.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
   EXPECT_EQ(hung.requests().size(), 1u);

@@ -128,6 +128,16 @@ class HostKillTest : public ::testing::TestWithParam<KillCase> {
     if (m_server > 0 && !kav::test::processEnded(m_server)) kill(m_server, SIGKILL);
   }
 
+  // The pipe of the server the host started: "OCPN_KAV", the host's process
+  // id, "_" and a random part; empty while there is none.
+  std::string pipeNameOfHost(pid_t host) const {
+    const std::string prefix = "OCPN_KAV" + std::to_string(host) + "_";
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(m_runtime.socketDir(), ec))
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) return entry.path().filename();
+    return {};
+  }
+
   kav::test::TempRuntimeDir m_runtime;
   const std::string m_chart = m_runtime.path() + "/long.BAP";
   const std::string m_frames = m_runtime.path() + "/frames.txt";
@@ -140,7 +150,7 @@ TEST_P(HostKillTest, LeavesNoServerNoSocketFileAndNoOpenOutput) {
                    {"render", m_chart, "--size", "1920x1080", "--frames", m_frames});
   ASSERT_GT(host.pid(), 0);
   ASSERT_TRUE(host.readUntil("{\"frame\":1,", kStartDeadline)) << host.output();
-  const std::string pipeName = "OCPN_KAV" + std::to_string(10000 + host.pid() % 10000).substr(1);
+  const std::string pipeName = pipeNameOfHost(host.pid());
   m_server = kav::test::serverPid(pipeName, m_runtime.path());
   ASSERT_GT(m_server, 0) << host.output();
   const std::string socketFile = m_runtime.socketDir() + "/" + pipeName;

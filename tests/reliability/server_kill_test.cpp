@@ -28,7 +28,7 @@ constexpr std::chrono::seconds kDeadline{10};  // generous: the machine may be l
 bool nameAccepts() {
   kav::pipe::PipeClient probe;
   int err = 0;
-  return probe.open(serverPipeName, 0, &err);
+  return probe.open(serverPipeName.get(), 0, &err);
 }
 
 // An exiting process loses its command line before its listening socket
@@ -60,7 +60,7 @@ TEST(ServerKill, CutReplyFailsCleanlyAndTheNextChartStartsANewServer) {
   static wxInitializer toolkit;
   kav::test::TempRuntimeDir runtime;
   kav::test::ChartDir charts;
-  setenv("KAV_PI_TEST_TIMING_MS", "50", 1);
+  setSupervisorPauseMs(50);
   g_serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
   const std::string big = charts.write("big.BAP", largeReplyChart());
 
@@ -68,12 +68,12 @@ TEST(ServerKill, CutReplyFailsCleanlyAndTheNextChartStartsANewServer) {
   ASSERT_EQ(first.Init(big, 0), 0);
   const pid_t killed = pid_t(g_serverProcessId);
   ASSERT_GT(killed, 0);
-  EXPECT_EQ(kav::test::serverPid(serverPipeName, runtime.path()), killed);
+  EXPECT_EQ(kav::test::serverPid(serverPipeName.get(), runtime.path()), killed);
 
   // Read the record only: the server blocks writing the polygon, and is killed there.
   kav::pipe::PipeClient client;
   int err = 0;
-  ASSERT_TRUE(client.open(serverPipeName, 1000, &err));
+  ASSERT_TRUE(client.open(serverPipeName.get(), 1000, &err));
   const std::vector<char> request = kav::test::makeRequest(kav::CMD_READ_HEADER, big);
   ASSERT_TRUE(client.writeMessage(request.data(), request.size(), &err));
   kav::HeaderRecord record{};
@@ -101,7 +101,7 @@ TEST(ServerKill, CutReplyFailsCleanlyAndTheNextChartStartsANewServer) {
   const pid_t restarted = pid_t(g_serverProcessId);
   EXPECT_GT(restarted, 0);
   EXPECT_NE(restarted, killed);
-  EXPECT_EQ(kav::test::serverPid(serverPipeName, runtime.path()), restarted);
+  EXPECT_EQ(kav::test::serverPid(serverPipeName.get(), runtime.path()), restarted);
   shutdown_server();
   EXPECT_TRUE(serverEnded(restarted));
 }

@@ -46,17 +46,28 @@ void ServerProcess::kill() {
   m_pid = -1;
 }
 
-int ServerProcess::waitExit(int timeoutMs) {
-  if (m_pid <= 0) return -1;
+bool ServerProcess::reap(int timeoutMs, int *status) {
+  if (m_pid <= 0) return false;
   for (int waited = 0; waited <= timeoutMs; waited += 10) {
-    int status = 0;
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+    if (waitpid(m_pid, status, WNOHANG) == m_pid) {
       m_pid = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return true;
     }
     sleepMs(10);
   }
-  return -1;
+  return false;
+}
+
+int ServerProcess::waitExit(int timeoutMs) {
+  int status = 0;
+  if (!reap(timeoutMs, &status)) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int ServerProcess::waitSignal(int timeoutMs) {
+  int status = 0;
+  if (!reap(timeoutMs, &status)) return -1;
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
 bool ServerProcess::connect(pipe::PipeClient &client, const std::string &name, int timeoutMs) {

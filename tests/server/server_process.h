@@ -22,13 +22,20 @@ class ServerProcess {
   int waitExit(int timeoutMs = 10000);
   // Connects a client, retrying until the pipe exists (up to timeoutMs).
   bool connect(pipe::PipeClient &client, const std::string &name, int timeoutMs = 10000);
+  // Waits like waitExit; the signal that ended the process, 0 when it
+  // exited, or -1.
+  int waitSignal(int timeoutMs = 10000);
   void kill();
+  pid_t pid() const { return m_pid; }
   std::string out() const;
   std::string err() const;
   // Waits up to timeoutMs until stdout contains the text.
   bool waitForOutput(const std::string &text, int timeoutMs = 10000) const;
 
  private:
+  // Reaps the process within timeoutMs; false when it still runs.
+  bool reap(int timeoutMs, int *status);
+
   pid_t m_pid = -1;
   std::string m_outPath, m_errPath;
 };

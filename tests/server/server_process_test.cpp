@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -229,6 +230,22 @@ TEST_F(ServerProcessTest, LiveNameCannotBeServedTwiceStaleOneIsReplaced) {
   ASSERT_TRUE(third.connect(client, "name"));
   ASSERT_TRUE(send(client, CMD_TEST));
   EXPECT_EQ(readText(client, 2), "OK");
+}
+
+// A user's kill or Ctrl+C on the server's terminal: the socket file goes with
+// the server, which still ends by the signal.
+TEST_F(ServerProcessTest, ASignalledServerRemovesItsSocketFile) {
+  for (int signo : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signo);
+    ServerProcess server({"-p", "signalled"}, m_charts.path());
+    PipeClient client;
+    ASSERT_TRUE(server.connect(client, "signalled"));
+    ASSERT_TRUE(std::filesystem::exists(m_runtime.socketDir() + "/signalled"));
+    ASSERT_EQ(::kill(server.pid(), signo), 0);
+    EXPECT_EQ(server.waitSignal(), signo);
+    EXPECT_FALSE(std::filesystem::exists(m_runtime.socketDir() + "/signalled"));
+    EXPECT_TRUE(closedByServer(client));
+  }
 }
 
 TEST_F(ServerProcessTest, CreationFailureIsTracedAndEndsWithMinusOne) {

@@ -34,4 +34,28 @@ TEST(ShopSettingsTest, BuildDefaultsThenConfiguration) {
   EXPECT_EQ("/etc/ca.pem", settings.caBundle);
 }
 
+// The archive transfer's stall time and size limit: whole positive numbers,
+// else the defaults of 30 seconds and 1 GiB.
+TEST(ShopSettingsTest, ArchiveStallTimeAndLimit) {
+  const struct {
+    const char *stall;
+    const char *limit;
+    long seconds;
+    long long bytes;
+  } cases[] = {{nullptr, nullptr, 30, 1LL << 30},
+               {"2", "1", 2, 1LL << 20},
+               {"0", "-5", 30, 1LL << 30},
+               {"soon", "big", 30, 1LL << 30}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.stall ? c.stall : "absent");
+    ShopHost::instance().reset();
+    wxFileConfig *config = ShopHost::instance().config();
+    if (c.stall) config->Write("/PlugIns/kav_pi/ArchiveStallSeconds", c.stall);
+    if (c.limit) config->Write("/PlugIns/kav_pi/ArchiveLimitMiB", c.limit);
+    const ShopSettings settings = readShopSettings();
+    EXPECT_EQ(settings.archiveStallSeconds, c.seconds);
+    EXPECT_EQ(settings.archiveLimitBytes, c.bytes);
+  }
+}
+
 }  // namespace

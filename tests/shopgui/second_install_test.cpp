@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "chart_install.h"
 #include "download_events.h"
 #include "file_text.h"
 #include "host_settings.h"
@@ -96,6 +97,7 @@ class SecondInstallTest : public ::testing::Test {
   }
   void TearDown() override {
     if (m_frame) m_frame->Destroy();
+    chartInstall().pageClosed();
     m_answers.Unregister();
     g_ChartArray.clear();
     g_activeChart.reset();
@@ -132,12 +134,19 @@ class SecondInstallTest : public ::testing::Test {
   // The bytes of the archive being downloaded so far: the file takes the
   // archive's name only once complete.
   static size_t archiveBytesSoFar() {
-    const fs::path tmp = ToolkitEnvironment::s_root / "data" / "kav_pi" / "tmp";
     size_t largest = 0;
     std::error_code ec;
-    for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec))
-      if (it->path().extension() == ".BZB") largest = std::max(largest, it->file_size(ec));
+    for (const fs::path &archive : archives())
+      largest = std::max(largest, fs::file_size(archive, ec));
     return largest;
+  }
+  static std::vector<fs::path> archives() {
+    const fs::path tmp = ToolkitEnvironment::s_root / "data" / "kav_pi" / "tmp";
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().extension() == ".BZB") found.push_back(it->path());
+    return found;
   }
 
   // Selects the first set, installs it and waits until its archive arrives.
@@ -192,6 +201,68 @@ TEST_F(SecondInstallTest, ALateEndEventOfAnotherTransferIsIgnored) {
   startFirstInstall();
   wxQueueEvent(g_downloadHandler, new wxCurlEndPerformEvent("https://elsewhere/A0.zip", 200, true));
   expectFirstInstallCompletes();
+}
+
+}  // namespace
+
+namespace {
+
+// "Cancel Operation" while the first set downloads and the second is
+// selected: the download of the set being installed is dropped, the page
+// says the operation was cancelled, and nothing of it stays on disk.
+TEST_F(SecondInstallTest, CancelDropsTheDownloadOfTheSetBeingInstalled) {
+  startFirstInstall();
+  click(m_page->chartPanels[1]);
+  const wxString elsewhere = "/elsewhere/B1.BZB";
+  g_ChartArray[1]->downloadFile = elsewhere;
+  press(m_page->cancelButton);
+  ASSERT_TRUE(runUntil([&] { return !m_answers.messages.empty(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(m_answers.messages, std::vector<std::string>{"Chart download cancelled."});
+  EXPECT_EQ(g_ChartArray[1]->downloadFile, elsewhere);
+  EXPECT_TRUE(g_ChartArray[0]->downloadFile.empty());
+  EXPECT_EQ(m_page->statusText->GetLabel(), "Status:  Cancelled.");
+  EXPECT_EQ(m_page->busyIndicator->GetValue(), 0);
+  EXPECT_TRUE(archives().empty());
+  EXPECT_FALSE(fs::exists(m_install / "SET1" / "A1.BAP"));
+  EXPECT_TRUE(m_page->installButton->IsEnabled());
+}
+
+// The page goes while the first of two archives unpacks (the unpacking lets
+// events run between files): the install is abandoned there, nothing reaches
+// the page any more, the second archive is never fetched and no box shows.
+TEST_F(SecondInstallTest, APageDestroyedWhileAnArchiveUnpacksIsNotUsedAfterwards) {
+  kavtest::ZipBuilder many;
+  for (int i = 0; i < 400; ++i)
+    many.file("A1-" + std::to_string(i) + ".BAP", std::string(16384, 'm'));
+  s_service->writeFile("sets/SET1/A1.zip", many.bytes());
+  s_service->writeFile("sets/SET1/A2.zip", kavtest::ZipBuilder().file("A2.BAP", "two").bytes());
+  s_service->writeFile(
+      "sets/SET1/index.xml",
+      "<charts><chart><title>A1</title><x_quorel_bzb_name>A1.zip</x_quorel_bzb_name>"
+      "</chart><chart><title>A2</title><x_quorel_bzb_name>A2.zip</x_quorel_bzb_name>"
+      "</chart></charts>");
+  s_service->setModes("[]");
+  bool destroyed = false;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
+    if (destroyed || !m_page->statusText->GetLabel().StartsWith("Unzipping chart files...")) return;
+    destroyed = true;
+    delete m_page;
+    m_page = nullptr;
+  });
+  watch.Start(5);
+  click(m_page->chartPanels[0]);
+  press(m_page->installButton);
+  const fs::path last = m_install / "SET1" / "A1-399.BAP";
+  ASSERT_TRUE(runUntil([&] { return destroyed && fs::exists(last); }, std::chrono::seconds(120)))
+      << "the page was " << (destroyed ? "" : "not ") << "destroyed during the unpacking";
+  watch.Stop();
+  // Long enough for a pipeline that went on to ask for the second archive.
+  runUntil([] { return false; }, std::chrono::seconds(2));
+  EXPECT_FALSE(chartInstall().running());
+  EXPECT_EQ(g_shopPanel, nullptr);
+  EXPECT_EQ(s_service->requestsFor("/sets/SET1/A2.zip"), 0u);
+  EXPECT_TRUE(m_answers.messages.empty());
 }
 
 }  // namespace

@@ -319,15 +319,50 @@ class InterruptedDownloadTest : public ShopWorld {
   }
 };
 
-TEST_F(InterruptedDownloadTest, CancelStopsTheDownloadAndInstallsNothing) {
-  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
-                               installDir().string(), "--cancel-after-bytes", "100000"});
+// What the page shows after the cancel, and what it left in the temporary
+// area: nothing of the archive.
+void expectCancelled(const ShopRun &run, const fs::path &tmp) {
   EXPECT_TRUE(run.has("{\"type\":\"press\",\"button\":\"Cancel Operation\"}")) << run.dump();
   EXPECT_TRUE(run.hasMessageBox("Chart download cancelled.")) << run.dump();
   EXPECT_EQ(run.count("messagebox"), 1u);
+  const auto press = std::find(run.lines.begin(), run.lines.end(),
+                               "{\"type\":\"press\",\"button\":\"Cancel Operation\"}");
+  EXPECT_EQ(
+      std::find(press, run.lines.end(), "{\"type\":\"status\",\"text\":\"Processing chart...\"}"),
+      run.lines.end())
+      << run.dump();
+  // The status as the box shows; closing the options afterwards says OK.
+  std::string statusAtTheBox;
+  for (auto line = press; line != run.lines.end(); ++line) {
+    if (line->find("{\"type\":\"messagebox\"") == 0) break;
+    if (line->find("{\"type\":\"status\"") == 0) statusAtTheBox = *line;
+  }
+  EXPECT_EQ(statusAtTheBox, "{\"type\":\"status\",\"text\":\"Status:  Cancelled.\"}") << run.dump();
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec))
+    EXPECT_NE(it->path().extension(), ".BZB") << it->path();
+}
+
+TEST_F(InterruptedDownloadTest, CancelStopsTheDownloadAndInstallsNothing) {
+  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
+                               installDir().string(), "--cancel-after-bytes", "100000"});
+  expectCancelled(run, dataDir() / "kav_pi" / "tmp");
   EXPECT_NE(run.chartSet("SKU1").find("\"status\":7"), std::string::npos) << run.dump();
   EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
   EXPECT_EQ(m_service.requestsFor("/sets/SET1/A2.zip"), 0u);
+}
+
+// The archive's bytes reach its file as they arrive, so the scripted shop
+// can act on a few hundred of them.
+TEST_F(InterruptedDownloadTest, CancelActsOnTheFirstHundredBytes) {
+  m_service.writeFile("sets/SET1/A1.zip",
+                      ZipBuilder().file("A1.BAP", std::string(3000, 'x')).bytes());
+  m_service.setModes(
+      R"([{"mode": "trickle", "path": "/sets/SET1/A1.zip", "chunk": 64, "delay": 0.05}])");
+  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
+                               installDir().string(), "--cancel-after-bytes", "100"});
+  expectCancelled(run, dataDir() / "kav_pi" / "tmp");
+  EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
 }
 
 TEST_F(InterruptedDownloadTest, ClosingTheOptionsDuringADownloadShowsNoBoxAndUnpacksNothing) {

@@ -168,7 +168,9 @@ class ShopWorld : public ::testing::Test {
   fs::path runDir() const { return m_root / "run"; }
   fs::path dataDir() const { return m_root / "data"; }
   fs::path installDir() const { return m_root / "install"; }
-  fs::path configFile() const { return m_root / "kavhost.conf"; }
+  fs::path configFile() const {
+    return (m_configDir.empty() ? m_root : m_configDir) / "kavhost.conf";
+  }
   fs::path passwordFile() const { return m_root / "password.txt"; }
   std::string setURL(const std::string &code) const {
     return m_service.httpsBase() + "/sets/" + code + "/";
@@ -257,6 +259,8 @@ class ShopWorld : public ::testing::Test {
   XvfbDisplay m_display;
   VendorService m_service;
   fs::path m_root;
+  // Where the host's configuration lives when not in the root.
+  fs::path m_configDir;
   // The locale of the runs: LANG and LC_ALL, and LANGUAGE.
   std::string m_lang = "C";
   std::string m_languages = "C";

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
@@ -116,6 +118,31 @@ TEST_F(ExtractZipFilesTest, UnpacksADeflatedArchiveOfTheCommonTool) {
   EXPECT_EQ(readFile(m_target / "sub" / "notes.txt"), "notes");
 }
 
+// Many entries of real chart content, unpacked several at a time: every
+// byte as the common tool's own unzip puts it down.
+TEST_F(ExtractZipFilesTest, RealChartsUnpackAsTheCommonToolUnpacksThem) {
+  const char *charts = std::getenv("KAV_REAL_CHARTS");
+  if (!charts) GTEST_SKIP() << "KAV_REAL_CHARTS is not set";
+  const fs::path source = m_root / "source";
+  fs::create_directories(source / "copies");
+  for (const fs::directory_entry &e : fs::directory_iterator(charts)) {
+    if (e.path().extension() != ".BAP") continue;
+    fs::copy_file(e.path(), source / e.path().filename());
+    for (int i = 0; i < 6; ++i)
+      fs::copy_file(e.path(),
+                    source / "copies" / (std::to_string(i) + e.path().filename().string()));
+  }
+  const fs::path archive = m_root / "archive.BZB", byTool = m_root / "unzipped";
+  const std::string command = "cd '" + source.string() + "' && zip -q -r '" + archive.string() +
+                              "' . && unzip -q '" + archive.string() + "' -d '" + byTool.string() +
+                              "'";
+  ASSERT_EQ(system(command.c_str()), 0);
+  ASSERT_TRUE(ExtractZipFiles(archive.string(), m_target.string())) << m_log.str();
+  const auto ours = treeBelow(m_target), theirs = treeBelow(byTool);
+  EXPECT_GT(ours.size(), 20u);
+  EXPECT_TRUE(ours == theirs);
+}
+
 TEST_F(ExtractZipFilesTest, ArchiveWithoutFilesFails) {
   kavtest::ZipBuilder zip;
   zip.directory("empty/");
@@ -220,6 +247,21 @@ std::vector<HostileCase> hostileCases() {
   zip.entries = {harmless(), {"A2.BAP", "two"}};
   zip.entries[1].crc = 0x12345678;
   add("damaged second entry", zip, "Can not read zip entry 'A2.BAP'.");
+
+  // Either would install whichever came second.
+  zip = {};
+  zip.entries = {harmless(), {"./A1.BAP", "other edition"}};
+  add("one file named twice", zip,
+      "Can not create file 'TARGET/A1.BAP': the archive names it twice.");
+
+  zip = {};
+  zip.entries = {harmless(), {"sub/A2.BAP", "two"}, {"sub//A2.BAP", "other"}};
+  add("one file in a folder named twice", zip,
+      "Can not create file 'TARGET/sub/A2.BAP': the archive names it twice.");
+
+  zip = {};
+  zip.entries = {harmless(), {"A2.BAP", "two"}, {"A2.BAP/", "", 040755}};
+  add("a file and a folder of one name", zip, "Can not create directory 'TARGET/A2.BAP'.");
   return cases;
 }
 
@@ -266,13 +308,62 @@ TEST_F(ExtractZipFilesTest, ArchiveCutShortIsRefused) {
   }
 }
 
-// A folder left by an unpack that was cut short (the host killed) goes with
-// the next unpack into the same chart directory.
-TEST_F(ExtractZipFilesTest, AnEarlierUnpackingFolderIsRemoved) {
-  fs::create_directories(m_target / ".kav-unpack-Ab12Cd");
-  std::ofstream(m_target / ".kav-unpack-Ab12Cd" / "A0.BAP") << "half checked";
+// A folder left by an unpack that was cut short (its host killed) goes with
+// the next unpack into the same chart directory; one whose host still runs
+// (another host installing into the same folder) stays as it is.
+TEST_F(ExtractZipFilesTest, OnlyUnpackingFoldersOfHostsThatNoLongerRunAreRemoved) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string running = ".kav-unpack-" + std::to_string(getppid()) + "-Ef34Gh";
+  const std::string left[] = {".kav-unpack-Ab12Cd",
+                              ".kav-unpack-" + std::to_string(gone) + "-Ab12Cd"};
+  for (const std::string &folder : {left[0], left[1], running}) {
+    fs::create_directories(m_target / folder);
+    std::ofstream(m_target / folder / "A0.BAP") << "half checked";
+  }
   ASSERT_TRUE(extract(kavtest::ZipBuilder().file("A1.BAP", "one")));
-  EXPECT_EQ(filesWritten(), std::vector<std::string>{"install/SET1/A1.BAP"});
+  EXPECT_EQ(filesWritten(), (std::vector<std::string>{"install/SET1/" + running + "/A0.BAP",
+                                                      "install/SET1/A1.BAP"}));
+}
+
+// A deflated entry whose headers both say 10 bytes and whose data inflates
+// to 200,000: libzip reads it all, so the unpacking counts for itself.
+TEST_F(ExtractZipFilesTest, AnEntryHoldingMoreThanItDeclaresIsRefused) {
+  const fs::path archive = m_root / "archive.BZB";
+  const std::string command =
+      "python3 -c 'import struct, sys, zipfile\n"
+      "zipfile.ZipFile(sys.argv[1], \"w\", zipfile.ZIP_DEFLATED).writestr(\"A1.BAP\", "
+      "bytes(200000))\n"
+      "b = bytearray(open(sys.argv[1], \"rb\").read())\n"
+      "struct.pack_into(\"<I\", b, 22, 10)\n"
+      "struct.pack_into(\"<I\", b, b.find(b\"PK\\x01\\x02\") + 24, 10)\n"
+      "open(sys.argv[1], \"wb\").write(b)' '" +
+      archive.string() + "'";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no python3 to write the archive";
+  EXPECT_EQ(unzipArchive(archive.string(), m_target.string()), UnzipOutcome::Refused);
+  EXPECT_TRUE(
+      logged("Can not read zip entry 'A1.BAP': it holds more than the 10 bytes it declares."))
+      << m_log.str();
+  EXPECT_TRUE(filesWritten().empty());
+}
+
+// The 64-bit extension as the common tool writes it when told to: refused
+// with its reason, as no download of it can do better.
+TEST_F(ExtractZipFilesTest, AZip64ArchiveIsRefusedWithItsReason) {
+  if (std::system("zip -h > /dev/null 2>&1") != 0) GTEST_SKIP() << "no zip tool";
+  std::ofstream(m_root / "A1.BAP") << "chart one";
+  const fs::path archive = m_root / "archive.BZB";
+  const std::string command =
+      "cd '" + m_root.string() + "' && zip -q -fz '" + archive.string() + "' A1.BAP && rm A1.BAP";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(unzipArchive(archive.string(), m_target.string()), UnzipOutcome::Refused);
+  EXPECT_TRUE(logged("Can not read file '" + archive.string() +
+                     "': the 64-bit zip format (more than 65,535 entries or over 4 GiB) is not "
+                     "supported."))
+      << m_log.str();
+  EXPECT_TRUE(filesWritten().empty());
 }
 
 }  // namespace

@@ -13,7 +13,6 @@ extern char **environ;
 namespace kavtest {
 
 void setHostTestEnvironment() {
-  setenv("KAV_PI_TEST_TIMING_MS", "20", 1);
   setenv("LC_ALL", "C", 1);
   unsetenv("LANGUAGE");
 }

@@ -20,7 +20,10 @@ Failure modes come from <workdir>/modes.json, also read at every request:
 The first rule whose prefix starts the request path applies; "count" (when
 given) is how many requests it still applies to. Modes: slow, cut, 404, 500,
 notxml, notbase64, redirect_http, corrupt_zip, trickle (the body in pieces of
-"chunk" bytes, "delay" seconds apart, for downloads that are still running).
+"chunk" bytes, "delay" seconds apart, for downloads that are still running),
+huge_length (a Content-Length of "length" bytes, 5 GiB by default, before the
+real body), endless (no length, chunked: "bytes" bytes of junk, 1 GiB by
+default).
 
 Every request is appended to <workdir>/requests.jsonl. When both ports
 listen, one JSON line with the ports and the CA bundle goes to stdout.
@@ -232,6 +235,35 @@ def make_handler(service, secure):
             except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
                 self.close_connection = True
 
+        def send_huge_length(self, body, length):
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(length))
+            self.end_headers()
+            try:
+                self.wfile.write(body)
+                self.wfile.flush()
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                pass
+            self.close_connection = True
+
+        def send_endless(self, total):
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            piece = b"j" * 65536
+            sent = 0
+            try:
+                while sent < total:
+                    chunk = piece[: min(len(piece), total - sent)]
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+                    sent += len(chunk)
+                self.wfile.write(b"0\r\n\r\n")
+                self.wfile.flush()
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                self.close_connection = True
+
         def do_POST(self):
             length = int(self.headers.get("Content-Length", "0") or 0)
             body = self.rfile.read(min(length, 1 << 20))
@@ -266,6 +298,12 @@ def make_handler(service, secure):
                 return
             if rule and rule["mode"] == "trickle":
                 self.send_trickle(data, rule.get("chunk", 65536), rule.get("delay", 0.05))
+                return
+            if rule and rule["mode"] == "huge_length":
+                self.send_huge_length(data, rule.get("length", 5 << 30))
+                return
+            if rule and rule["mode"] == "endless":
+                self.send_endless(rule.get("bytes", 1 << 30))
                 return
             self.send(200, data, "application/octet-stream")
 

@@ -138,7 +138,8 @@ void ChartInstall::startDownloadQueue(const itemChartPtr &chart, const wxArraySt
 }
 
 void ChartInstall::onQueueStart() {
-  if (!g_activeChart) return;
+  // The page may have gone while a dialog of the start was open.
+  if (!g_activeChart || !m_running) return;
   itemChart &chart = *g_activeChart;
   m_downloadActive = true;
   m_cancelRequested = false;
@@ -226,14 +227,14 @@ void ChartInstall::onEnd(wxCurlEndPerformEvent &event) {
     thread.reset();
   } else if (g_activeChart) {
     dropArchive(*g_activeChart);
+    g_activeChart->downloadFile.clear();
   }
   // Only a whole transfer takes the archive's name: anything less, or a
   // file that could not be written whole, leaves no archive to unpack.
   const bool kept = output && event.IsSuccessful() && !event.IsAborted() && !m_cancelRequested &&
                     output->commit();
   output.reset();
-  if (!kept && g_activeChart && !g_activeChart->downloadFile.empty())
-    wxRemoveFile(g_activeChart->downloadFile);
+  if (!kept && g_activeChart) dropArchive(*g_activeChart);
   m_transferRefused = event.IsTooLarge();
   if (completionId != 0) postCommand(completionId);
 }

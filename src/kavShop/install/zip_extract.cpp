@@ -9,10 +9,11 @@
 #include <wx/log.h>
 #include <zip.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "entry_writer.h"
 #include "kav_globals.h"
 #include "shop_page_link.h"
 #include "unpack_staging.h"
@@ -20,22 +21,18 @@
 
 namespace {
 
-constexpr size_t kCopyBufferBytes = 64 * 1024;
 constexpr zip_uint32_t kUnixTypeMask = 0170000;
 constexpr zip_uint32_t kUnixSymlink = 0120000;
 constexpr zip_uint32_t kUnixDirectory = 0040000;
 constexpr zip_uint32_t kDosDirectory = 0x10;
 constexpr int kDefaultDirectoryMode = 0755;
-constexpr mode_t kChartFileMode = 0644;
+// More threads gain little: the disk and the page's yields set the pace.
+constexpr unsigned kMaxUnpackThreads = 8;
 
 struct ZipDiscard {
   void operator()(zip_t *zip) const { zip_discard(zip); }
 };
-struct EntryClose {
-  void operator()(zip_file_t *file) const { zip_fclose(file); }
-};
 using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
-using ZipEntryFile = std::unique_ptr<zip_file_t, EntryClose>;
 
 // Names come from the archive: they are arguments, never part of the format.
 void logUnzipError(const char *what, const wxString &name) { wxLogError("%s '%s'.", what, name); }
@@ -101,46 +98,6 @@ bool isSafeEntry(const std::string &rawName, const EntryInfo &info) {
          (info.directory || !info.relPath.empty());
 }
 
-class Unpacker {
- public:
-  Unpacker(zip_t *zip, UnpackStaging &staging) : m_zip(zip), m_staging(staging) {}
-  bool entry(zip_uint64_t index, const std::string &rawName);
-  bool wroteFile() const { return m_wroteFile; }
-  // How the last failed entry failed.
-  UnzipOutcome failure() const { return m_failure; }
-
- private:
-  bool file(zip_uint64_t index, const EntryInfo &info);
-  bool copy(zip_file_t *entry, const EntryInfo &info, zip_uint64_t declared);
-  bool refuse(const char *what, const wxString &name) {
-    logUnzipError(what, name);
-    m_failure = UnzipOutcome::Refused;
-    return false;
-  }
-
-  zip_t *m_zip;
-  UnpackStaging &m_staging;
-  bool m_wroteFile = false;
-  UnzipOutcome m_failure = UnzipOutcome::Failed;
-};
-
-bool Unpacker::entry(zip_uint64_t index, const std::string &rawName) {
-  EntryInfo info;
-  if (!readEntryInfo(m_zip, index, rawName, info)) {
-    logUnzipError("Can not open zip entry", wxString::From8BitData(rawName.c_str()));
-    return false;
-  }
-  if (!isSafeEntry(rawName, info)) {
-    const wxString shown = info.name.empty() ? wxString::From8BitData(rawName.c_str()) : info.name;
-    logUnzipError("Can not create file", m_staging.targetPath(shown));
-    return false;
-  }
-  if (!info.directory) return file(index, info);
-  if (m_staging.addDirectory(info.relPath, info.directoryMode)) return true;
-  logUnzipError("Can not create directory", m_staging.targetPath(info.relPath));
-  return false;
-}
-
 // The entry's size as its central header declares it.
 bool declaredSize(zip_t *zip, zip_uint64_t index, zip_uint64_t &size) {
   zip_stat_t stat;
@@ -150,80 +107,120 @@ bool declaredSize(zip_t *zip, zip_uint64_t index, zip_uint64_t &size) {
   return true;
 }
 
-bool Unpacker::file(zip_uint64_t index, const EntryInfo &info) {
-  // "X.BAP" and "./X.BAP" would install whichever came second.
-  if (!m_staging.claimFile(info.relPath))
-    return refuse("Can not create file twice", m_staging.targetPath(info.relPath));
-  ZipEntryFile entry(zip_fopen_index(m_zip, index, 0));
-  zip_uint64_t declared = 0;
-  if (!entry || !declaredSize(m_zip, index, declared)) {
-    logUnzipError("Can not open zip entry", info.name);
+// Checks every entry in order, as far as the first that fails, and stages
+// the folders; then has the files written, several at a time. The first
+// failure in entry order is the one reported, as if they had been unpacked
+// one by one.
+class Unpacker {
+ public:
+  Unpacker(zip_t *zip, UnpackStaging &staging) : m_zip(zip), m_staging(staging) {}
+  // False when the entry failed its check; the scan stops there.
+  bool entry(zip_uint64_t index, const std::string &rawName);
+  // Writes the files checked so far; then reports the check that failed.
+  UnzipOutcome finish(const wxString &archivePath);
+  bool wroteFile() const { return m_wroteFile; }
+
+ private:
+  bool file(zip_uint64_t index, const EntryInfo &info);
+  bool fail(const char *what, const wxString &name) {
+    m_checkFailure = wxString::Format("%s '%s'.", what, name);
     return false;
   }
-  wxString failedFolder;
-  if (!m_staging.prepareFileFolder(info.relPath, failedFolder)) {
-    logUnzipError("Can not create directory", failedFolder);
-    return false;
-  }
-  if (!copy(entry.get(), info, declared)) return false;
-  m_staging.addFile(info.relPath);
-  m_wroteFile = true;
-  return true;
-}
+  UnzipOutcome writeFiles(const wxString &archivePath);
+  UnzipOutcome reportWriteFailure(FileJob::Result result, const FileJob &job,
+                                  const EntryInfo &info) const;
 
-bool writeAll(int fd, const char *data, size_t size) {
-  while (size > 0) {
-    const ssize_t wrote = write(fd, data, size);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    data += wrote;
-    size -= static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
-struct FdClose {
-  int fd;
-  ~FdClose() {
-    if (fd >= 0) close(fd);
-  }
+  zip_t *m_zip;
+  UnpackStaging &m_staging;
+  std::vector<std::unique_ptr<FileJob>> m_jobs;
+  std::vector<EntryInfo> m_jobInfos;
+  wxString m_checkFailure;
+  UnzipOutcome m_checkOutcome = UnzipOutcome::Failed;
+  bool m_wroteFile = false;
 };
 
-// Streams the entry's data into its staged file, created afresh inside the
-// private staging folder; libzip checks the data against the entry's size
-// and checksum as it reads the last of it, and no more than the declared
-// size is ever written.
-bool Unpacker::copy(zip_file_t *entry, const EntryInfo &info, zip_uint64_t declared) {
-  const wxString target = m_staging.targetPath(info.relPath);
-  FdClose out{open(m_staging.stagedPath(info.relPath).fn_str(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kChartFileMode)};
-  showUnzipProgress(wxFileName(target).GetFullName());
-  if (out.fd < 0 || fchmod(out.fd, kChartFileMode) != 0) {
-    logUnzipError("Can not create file", target);
+bool Unpacker::entry(zip_uint64_t index, const std::string &rawName) {
+  EntryInfo info;
+  if (!readEntryInfo(m_zip, index, rawName, info))
+    return fail("Can not open zip entry", wxString::From8BitData(rawName.c_str()));
+  if (!isSafeEntry(rawName, info)) {
+    const wxString shown = info.name.empty() ? wxString::From8BitData(rawName.c_str()) : info.name;
+    return fail("Can not create file", m_staging.targetPath(shown));
+  }
+  if (!info.directory) return file(index, info);
+  if (m_staging.addDirectory(info.relPath, info.directoryMode)) return true;
+  return fail("Can not create directory", m_staging.targetPath(info.relPath));
+}
+
+bool Unpacker::file(zip_uint64_t index, const EntryInfo &info) {
+  // "X.BAP" and "./X.BAP" would install whichever came second.
+  if (!m_staging.claimFile(info.relPath)) {
+    m_checkFailure = wxString::Format("Can not create file '%s': the archive names it twice.",
+                                      m_staging.targetPath(info.relPath));
+    m_checkOutcome = UnzipOutcome::Refused;
     return false;
   }
-  std::vector<char> buffer(kCopyBufferBytes);
-  zip_uint64_t written = 0;
-  for (;;) {
-    const zip_int64_t got = zip_fread(entry, buffer.data(), buffer.size());
-    if (got < 0) {
-      logUnzipError("Can not read zip entry", info.name);
-      return false;
-    }
-    if (got == 0) break;
-    written += static_cast<zip_uint64_t>(got);
-    if (written > declared) return refuse("Can not read zip entry", info.name);
-    // The copy stops at the first failing write (a full disk).
-    if (!writeAll(out.fd, buffer.data(), static_cast<size_t>(got))) {
+  auto job = std::make_unique<FileJob>();
+  job->index = index;
+  if (!declaredSize(m_zip, index, job->declared)) return fail("Can not open zip entry", info.name);
+  wxString failedFolder;
+  if (!m_staging.prepareFileFolder(info.relPath, failedFolder))
+    return fail("Can not create directory", failedFolder);
+  job->stagedPath = std::string(m_staging.stagedPath(info.relPath).fn_str());
+  m_jobs.push_back(std::move(job));
+  m_jobInfos.push_back(info);
+  return true;
+}
+
+UnzipOutcome Unpacker::reportWriteFailure(FileJob::Result result, const FileJob &job,
+                                          const EntryInfo &info) const {
+  const wxString target = m_staging.targetPath(info.relPath);
+  switch (result) {
+    case FileJob::CannotOpen:
+      logUnzipError("Can not open zip entry", info.name);
+      break;
+    case FileJob::CannotCreate:
+      logUnzipError("Can not create file", target);
+      break;
+    case FileJob::TooLong:
+      wxLogError("Can not read zip entry '%s': it holds more than the %llu bytes it declares.",
+                 info.name, static_cast<unsigned long long>(job.declared));
+      return UnzipOutcome::Refused;
+    case FileJob::CannotWrite:
       logUnzipError("Can not write file", target);
-      return false;
-    }
+      break;
+    default:
+      logUnzipError("Can not read zip entry", info.name);
+      break;
   }
-  const int fd = out.fd;
-  out.fd = -1;
-  if (close(fd) == 0) return true;
-  logUnzipError("Can not write file", target);
-  return false;
+  return UnzipOutcome::Failed;
+}
+
+// The page shows each file's name in entry order, as its data is written.
+UnzipOutcome Unpacker::writeFiles(const wxString &archivePath) {
+  if (m_jobs.empty()) return UnzipOutcome::Installed;
+  const unsigned threads =
+      std::max(1u, std::min({std::thread::hardware_concurrency(), kMaxUnpackThreads,
+                             static_cast<unsigned>(m_jobs.size())}));
+  EntryWriter writer(std::string(archivePath.fn_str()), m_jobs, threads);
+  for (size_t i = 0; i < m_jobs.size(); ++i) {
+    showUnzipProgress(wxFileName(m_staging.targetPath(m_jobInfos[i].relPath)).GetFullName());
+    const FileJob::Result result = writer.wait(i);
+    if (result != FileJob::Written) {
+      writer.stop();
+      return reportWriteFailure(result, *m_jobs[i], m_jobInfos[i]);
+    }
+    m_staging.addFile(m_jobInfos[i].relPath);
+    m_wroteFile = true;
+  }
+  return UnzipOutcome::Installed;
+}
+
+UnzipOutcome Unpacker::finish(const wxString &archivePath) {
+  const UnzipOutcome written = writeFiles(archivePath);
+  if (written != UnzipOutcome::Installed || m_checkFailure.empty()) return written;
+  wxLogError("%s", m_checkFailure);
+  return m_checkOutcome;
 }
 
 // What the entries declare they unpack to, in the disk's blocks.
@@ -303,9 +300,10 @@ UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir
                     static_cast<unsigned long long>(archive.st_size), staging))
     return UnzipOutcome::Refused;
   Unpacker unpacker(zip.get(), staging);
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (!unpacker.entry(i, names[i])) return unpacker.failure();
+  for (size_t i = 0; i < names.size() && unpacker.entry(i, names[i]); ++i) {
   }
+  const UnzipOutcome outcome = unpacker.finish(archivePath);
+  if (outcome != UnzipOutcome::Installed) return outcome;
   return unpacker.wroteFile() && staging.install() ? UnzipOutcome::Installed : UnzipOutcome::Failed;
 }
 

@@ -1,0 +1,125 @@
+#include "entry_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr size_t kCopyBufferBytes = 64 * 1024;
+constexpr mode_t kChartFileMode = 0644;
+
+struct ZipDiscard {
+  void operator()(zip_t *zip) const { zip_discard(zip); }
+};
+struct EntryClose {
+  void operator()(zip_file_t *file) const { zip_fclose(file); }
+};
+
+bool writeAll(int fd, const char *data, size_t size) {
+  while (size > 0) {
+    const ssize_t wrote = write(fd, data, size);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    data += wrote;
+    size -= static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
+struct FdClose {
+  int fd;
+  ~FdClose() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// A handle of its own on the archive that the caller has already checked:
+// a libzip handle is not to be shared between threads.
+std::unique_ptr<zip_t, ZipDiscard> openOwnHandle(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  int error = 0;
+  std::unique_ptr<zip_t, ZipDiscard> zip(zip_fdopen(fd, 0, &error));
+  if (!zip) close(fd);
+  return zip;
+}
+
+}  // namespace
+
+EntryWriter::EntryWriter(const std::string &archivePath,
+                         std::vector<std::unique_ptr<FileJob>> &jobs, unsigned threads)
+    : m_archivePath(archivePath), m_jobs(jobs) {
+  for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { run(); });
+}
+
+EntryWriter::~EntryWriter() {
+  stop();
+  for (std::thread &thread : m_threads) thread.join();
+}
+
+FileJob::Result EntryWriter::wait(size_t position) {
+  FileJob &job = *m_jobs[position];
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_done.wait(lock, [&] { return job.result != FileJob::Pending; });
+  return static_cast<FileJob::Result>(job.result.load());
+}
+
+void EntryWriter::run() {
+  auto zip = openOwnHandle(m_archivePath);
+  for (size_t position = m_next++; position < m_jobs.size(); position = m_next++) {
+    FileJob &job = *m_jobs[position];
+    if (!zip) {
+      job.result = FileJob::CannotOpen;
+    } else if (m_stop) {
+      job.result = FileJob::CannotRead;
+    } else {
+      write(zip.get(), job);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_done.notify_all();
+  }
+}
+
+// Streams the entry's data into its staged file, created afresh inside the
+// private staging folder; libzip checks the data against the entry's size
+// and checksum as it reads the last of it, and no more than the declared
+// size is ever written (libzip itself would read on).
+void EntryWriter::write(zip_t *zip, FileJob &job) {
+  std::unique_ptr<zip_file_t, EntryClose> entry(zip_fopen_index(zip, job.index, 0));
+  if (!entry) {
+    job.result = FileJob::CannotOpen;
+    return;
+  }
+  FdClose out{open(job.stagedPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   kChartFileMode)};
+  if (out.fd < 0 || fchmod(out.fd, kChartFileMode) != 0) {
+    job.result = FileJob::CannotCreate;
+    return;
+  }
+  std::vector<char> buffer(kCopyBufferBytes);
+  zip_uint64_t written = 0;
+  for (;;) {
+    const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
+    if (got < 0 || m_stop) {
+      job.result = FileJob::CannotRead;
+      return;
+    }
+    if (got == 0) break;
+    written += static_cast<zip_uint64_t>(got);
+    if (written > job.declared) {
+      job.result = FileJob::TooLong;
+      return;
+    }
+    // The copy stops at the first failing write (a full disk).
+    if (!writeAll(out.fd, buffer.data(), static_cast<size_t>(got))) {
+      job.result = FileJob::CannotWrite;
+      return;
+    }
+  }
+  const int fd = out.fd;
+  out.fd = -1;
+  job.result = close(fd) == 0 ? FileJob::Written : FileJob::CannotWrite;
+}

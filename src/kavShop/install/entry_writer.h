@@ -1,0 +1,53 @@
+// Writing the data of checked file entries into their staged files, on a
+// few threads at once: the entries are independent, and inflating them is
+// what an unpack spends its time on. Each thread reads the archive through
+// its own handle; the caller takes the results in entry order.
+#pragma once
+
+#include <zip.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One file entry whose name, folder and size have passed their checks.
+struct FileJob {
+  enum Result { Pending, Written, CannotOpen, CannotCreate, CannotRead, TooLong, CannotWrite };
+
+  zip_uint64_t index = 0;
+  zip_uint64_t declared = 0;  // the size its central header states
+  std::string stagedPath;
+  std::atomic<int> result{Pending};
+};
+
+class EntryWriter {
+ public:
+  // Starts writing the jobs, in order, on up to `threads` threads.
+  EntryWriter(const std::string &archivePath, std::vector<std::unique_ptr<FileJob>> &jobs,
+              unsigned threads);
+  // Stops what has not started and waits for the threads.
+  ~EntryWriter();
+  EntryWriter(const EntryWriter &) = delete;
+  EntryWriter &operator=(const EntryWriter &) = delete;
+
+  // Waits until the job at this position is done; its result.
+  FileJob::Result wait(size_t position);
+  // Jobs not yet started are left undone.
+  void stop() { m_stop = true; }
+
+ private:
+  void run();
+  void write(zip_t *zip, FileJob &job);
+
+  const std::string m_archivePath;
+  std::vector<std::unique_ptr<FileJob>> &m_jobs;
+  std::atomic<size_t> m_next{0};
+  std::atomic<bool> m_stop{false};
+  std::mutex m_mutex;
+  std::condition_variable m_done;
+  std::vector<std::thread> m_threads;
+};
