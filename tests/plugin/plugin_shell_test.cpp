@@ -146,8 +146,9 @@ TEST_F(PluginShellTest, AChartHeaderComesFromTheStartedServerWhichEndsWithThePlu
     EXPECT_EQ(chart->GetSize_X(), draft.image.width);
     EXPECT_EQ(chart->GetSize_Y(), draft.image.height);
     EXPECT_EQ(chart->GetName(), "FIXTURE CHART");
-    // The server the plug-in started runs under our pipe name.
-    const std::string pipeName = "OCPN_KAV" + std::to_string(10000 + getpid() % 10000).substr(1);
+    // The server the plug-in started: its pipe name starts with "OCPN_KAV",
+    // our process id and "_".
+    const std::string pipeName = "OCPN_KAV" + std::to_string(getpid()) + "_";
     const std::vector<long> servers = processesWithArgument(pipeName);
     ASSERT_EQ(servers.size(), 1u);
     server = servers[0];
