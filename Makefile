@@ -1,21 +1,34 @@
 # The two first commands of the README: `make demo` and `make test`.
 # `make install PREFIX=DIR` installs the plug-in, its server, kavhost and
-# bapmake below DIR; `make package` builds the Debian package in BUILD.
+# bapmake below DIR; `make package` builds the two Debian packages in BUILD.
+# Only `make setup` and `make demo` install missing Debian packages; every
+# other target names them and the command that installs them.
 BUILD     ?= build
 PREFIX    ?= /usr/local
 BUILDTYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup configure build test demo bench clean pot sanitize fuzz tsan install package
+# What the demo runs: the product, without the tests and benchmarks.
+DEMO_TARGETS = kav_pi kavserverd kavhost bapmake kav_translations
+
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILDTYPE) $(CMAKE_ARGS) > /dev/null
+
+# The build's own make prints no "Entering directory" lines.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all setup deps configure build test demo bench clean pot sanitize fuzz tsan install package
 
 all: build
 
 setup:
 	@tools/setup-deps.sh
 
-configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILDTYPE) $(CMAKE_ARGS) > /dev/null
+deps:
+	@tools/setup-deps.sh --check
+
+configure: deps
+	@$(CONFIGURE)
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -23,13 +36,17 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Stripped, as a distribution installs programs; `cmake --install BUILD`
+# installs them with their symbols.
 install: build
-	@cmake --install $(BUILD) --prefix $(PREFIX)
+	@cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 package: build
 	@cmake --build $(BUILD) --target package
 
-demo: build
+demo: setup
+	@$(CONFIGURE)
+	@cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	@tools/demo.sh $(BUILD)
 
 bench: build
@@ -38,13 +55,13 @@ bench: build
 pot: configure
 	@cmake --build $(BUILD) --target kav_pot
 
-sanitize: setup
+sanitize: deps
 	@tools/run-sanitizers.sh build-asan $(JOBS)
 
-fuzz: setup
+fuzz: deps
 	@tools/run-fuzzers.sh build-fuzz $(JOBS)
 
-tsan: setup
+tsan: deps
 	@tools/run-tsan.sh build-tsan $(JOBS)
 
 clean:

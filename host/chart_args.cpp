@@ -58,19 +58,6 @@ bool parseList(const std::string &text, char separator, size_t count, Parse pars
   return true;
 }
 
-// A position as --center and --frames take it: the longitude wrapped into
-// -180..180, as a plotter wraps a pan across the antimeridian.
-bool checkPosition(double lat, double *lon, std::string *problem) {
-  if (std::fabs(lat) > 90) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.10g", lat);
-    *problem = std::string("latitude ") + text + " is not within -90 to 90";
-    return false;
-  }
-  *lon = std::remainder(*lon, 360.0);
-  return true;
-}
-
 bool parseCenter(const std::string &value, ChartArgs *out, std::string *problem) {
   std::vector<double> v;
   if (!parseList<double>(value, ',', 2, parseReal, &v)) {
@@ -85,16 +72,18 @@ bool parseCenter(const std::string &value, ChartArgs *out, std::string *problem)
   return true;
 }
 
-bool parseSize(const std::string &value, ChartArgs *out, std::string *problem) {
+// --size and --outsize: WIDTHxHEIGHT.
+bool parseSize(const std::string &option, const std::string &value, int *width, int *height,
+               std::string *problem) {
   std::vector<long long> v;
   if (!parseList<long long>(value, 'x', 2, parseWhole, &v) || v[0] < 1 || v[1] < 1 ||
       v[0] > kMaxViewSide || v[1] > kMaxViewSide) {
-    *problem = "--size takes WIDTHxHEIGHT in whole pixels from 1 to " +
+    *problem = option + " takes WIDTHxHEIGHT in whole pixels from 1 to " +
                std::to_string(kMaxViewSide) + ", not '" + value + "'";
     return false;
   }
-  out->width = int(v[0]);
-  out->height = int(v[1]);
+  *width = int(v[0]);
+  *height = int(v[1]);
   return true;
 }
 
@@ -109,15 +98,18 @@ bool parseRect(const std::string &value, ChartArgs *out, std::string *problem) {
   return true;
 }
 
-const std::set<std::string> kValueOptions = {
-    "--center", "--size", "--rect", "--ppm", "--scheme", "--subsample", "--skew", "-o", "--frames"};
+const std::set<std::string> kValueOptions = {"--center", "--size",   "--outsize",   "--rect",
+                                             "--ppm",    "--scheme", "--subsample", "--skew",
+                                             "-o",       "--frames"};
 
 bool parseValue(const std::string &option, const std::string &value, ChartArgs *out,
                 std::string *problem) {
   double real = 0;
   long long whole = 0;
   if (option == "--center") return parseCenter(value, out, problem);
-  if (option == "--size") return parseSize(value, out, problem);
+  if (option == "--size") return parseSize(option, value, &out->width, &out->height, problem);
+  if (option == "--outsize")
+    return parseSize(option, value, &out->outWidth, &out->outHeight, problem);
   if (option == "--rect") return parseRect(value, out, problem);
   if (option == "--ppm") {
     if (parseReal(value, &real) && real > 0) return out->ppm = real, true;
@@ -155,6 +147,25 @@ bool isFolder(const std::string &path) {
 }
 
 }  // namespace
+
+// The longitude wrapped into -180..180, as a plotter wraps a pan across the
+// antimeridian. Beyond a million degrees a double no longer holds a
+// longitude to a billionth of a degree, and such a number is a mistake.
+bool checkPosition(double lat, double *lon, std::string *problem) {
+  char text[64];
+  if (std::fabs(lat) > 90) {
+    std::snprintf(text, sizeof text, "%.10g", lat);
+    *problem = std::string("latitude ") + text + " is not within -90 to 90";
+    return false;
+  }
+  if (std::fabs(*lon) > kMaxLongitude) {
+    std::snprintf(text, sizeof text, "%.10g", *lon);
+    *problem = std::string("longitude ") + text + " is not within -1000000 to 1000000";
+    return false;
+  }
+  *lon = std::remainder(*lon, 360.0);
+  return true;
+}
 
 bool parseChartArgs(const std::vector<std::string> &args, ChartArgs *out, std::string *problem) {
   for (size_t k = 0; k < args.size(); k++) {

@@ -30,6 +30,7 @@ struct ChartArgs {
   std::optional<std::pair<double, double>> center;  // latitude, longitude in -180..180
   double ppm = 0;
   int width = 0, height = 0;
+  int outWidth = 0, outHeight = 0;  // --outsize; 0: not given
   double skewDegrees = 0;
   std::string output;
   std::string framesFile;
@@ -42,9 +43,15 @@ struct FrameView {
 
 // False with a one-line problem for an unknown option, a missing value or a
 // malformed one: --center finite, latitude within ±90 (longitudes beyond
-// ±180 wrap), --ppm finite and above 0, --size whole pixels from 1 to
-// kMaxViewSide, --rect whole numbers with a width and height of at least 1.
+// ±180 wrap), --ppm finite and above 0, --size and --outsize whole pixels
+// from 1 to kMaxViewSide, --rect whole numbers with a width and height of at least 1.
 bool parseChartArgs(const std::vector<std::string> &args, ChartArgs *out, std::string *problem);
+// The largest longitude taken, in degrees; it wraps into -180..180.
+constexpr double kMaxLongitude = 1e6;
+
+// False with a problem when the latitude is not within ±90 or the longitude
+// beyond ±kMaxLongitude; wraps the longitude into -180..180. Both are finite.
+bool checkPosition(double lat, double *lon, std::string *problem);
 // False with a problem naming the first option given that is not in `allowed`.
 bool onlyOptions(const ChartArgs &args, const std::set<std::string> &allowed, std::string *problem);
 // False with a problem when `path` cannot be a chart file: a folder, or a

@@ -37,6 +37,9 @@ using Clock = std::chrono::steady_clock;
 constexpr long long kLargePixels = 4 << 20;
 constexpr size_t kManyCharts = 50;
 
+// libpng's PNG_FILTER_NONE, for wxImage's PNG filter option.
+constexpr int kPngNoFilter = 0x08;
+
 double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -99,7 +102,20 @@ bool checkShape(const ChartArgs &args, const CommandShape &shape, std::string *p
   return true;
 }
 
+// Why the plug-in could not open a chart: its log line for the chart (it
+// ends them with the path), and what a header it found no sense in means.
+std::string cannotOpen(const std::string &path) {
+  std::string reason = utf8(lastLogRecordEndingWith(wxString::FromUTF8(path)));
+  if (reason.find("header content error") != std::string::npos)
+    reason += ": truncated or not a chart";
+  return reason.empty() ? "the plug-in gave no reason" : reason;
+}
+
+// A chart that failed to open has only its path, its status and the reason:
+// the plug-in read none of its other values.
 std::string chartJson(const std::string &path, PlugInChartBase &chart, int init) {
+  if (init != 0)
+    return JsonObject().add("path", path).add("init", init).add("error", cannotOpen(path)).str();
   ExtentPI extent;
   chart.GetChartExtent(&extent);
   JsonObject json;
@@ -130,20 +146,52 @@ std::string chartJson(const std::string &path, PlugInChartBase &chart, int init)
   return json.str();
 }
 
+// A chart file the plug-in can be given: not a folder or a ".KAP", and readable.
+bool checkReadable(const std::string &path, std::string *problem) {
+  if (!checkChartFile(path, problem)) return false;
+  if (access(path.c_str(), R_OK) == 0) return true;
+  *problem = "cannot read " + path + ": " + strerror(errno);
+  return false;
+}
+
+int failToOpen(HostSession &session, const std::string &command, const std::string &path) {
+  return fail(session, command, "chart cannot be opened: " + path + " (" + cannotOpen(path) + ")");
+}
+
+// A picture that shows none of the chart is most likely a wrong --center.
+void warnOffChart(HostSession &session, PlugInChartBase &chart, const PlugIn_ViewPort &vp) {
+  wxRegion covered;
+  chart.GetValidCanvasRegion(vp, &covered);
+  if (!covered.IsEmpty()) return;
+  char centre[64];
+  snprintf(centre, sizeof centre, "%.10g,%.10g", vp.clat, vp.clon);
+  session.error(std::string("kavhost render: warning: the view at ") + centre +
+                " lies wholly off the chart; the picture is black");
+}
+
+// Rows the plug-in could not read are drawn black; its log line says so.
+void warnUnreadableRows(HostSession &session, const std::string &command, const std::string &path) {
+  const std::string reason = utf8(lastLogRecordEndingWith(wxString::FromUTF8(path)));
+  if (reason.find("rows could not be read") == std::string::npos) return;
+  session.error("kavhost " + command + ": warning: damaged chart " + path + " (" + reason + ")");
+}
+
 int runInfo(HostSession &session, const ChartArgs &args) {
   std::string problem;
   if (!checkShape(args, {{"--header-only"}, {}, false}, &problem))
     return usageError(session, "info", problem);
   int status = 0;
   for (const std::string &path : args.charts) {
-    if (!checkChartFile(path, &problem)) {
+    // Every chart has its line, those the plug-in was not given too.
+    if (!checkReadable(path, &problem)) {
       status = fail(session, "info", problem);
+      session.emit(JsonObject().add("path", path).add("init", 2).add("error", problem).str());
       continue;
     }
     OpenChart open = openChart(session, path, args.headerOnly ? 1 : 0);
     if (!open.chart) return 2;
+    if (open.init != 0) status = failToOpen(session, "info", path);
     session.emit(chartJson(path, *open.chart, open.init));
-    if (open.init != 0) status = 1;
   }
   return status;
 }
@@ -152,23 +200,37 @@ int runInfo(HostSession &session, const ChartArgs &args) {
 std::unique_ptr<PlugInChartBase> openReady(HostSession &session, const std::string &command,
                                            const std::string &path) {
   std::string problem;
-  if (!checkChartFile(path, &problem)) {
+  if (!checkReadable(path, &problem)) {
     fail(session, command, problem);
-    return nullptr;
-  }
-  if (access(path.c_str(), R_OK) != 0) {
-    fail(session, command, "cannot read " + path + ": " + strerror(errno));
     return nullptr;
   }
   OpenChart open = openChart(session, path, 0);
   if (open.chart && open.init != 0) {
-    // The plug-in ends its chart messages with the chart's path.
-    const wxString reason = lastLogRecordEndingWith(wxString::FromUTF8(path));
-    fail(session, command,
-         "chart cannot be opened: " + path + (reason.empty() ? "" : " (" + utf8(reason) + ")"));
+    failToOpen(session, command, path);
     return nullptr;
   }
   return std::move(open.chart);
+}
+
+// Chart pixels are int-sized; a pixel farther out is no place on the chart's
+// projection that a plotter could show.
+constexpr double kMaxPixel = 2147483647.0;
+
+// The two numbers of an input line: a position ("lat lon", the latitude
+// within ±90, the longitude wrapped into -180..180) or a chart pixel ("x y").
+bool parseConvertLine(const std::string &line, bool position, double *a, double *b,
+                      std::string *problem) {
+  std::istringstream in(line);
+  std::string extra;
+  if (!(in >> *a >> *b) || (in >> extra) || !std::isfinite(*a) || !std::isfinite(*b)) {
+    *problem =
+        std::string("not two finite numbers (") + (position ? "lat lon" : "x y") + "): " + line;
+    return false;
+  }
+  if (position) return checkPosition(*a, b, problem);
+  if (std::fabs(*a) <= kMaxPixel && std::fabs(*b) <= kMaxPixel) return true;
+  *problem = "the pixel " + line + " lies beyond any chart (at most 2147483647 either way)";
+  return false;
 }
 
 int runConvert(HostSession &session, const std::string &command, const ChartArgs &args,
@@ -178,18 +240,18 @@ int runConvert(HostSession &session, const std::string &command, const ChartArgs
   std::unique_ptr<PlugInChartBase> chart = openReady(session, command, args.charts[0]);
   if (!chart) return 1;
   std::string line;
-  while (std::getline(std::cin, line)) {
-    std::istringstream in(line);
+  for (int number = 1; std::getline(std::cin, line); number++) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     double a, b;
-    if (!(in >> a >> b)) {
-      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-      return fail(session, command, "not two numbers: " + line);
-    }
+    if (!parseConvertLine(line, toPixels, &a, &b, &problem))
+      return fail(session, command, "line " + std::to_string(number) + ": " + problem);
     double first = 0, second = 0;
-    if (toPixels)
+    if (toPixels) {
       chart->latlong_to_chartpix(a, b, first, second);
-    else
+    } else {
       chart->chartpix_to_latlong(a, b, &first, &second);
+      second = std::remainder(second, 360.0);
+    }
     session.emit(jsonNumber(first) + " " + jsonNumber(second));
   }
   return 0;
@@ -203,11 +265,66 @@ int bandRows(const wxRect &rect, int subsample) {
   return std::max(subsample, rows - rows % subsample);
 }
 
+// How writing a rectangle's pixels went.
+struct BitsWrite {
+  bool decoded = true, written = true;
+  int writeError = 0;
+  double ms = 0;
+};
+
+void writeRows(BitsWrite &w, FILE *file, const unsigned char *pixels, size_t bytes) {
+  if (w.decoded && fwrite(pixels, 1, bytes, file) != bytes) w.written = false, w.writeError = errno;
+}
+
+// The rectangle's rows band by band, so that a whole large chart never has
+// to sit in memory at once.
+void writeRectangle(PlugInChartBase &chart, const wxRect &rect, int subsample, FILE *file,
+                    BitsWrite &w) {
+  const int band = bandRows(rect, subsample);
+  const size_t rowBytes = size_t(rect.width) * 3;
+  std::vector<unsigned char> pixels(rowBytes * size_t(band));
+  kavprogress::ProgressLine progress(rect.height > band);
+  for (int y = 0; w.decoded && w.written && y < rect.height; y += band) {
+    progress.count("kavhost bits: rows", y, rect.height);
+    wxRect part(rect.x, rect.y + y, rect.width, std::min(band, rect.height - y));
+    // Rows between subsample steps stay zero, as in one whole buffer.
+    if (subsample > 1) std::fill(pixels.begin(), pixels.end(), 0);
+    const Clock::time_point start = Clock::now();
+    w.decoded = chart.GetChartBits(part, pixels.data(), subsample);
+    w.ms += millisecondsSince(start);
+    writeRows(w, file, pixels.data(), rowBytes * size_t(part.height));
+  }
+}
+
+// A copy of the rectangle at width x height by nearest pixels: output pixel
+// j takes the chart pixel under its centre, (j + 1/2) * W / width, as GDAL's
+// nearest resampling does; only the rows taken are decoded.
+void writeDecimated(PlugInChartBase &chart, const wxRect &rect, int width, int height, FILE *file,
+                    BitsWrite &w) {
+  std::vector<unsigned char> source(size_t(rect.width) * 3), row(size_t(width) * 3);
+  auto under = [](int k, int from, int to) { return int((2LL * k + 1) * from / (2LL * to)); };
+  kavprogress::ProgressLine progress((long long)rect.width * height >= kLargePixels);
+  for (int i = 0; w.decoded && w.written && i < height; i++) {
+    progress.count("kavhost bits: rows", i, height);
+    wxRect line(rect.x, rect.y + under(i, rect.height, height), rect.width, 1);
+    const Clock::time_point start = Clock::now();
+    w.decoded = chart.GetChartBits(line, source.data(), 1);
+    w.ms += millisecondsSince(start);
+    for (int j = 0; j < width; j++)
+      memcpy(&row[size_t(j) * 3], &source[size_t(under(j, rect.width, width)) * 3], 3);
+    writeRows(w, file, row.data(), row.size());
+  }
+}
+
 int runBits(HostSession &session, const ChartArgs &args) {
   std::string problem;
-  if (!checkShape(args, {{"--rect", "--scheme", "--subsample", "-o"}, {"--rect", "-o"}, true},
-                  &problem))
+  if (!checkShape(
+          args, {{"--rect", "--scheme", "--subsample", "--outsize", "-o"}, {"--rect", "-o"}, true},
+          &problem))
     return usageError(session, "bits", problem);
+  const bool decimated = args.given.count("--outsize") > 0;
+  if (decimated && args.given.count("--subsample"))
+    return usageError(session, "bits", "--subsample does not go with --outsize");
   if (!checkOutputFile(args.output, &problem)) return fail(session, "bits", problem);
   std::unique_ptr<PlugInChartBase> chart = openReady(session, "bits", args.charts[0]);
   if (!chart) return 1;
@@ -219,51 +336,48 @@ int runBits(HostSession &session, const ChartArgs &args) {
   chart->SetColorScheme(args.scheme, true);
   FILE *file = fopen(args.output.c_str(), "wb");
   if (!file) return fail(session, "bits", "cannot write " + args.output + ": " + strerror(errno));
-  const int band = bandRows(rect, args.subsample);
-  const size_t rowBytes = size_t(rect.width) * 3;
-  std::vector<unsigned char> pixels(rowBytes * size_t(band));
-  kavprogress::ProgressLine progress(rect.height > band);
-  double ms = 0;
-  bool decoded = true, written = true;
-  int writeError = 0;
-  for (int y = 0; decoded && written && y < rect.height; y += band) {
-    progress.count("kavhost bits: rows", y, rect.height);
-    wxRect part(rect.x, rect.y + y, rect.width, std::min(band, rect.height - y));
-    // Rows between subsample steps stay zero, as in one whole buffer.
-    if (args.subsample > 1) std::fill(pixels.begin(), pixels.end(), 0);
-    const Clock::time_point start = Clock::now();
-    decoded = chart->GetChartBits(part, pixels.data(), args.subsample);
-    ms += millisecondsSince(start);
-    const size_t bytes = rowBytes * size_t(part.height);
-    if (decoded && fwrite(pixels.data(), 1, bytes, file) != bytes)
-      written = false, writeError = errno;
-  }
-  if (fclose(file) != 0 && written) written = false, writeError = errno;
-  progress.clear();
-  if (!decoded || !written) {
+  BitsWrite w;
+  if (decimated)
+    writeDecimated(*chart, rect, args.outWidth, args.outHeight, file, w);
+  else
+    writeRectangle(*chart, rect, args.subsample, file, w);
+  if (fclose(file) != 0 && w.written) w.written = false, w.writeError = errno;
+  if (!w.decoded || !w.written) {
     removePartial(args.output);
     return fail(session, "bits",
-                decoded ? "cannot write " + args.output + ": " + strerror(writeError)
-                        : "the plug-in could not decode the chart's pixels");
+                w.decoded ? "cannot write " + args.output + ": " + strerror(w.writeError)
+                          : "the plug-in could not decode the chart's pixels");
   }
-  session.emit(JsonObject()
-                   .add("path", args.charts[0])
-                   .add("output", args.output)
-                   .add("rect", std::vector<double>{double(rect.x), double(rect.y),
-                                                    double(rect.width), double(rect.height)})
-                   .add("bytes", (long long)(rowBytes * size_t(rect.height)))
-                   .add("ms", ms)
-                   .str());
+  warnUnreadableRows(session, "bits", args.charts[0]);
+  const int width = decimated ? args.outWidth : rect.width;
+  const int height = decimated ? args.outHeight : rect.height;
+  JsonObject json;
+  json.add("path", args.charts[0])
+      .add("output", args.output)
+      .add("rect", std::vector<double>{double(rect.x), double(rect.y), double(rect.width),
+                                       double(rect.height)});
+  if (decimated) json.add("outsize", std::vector<double>{double(width), double(height)});
+  session.emit(json.add("bytes", (long long)width * height * 3).add("ms", w.ms).str());
   return 0;
 }
 
 // The PNG's bytes are made in memory and written here, so that a failure
 // to write is told as one, apart from a picture that could not be made.
-bool writePng(const wxBitmap &bitmap, const std::string &path, long long *bytes,
-              std::string *problem) {
+// zlib's fastest level without row filters: three times as fast as the
+// default level for a picture a quarter larger (png_bench).
+bool writePng(const std::string &command, const wxBitmap &bitmap, const std::string &path,
+              long long *bytes, std::string *problem) {
   wxMemoryOutputStream png;
   wxImage image = bitmap.ConvertToImage();
-  if (!image.IsOk() || !image.SaveFile(png, wxBITMAP_TYPE_PNG)) {
+  image.SetOption(wxIMAGE_OPTION_PNG_COMPRESSION_LEVEL, 1);
+  image.SetOption(wxIMAGE_OPTION_PNG_FILTER, kPngNoFilter);
+  bool made;
+  {
+    const bool large = (long long)image.GetWidth() * image.GetHeight() >= kLargePixels;
+    ElapsedTicker ticker("kavhost " + command + ": writing the PNG", large);
+    made = image.IsOk() && image.SaveFile(png, wxBITMAP_TYPE_PNG);
+  }
+  if (!made) {
     *problem = "the picture could not be made into a PNG";
     return false;
   }
@@ -358,11 +472,14 @@ int runRender(HostSession &session, const ChartArgs &args) {
       return fail(session, "render",
                   "the plug-in drew nothing for the view at " + jsonNumber(vp.clat) + "," +
                       jsonNumber(vp.clon));
+    warnOffChart(session, *chart, vp);
     if (frames) session.emit(JsonObject().add("frame", int(k)).add("ms", ms).str());
   }
+  warnUnreadableRows(session, "render", args.charts[0]);
   if (args.output.empty()) return 0;
   long long bytes = 0;
-  if (!writePng(last, args.output, &bytes, &problem)) return fail(session, "render", problem);
+  if (!writePng("render", last, args.output, &bytes, &problem))
+    return fail(session, "render", problem);
   session.emit(JsonObject()
                    .add("path", args.charts[0])
                    .add("output", args.output)
@@ -385,7 +502,7 @@ int runThumbnail(HostSession &session, const ChartArgs &args) {
   if (!thumbnail || !thumbnail->IsOk())
     return fail(session, "thumbnail", "the plug-in made no thumbnail of " + args.charts[0]);
   long long bytes = 0;
-  if (!writePng(*thumbnail, args.output, &bytes, &problem))
+  if (!writePng("thumbnail", *thumbnail, args.output, &bytes, &problem))
     return fail(session, "thumbnail", problem);
   session.emit(JsonObject()
                    .add("path", args.charts[0])

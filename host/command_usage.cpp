@@ -15,15 +15,19 @@ const Command kCommands[] = {
     {"plugin", "plugin", "Prints the plug-in's names, versions, capabilities and chart classes.\n"},
     {"info", "info [--header-only] CHART...",
      "Opens each chart as the plotter does and prints its details, one JSON line a chart.\n"
+     "A chart that cannot be opened has only its path, \"init\" and the reason in \"error\"\n"
+     "(also on standard error), and the status is 1.\n"
      "  --header-only    read the header alone, as the plotter's chart database does\n"},
     {"scan", "scan DIR...",
      "Opens every .BAP chart below the folders (any letter case), header only, and prints\n"
-     "one JSON line a chart and a closing count.\n"},
+     "one JSON line a chart and a closing count; a chart that fails has its reason in\n"
+     "\"error\".\n"},
     {"render",
      "render CHART --center LAT,LON --ppm P --size WxH [--skew DEG] [--scheme S] -o OUT.png\n"
      "render CHART --frames FILE --size WxH [--skew DEG] [--scheme S] [-o OUT.png]",
      "Draws one view of the chart into a PNG and prints a JSON line for it, or draws the\n"
-     "views of a frames file (\"lat lon ppm\" per line) and prints each frame's time.\n"
+     "views of a frames file (\"lat lon ppm\" per line) and prints each frame's time. A\n"
+     "view wholly off the chart, or a chart with rows that cannot be read, gets a warning.\n"
      "  --center LAT,LON the view's centre in degrees; latitude within -90 to 90\n"
      "  --ppm P          view pixels per metre, above 0\n"
      "  --size WxH       the picture in whole pixels, each side 1 to 16384\n"
@@ -31,16 +35,27 @@ const Command kCommands[] = {
      "  --scheme S       rgb, day (the default), dusk or night\n"
      "  -o OUT.png       the picture to write\n"},
     {"thumbnail", "thumbnail CHART --size WxH [--scheme S] -o OUT.png",
-     "Writes the chart's overview bitmap, at most WxH, into a PNG.\n"},
-    {"bits", "bits CHART --rect X,Y,W,H [--scheme S] [--subsample N] -o FILE",
+     "Writes the chart's overview bitmap into a PNG and prints a JSON line with its size:\n"
+     "the chart shrunk by the largest whole factor that keeps it at least WxH, so a side\n"
+     "may come out larger than asked (up to twice); a chart smaller than WxH is unscaled.\n"},
+    {"bits", "bits CHART --rect X,Y,W,H [--scheme S] [--subsample N | --outsize WxH] -o FILE",
      "Writes the raw RGB pixels of a rectangle of the chart, clipped to the chart, and\n"
      "prints a JSON line with the rectangle written.\n"
      "  --rect X,Y,W,H   chart pixels; the part on the chart is written\n"
-     "  --subsample N    every Nth pixel of every Nth row\n"},
+     "  --subsample N    decodes only every Nth row; the rows between are written black,\n"
+     "                   so the file keeps the rectangle's full size\n"
+     "  --outsize WxH    a copy of the (clipped) rectangle at WxH by nearest pixels: each\n"
+     "                   pixel is the chart pixel under its centre, as GDAL's -outsize\n"
+     "                   with -r nearest\n"},
     {"topix", "topix CHART",
-     "Reads \"lat lon\" lines from standard input and prints the chart pixel of each.\n"},
+     "Reads \"lat lon\" lines from standard input and prints the chart pixel of each.\n"
+     "A latitude is within -90 to 90; a longitude beyond -180 to 180 wraps (up to a\n"
+     "million degrees). A line that is not two such numbers ends the command with its\n"
+     "line number.\n"},
     {"tolatlon", "tolatlon CHART",
-     "Reads \"x y\" chart pixel lines from standard input and prints the position of each.\n"},
+     "Reads \"x y\" chart pixel lines from standard input and prints the position of each,\n"
+     "the longitude within -180 to 180. A line that is not two finite numbers within\n"
+     "2147483647 either way ends the command with its line number.\n"},
     {"view",
      "view CHART... [--size WxH] [--scheme rgb|day|dusk|night] [--center LAT,LON --ppm P] "
      "[--script FILE]",
@@ -92,9 +107,11 @@ std::string hostUsage() {
       "  --config FILE     the host's configuration file\n"
       "  --data-dir DIR    the host's data folder (also of kavhost.log)\n"
       "  --choose-dir DIR  the folder chooser's answer\n"
-      "  --headless        no windows: message boxes go to standard error\n"
+      "  --headless        view and shop without windows: message boxes go to standard\n"
+      "                    error (the other commands never open windows)\n"
       "  --verbose         the plug-in's and the host's messages on standard error too\n"
-      "  --help            this text; kavhost COMMAND --help tells of one command\n\n"
+      "  --help            this text; kavhost COMMAND --help tells of one command\n"
+      "  --version         the version of kavhost\n\n"
       "Commands:\n";
   for (const Command &command : kCommands) {
     const std::string synopsis = command.synopsis;

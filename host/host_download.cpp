@@ -1,5 +1,5 @@
 // OCPN_downloadFile: a blocking download on libcurl with its progress on
-// standard error. Certificates are verified, against the CA bundle of the
+// standard error when that is a terminal. Certificates are verified, against the CA bundle of the
 // setting "/PlugIns/kav_pi/CABundle" or $CURL_CA_BUNDLE when one is given;
 // an https download follows redirects to https only.
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include "host_config.h"
 #include "ocpn_plugin.h"
+#include "progress_line.h"
 
 namespace {
 
@@ -34,15 +35,9 @@ size_t writeToFile(char *data, size_t size, size_t count, void *file) {
   return fwrite(data, size, count, static_cast<FILE *>(file));
 }
 
-// One line per tenth of the transfer.
-int showProgress(void *lastTenth, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-  int &shown = *static_cast<int *>(lastTenth);
-  if (total <= 0) return 0;
-  int tenth = int(now * 10 / total);
-  if (tenth != shown) {
-    shown = tenth;
-    fprintf(stderr, "download: %lld of %lld bytes\n", (long long)now, (long long)total);
-  }
+int showProgress(void *line, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+  if (total > 0)
+    static_cast<kavprogress::ProgressLine *>(line)->count("download:", now, total, "bytes");
   return 0;
 }
 
@@ -62,14 +57,17 @@ bool transfer(CURL *curl, const wxString &url, FILE *out, int timeoutSecs) {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  int shownTenth = -1;
+  kavprogress::ProgressLine progress(true);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, showProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &shownTenth);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
   CURLcode code = curl_easy_perform(curl);
+  progress.clear();
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  if (code != CURLE_OK) fprintf(stderr, "download: %s: %s\n", address.c_str(), curl_easy_strerror(code));
-  else if (status >= 400) fprintf(stderr, "download: %s: HTTP %ld\n", address.c_str(), status);
+  if (code != CURLE_OK)
+    fprintf(stderr, "download: %s: %s\n", address.c_str(), curl_easy_strerror(code));
+  else if (status >= 400)
+    fprintf(stderr, "download: %s: HTTP %ld\n", address.c_str(), status);
   return code == CURLE_OK && status < 400;
 }
 

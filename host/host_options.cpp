@@ -37,6 +37,8 @@ bool parseHostOptions(int argc, char **argv, HostOptions *options, std::string *
       options->verbose = true;
     } else if (isHelp(arg)) {
       options->help = true;
+    } else if (arg == "--version") {
+      options->version = true;
     } else if (wxString *target = valueOption(options, arg)) {
       if (i + 1 >= argc) {
         *error = "kavhost: option " + arg + " needs a value";
@@ -52,7 +54,7 @@ bool parseHostOptions(int argc, char **argv, HostOptions *options, std::string *
   }
   options->args.assign(argv + i, argv + argc);
   for (const std::string &arg : options->args) options->help = options->help || isHelp(arg);
-  if (options->command.empty() && !options->help) {
+  if (options->command.empty() && !options->help && !options->version) {
     *error = "kavhost: no command given (kavhost --help lists them)";
     return false;
   }

@@ -17,6 +17,7 @@ struct HostOptions {
   bool headless = false;
   bool verbose = false;  // --verbose
   bool help = false;     // --help before the command, or --help among its arguments
+  bool version = false;  // --version before the command
   std::string command;
   std::vector<std::string> args;
 };

@@ -44,6 +44,10 @@ int printHelp(const HostOptions &options) {
   return fputs(commandHelp(options.command).c_str(), stdout), 0;
 }
 
+// Only these show windows; every other command only reads charts and runs
+// as well from a cron job as from a desktop, with no box waiting for a click.
+bool showsWindows(const std::string &command) { return command == "view" || command == "shop"; }
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -53,6 +57,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
+  if (options.version && !options.help) return printf("kavhost %s\n", KAV_VERSION_TEXT), 0;
   if (options.help || !isCommand(options.command)) return printHelp(options);
   FILE *json = takeJsonStdout();
   if (json == nullptr) {
@@ -60,7 +65,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   applySettings(options);
-  if (!startToolkit(options.headless)) {
+  if (!startToolkit(options.headless || !showsWindows(options.command))) {
     fprintf(stderr, "kavhost: the toolkit could not start\n");
     return 1;
   }

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need.
-# Does nothing when they are all present.
+# The Debian packages the build, the tests and the demo need.
+#   setup-deps.sh          installs the missing ones (make setup, make demo),
+#                          saying which before it does
+#   setup-deps.sh --check  installs nothing: names the missing ones and the
+#                          command that installs them, and fails
+# Both do nothing when every package is present.
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev libcurl4-openssl-dev libtinyxml2-dev libcminpack-dev
+  libgdk-pixbuf-2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth gettext openssl python3 zip
   libxtst-dev
@@ -15,6 +20,10 @@ packages=(
   unzip libarchive-tools
   libgdal-dev
   clang libclang-rt-14-dev
+  # the manual pages of kavhost and bapmake, made from their --help
+  help2man
+  # the package test checks the packages as a distribution would
+  lintian
 )
 
 missing=()
@@ -26,11 +35,20 @@ done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "setup: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
-  SUDO="sudo"
+  SUDO="sudo "
 fi
+install="${SUDO}apt-get install --no-install-recommends ${missing[*]}"
+
+if [ "${1:-}" = "--check" ]; then
+  echo "setup: these Debian packages are missing: ${missing[*]}" >&2
+  echo "setup: install them with 'make setup', or: $install" >&2
+  exit 1
+fi
+
+echo "setup: installing the missing Debian packages ${missing[*]}"
+echo "setup: running ${SUDO}apt-get update and $install"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+${SUDO}apt-get update -qq
+${SUDO}apt-get install -y -qq --no-install-recommends "${missing[@]}"

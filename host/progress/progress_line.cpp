@@ -21,10 +21,13 @@ void ProgressLine::clear() {
   m_drawn = false;
 }
 
+// Cleared between results, the line still waits its tenth of a second:
+// a fast scan would otherwise draw it for every chart.
 void ProgressLine::show(const std::string &text) {
   if (!m_on) return;
   const auto now = std::chrono::steady_clock::now();
-  if (m_drawn && now - m_last < kRedraw) return;
+  if (m_ever_drawn && now - m_last < kRedraw) return;
+  m_ever_drawn = true;
   m_last = now;
   m_drawn = true;
   fprintf(stderr, "\r\033[K%s", text.c_str());

@@ -17,7 +17,8 @@ class ProgressLine {
   ProgressLine &operator=(const ProgressLine &) = delete;
 
   bool shown() const { return m_on; }
-  // Redraws the line with `text`, at most ten times a second.
+  // Redraws the line with `text`, at most ten times a second, clears
+  // between included.
   void show(const std::string &text);
   // "WHAT DONE of TOTAL[ UNIT] (P%)"
   void count(const std::string &what, long long done, long long total,
@@ -28,6 +29,7 @@ class ProgressLine {
  private:
   bool m_on;
   bool m_drawn = false;
+  bool m_ever_drawn = false;
   std::chrono::steady_clock::time_point m_last;
 };
 

@@ -17,6 +17,8 @@ constexpr char kRowCacheKey[] = "/PlugIns/kav_pi/RowCacheMiB";
 // Beyond these a setting is a typing error rather than a wish.
 constexpr long kMaxThreads = 256;
 constexpr long kMaxRowCacheMiB = 64 * 1024;
+// All open charts together keep the rows of this many charts at their bound.
+constexpr size_t kRowCachedCharts = 4;
 
 std::mutex g_engine_lock;
 bool g_engine_started = false;
@@ -45,6 +47,7 @@ void startChartEngine(const ChartEngineSettings &settings) {
   g_engine_started = true;
   g_render_threads = settings.renderThreads > 0 ? settings.renderThreads : machineCores();
   g_row_cache_bytes = settings.rowCacheBytes > 0 ? settings.rowCacheBytes : kDefaultRowCacheBytes;
+  setAllRowCachesLimit(kRowCachedCharts * g_row_cache_bytes);
   // A pool started before ends with `pool`, after the lock is let go.
 }
 
@@ -56,6 +59,7 @@ void stopChartEngine() {
     g_engine_started = false;
     g_row_cache_bytes = kDefaultRowCacheBytes;
   }
+  setAllRowCachesLimit(0);
   // The threads are joined here, outside the lock, unless a render still holds the pool.
 }
 

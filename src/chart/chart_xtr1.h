@@ -61,8 +61,7 @@ class ChartXTR1 : public PlugInChartBase {
                                  int *py);
   virtual int viewpix_to_latlong(const PlugIn_ViewPort &vp, int px, int py, double *plat,
                                  double *plon);
-  virtual bool WouldRenderChange(const PlugIn_ViewPort &previous,
-                                 const PlugIn_ViewPort &proposed);
+  virtual bool WouldRenderChange(const PlugIn_ViewPort &previous, const PlugIn_ViewPort &proposed);
 
  protected:
   int FinishInit();
@@ -77,6 +76,7 @@ class ChartXTR1 : public PlugInChartBase {
   bool RenderFullView(const wxRect &source, const wxRect &dest, int scale_type);
   wxBitmap &renderRegion(const PlugIn_ViewPort &vp, const wxRegion &region);
   wxBitmap *makeThumbnail(int width, int height, int scheme);
+  void noteUnreadableRows();
   bool renderScaled(const wxRect &source, const wxRect &dest, int stride, double factor,
                     int scale_type);
   void trace(const char *format, ...) const;
@@ -141,6 +141,7 @@ class ChartXTR1 : public PlugInChartBase {
   std::unique_ptr<wxFileInputStream> m_file_stream;
   std::unique_ptr<wxBufferedInputStream> m_buffered_stream;
   std::unique_ptr<ChartRaster> m_raster;
+  bool m_unreadable_logged = false;
 
   // Held by every entry point that reads or writes the row reader or the
   // view state (datum shift, source rectangle, scale factor, view cache):

@@ -1,14 +1,18 @@
 // RenderRegionView and its helpers: where the view lies on the raster, the
 // choice between drawing by rectangles and the view cache, the whole render.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <new>
+
+#include <wx/log.h>
 
 #include "chart_raster.h"
 #include "chart_rounding.h"
 #include "chart_xtr1.h"
 #include "datums.h"
 #include "pixel_cache.h"
+#include "render_bands.h"
 #include "scaled_render.h"
 
 using chart_rounding::roundHalfAway;
@@ -73,11 +77,20 @@ wxBitmap &ChartXTR1::RenderRegionView(const PlugIn_ViewPort &VPoint, const wxReg
   wxCriticalSectionLocker lock(m_chart_lock);
   if (!m_raster || !drawable(VPoint)) return m_dummy_bitmap;
   try {
-    return renderRegion(VPoint, Region);
+    wxBitmap &bitmap = renderRegion(VPoint, Region);
+    noteUnreadableRows();
+    return bitmap;
   } catch (const std::bad_alloc &) {
     m_cache_valid = false;
     return m_dummy_bitmap;
   }
+}
+
+// Once per chart, so that the plotter's log tells why a view has black rows.
+void ChartXTR1::noteUnreadableRows() {
+  if (m_unreadable_logged || m_raster->unreadableRows() == 0) return;
+  m_unreadable_logged = true;
+  wxLogMessage("%s", "   KAV_PI: chart rows could not be read, drawn black: " + m_FullPath);
 }
 
 wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion &Region) {
@@ -86,7 +99,8 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
   PrepareViewport(VPoint);
   const wxRect dest(0, 0, VPoint.pix_width, VPoint.pix_height);
   const double f = m_piraster_scale_factor;
-  if (m_debug_trace) trace("%d RenderRegion  ScaleType:  %d   factor:  %g\n", s_render_count++, 1, f);
+  if (m_debug_trace)
+    trace("%d RenderRegion  ScaleType:  %d   factor:  %g\n", s_render_count++, 1, f);
 
   if (std::fabs(m_last_view_ppm - VPoint.view_scale_ppm) > 1e-9 || m_last_dest_rect != dest)
     m_cache_valid = false;
@@ -108,13 +122,12 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
                           cs1d != roundHalfAway(scaleX);
   if (f < 1 || (nRect > 4 && nRect < 20 && notDigital)) {
     trace("   RenderRegion by rect iterator   n_rect: %d\n", nRect);
-    m_pixel_cache->BlackenUndrawn();
+    m_pixel_cache->BlackenUndrawn(runOnRenderThreads);
     for (wxRegionIterator it(Region); it; ++it) {
       // The host's rectangles are drawn only where they lie inside the view.
       const wxRect part = it.GetRect().Intersect(dest);
       if (!part.IsEmpty()) renderScaled(m_source_rect, part, dest.width, f, SCALE_SUBSAMPLE);
     }
-    m_pixel_cache->InvalidateBitmap();
     m_cached_scale_type = SCALE_SUBSAMPLE;
     cache_rect = m_source_rect;
     m_cache_valid = false;
@@ -125,10 +138,33 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
   return m_pixel_cache->GetBitmap();
 }
 
+namespace {
+
+// The view pixels that may show the chart: those whose chart pixels, or the
+// block averaged for them, lie within a few chart pixels of it. Every other
+// pixel of a whole drawing is black.
+wxRect chartPart(const wxRect &S, const wxRect &D, double factor, int width, int height) {
+  if (!(factor > 0) || !std::isfinite(factor)) return D;
+  const double margin = std::max(factor, 1.0) + 2;
+  auto span = [&](int origin, int size, int viewSize, int &a, int &b) {
+    a = int(std::clamp(std::floor((-margin - origin) / factor), 0.0, double(viewSize)));
+    const double end = std::ceil((size + margin - origin) / factor) + 1;
+    b = int(std::clamp(end, double(a), double(viewSize)));
+  };
+  int x0, x1, y0, y1;
+  span(S.x, width, D.width, x0, x1);
+  span(S.y, height, D.height, y0, y1);
+  return wxRect(D.x + x0, D.y + y0, x1 - x0, y1 - y0);
+}
+
+}  // namespace
+
 bool ChartXTR1::RenderFullView(const wxRect &source, const wxRect &dest, int scale_type) {
-  renderScaled(source, dest, dest.width, double(source.width) / dest.width, scale_type);
+  const double factor = double(source.width) / dest.width;
+  const wxRect part = chartPart(source, dest, factor, m_size_x, m_size_y);
+  m_pixel_cache->blackenOutside(part, runOnRenderThreads);
+  if (!part.IsEmpty()) renderScaled(source, part, dest.width, factor, scale_type);
   m_pixel_cache->MarkDrawn();
-  m_pixel_cache->InvalidateBitmap();
   cache_rect = source;
   m_cache_rect_scaled = dest;
   m_cached_scale_type = scale_type;
@@ -150,7 +186,8 @@ void ChartXTR1::GetValidCanvasRegion(const PlugIn_ViewPort &VPoint, wxRegion *pV
   if (chartRight < right) right = chartRight;
   if (chartBottom < bottom) bottom = chartBottom;
   pValidRegion->Clear();
-  if (right > left && bottom > top) pValidRegion->Union(wxRect(left, top, right - left, bottom - top));
+  if (right > left && bottom > top)
+    pValidRegion->Union(wxRect(left, top, right - left, bottom - top));
 }
 
 bool ChartXTR1::WouldRenderChange(const PlugIn_ViewPort &previous,
@@ -159,6 +196,5 @@ bool ChartXTR1::WouldRenderChange(const PlugIn_ViewPort &previous,
   wxRect before, after;
   ComputeSourceRectangle(previous, &before);
   ComputeSourceRectangle(proposed, &after);
-  return !(before == after && m_cache_valid &&
-           previous.view_scale_ppm == proposed.view_scale_ppm);
+  return !(before == after && m_cache_valid && previous.view_scale_ppm == proposed.view_scale_ppm);
 }

@@ -13,23 +13,25 @@
 #include "chart_xtr1.h"
 #include "pixel_cache.h"
 #include "pixel_fill.h"
+#include "render_bands.h"
 #include "render_pool.h"
 #include "scaled_render.h"
 
 namespace {
 
-// A band should carry at least this many pixels' worth of work: a smaller
-// one costs more to hand to a thread than to do.
-constexpr int64_t kBandPixels = 16384;
+// A band should carry at least this many pixels' worth of work (about half
+// a millisecond): a smaller one costs more to hand to a thread than to do,
+// and on a busy machine a thread that took a band may wait its turn.
+constexpr int64_t kBandPixels = 65536;
 // Bands per thread: rows differ in cost, so a few more bands than threads
 // keep every thread busy to the end.
 constexpr int kBandsPerThread = 4;
 
-// Reading a chart row costs about as much as drawing this many pixels, a
-// black pixel off the chart a sixteenth of one: a narrow strip's cost is
-// mostly its rows, a view far beyond the chart's edge mostly black.
-constexpr int64_t kRowReadPixels = 128;
-constexpr int64_t kBlackPerDrawn = 16;
+// Reading a chart row (most often from the row cache, its span from the
+// block index) costs about as much as drawing this many pixels, a black
+// pixel off the chart what its memset costs, a thirty-second of one.
+constexpr int64_t kRowReadPixels = 32;
+constexpr int64_t kBlackPerDrawn = 32;
 
 // Of the view columns (or rows) [first, end), those [on0, on1) whose chart
 // pixel, origin + j x factor, lies in [0, size).
@@ -87,20 +89,28 @@ bool runInBands(int units, int64_t pixels, const Fill &fill) {
 
 }  // namespace
 
+bool runOnRenderThreads(int rows, int64_t pixels, const std::function<bool(int, int)> &fill) {
+  return runInBands(rows, pixels, fill);
+}
+
 // A view the scaler cannot fill (its source rounds to nothing) is black,
 // never what the buffer held before.
 bool ChartXTR1::renderScaled(const wxRect &source, const wxRect &dest, int stride, double factor,
                              int scale_type) {
-  unsigned char *out = m_pixel_cache->data();
+  const ViewTarget target = m_pixel_cache->drawInto(dest, runOnRenderThreads);
+  if (!target.out) return false;
   const double r = m_piraster_scale_factor;
   const bool ok = runInBands(dest.height, drawingCost(*m_raster, source, dest, factor, scale_type),
                              [&](int first, int end) {
                                const wxRect band(dest.x, dest.y + first, dest.width, end - first);
-                               return RenderScaledRect(*m_raster, out, source, band, stride, factor,
-                                                       scale_type, r);
+                               return RenderScaledRect(*m_raster, target.out, source, band, stride,
+                                                       factor, scale_type, r, target.pitch);
                              });
-  if (!ok && out)
-    fillBlackRect(out, stride, m_pixel_cache->height(), dest.x, dest.y, dest.width, dest.height);
+  if (!ok) {
+    const wxRect black = dest.Intersect(wxRect(0, 0, stride, m_pixel_cache->height()));
+    for (int y = black.y; y <= black.GetBottom(); ++y)
+      fillBlack(target.out + size_t(y) * target.pitch + size_t(black.x) * 3, black.width);
+  }
   return ok;
 }
 
@@ -111,10 +121,12 @@ bool ChartXTR1::GetChartBits(wxRect &source, unsigned char *pPix, int sub_samp) 
   const int written = source.height > 0 ? (source.height + step - 1) / step : 0;
   const int64_t pixels = int64_t(written) * (std::max(source.width, 0) + kRowReadPixels);
   const size_t rowBytes = size_t(std::max(source.width, 0)) * 3;
-  return runInBands(written, pixels, [&](int first, int end) {
+  const bool ok = runInBands(written, pixels, [&](int first, int end) {
     const int top = first * step;
     const int rows = std::min(end * step, source.height) - top;
     const wxRect band(source.x, source.y + top, source.width, rows);
     return m_raster->GetChartBitsNoLock(band, pPix + size_t(top) * rowBytes, sub_samp);
   });
+  noteUnreadableRows();
+  return ok;
 }

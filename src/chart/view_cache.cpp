@@ -1,38 +1,17 @@
 // GetViewUsingCache: a view panned by whole pixels at an integer
-// downsampling factor moves the cached pixels and renders only the strips
-// that came into view; anything else is rendered whole.
+// downsampling factor copies the cached pixels once, moved, and renders
+// only the strips that came into view; anything else is rendered whole.
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "chart_rounding.h"
 #include "chart_xtr1.h"
 #include "pixel_cache.h"
+#include "render_bands.h"
 #include "scaled_render.h"
 
 using chart_rounding::roundHalfAway;
 using chart_rounding::truncToInt;
-
-namespace {
-
-// Moves the cached view by (dx, dy) view pixels; positive values bring in
-// pixels from the right and the bottom.
-void moveCachedPixels(PixelCache &cache, int dx, int dy, bool fromRight, bool fromBelow) {
-  const int wp = cache.width(), hp = cache.height();
-  const int adx = std::abs(dx), ady = std::abs(dy);
-  const size_t bytes = size_t(wp - adx) * 3;
-  const size_t pitch = size_t(wp) * 3;
-  const int fromCol = fromRight ? adx : 0;
-  const int toCol = fromRight ? 0 : adx;
-  unsigned char *data = cache.data();
-  for (int k = 0; k < hp - ady; k++) {
-    const int fromRow = fromBelow ? ady + k : hp - ady - 1 - k;
-    const int toRow = fromBelow ? k : hp - 1 - k;
-    memmove(data + toRow * pitch + toCol * 3, data + fromRow * pitch + fromCol * 3, bytes);
-  }
-}
-
-}  // namespace
 
 bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest, const wxRegion &,
                                   int scale_type) {
@@ -82,12 +61,11 @@ bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest, cons
   trace("    GVUC Using raster data cache\n");
   // The exposed strips are drawn whatever the region: the cache is marked
   // valid for the whole view, which a later call with a larger region shows.
-  moveCachedPixels(*m_pixel_cache, dx, dy, xs > 0, ys > 0);
+  m_pixel_cache->scroll(dx, dy, runOnRenderThreads);
 
   if (S.y != cache_rect.y) {
     const wxRect strip(D.x, ys > 0 ? hp - dy : 0, D.width, std::abs(dy));
     renderScaled(S, strip, wp, cs1d, scale_type);
-    m_pixel_cache->InvalidateBitmap();
     cache_rect.y = S.y;
     m_cache_rect_scaled = D;
     m_cache_valid = true;
@@ -95,7 +73,6 @@ bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest, cons
   if (S.x != cache_rect.x) {
     const wxRect strip(xs > 0 ? wp - dx : 0, D.y, std::abs(dx), D.height);
     renderScaled(S, strip, wp, cs1d, scale_type);
-    m_pixel_cache->InvalidateBitmap();
     cache_rect = S;
     m_cache_rect_scaled = D;
     m_cache_valid = true;

@@ -215,12 +215,11 @@ void BM_BlackView(benchmark::State &state) {
   }
 }
 
-// The bitmap of changed pixels, as every frame that changed them makes it.
+// The bitmap of changed pixels, as every frame that changed them gets it.
 void BM_BitmapOfView(benchmark::State &state) {
   PixelCache cache(kViewW, kViewH, 24);
-  std::memset(cache.data(), 0x55, size_t(kViewW) * kViewH * 3);
   for (auto _ : state) {
-    cache.InvalidateBitmap();
+    cache.drawInto(wxRect(0, 0, kViewW, kViewH));
     benchmark::DoNotOptimize(&cache.GetBitmap());
   }
 }

@@ -1,12 +1,15 @@
-// The chart engine side by side with GDAL, printed as one table: the cold
-// whole-view render of a 1920 x 1080 view at factors 1 to 32 against GDAL's
-// windowed read of the same chart window, with the plug-in's render threads
-// and with one; the cached pan as a share of that render; and whole-chart
-// decoding by `kavhost bits` against `gdal_translate -expand rgb`, bytes
-// compared. Charts: a generated one of a public chart's size and run
-// lengths, and each chart in KAV_REAL_CHARTS whose ".KAP" lies beside it.
+// The chart engine side by side with GDAL, printed as tables: the whole
+// render of a 1920 x 1080 view at factors 1 to 128 against GDAL's windowed
+// read of the same chart window, as a fresh chart in a warm process (with
+// the plug-in's render threads and with one) and as the first frame of a
+// fresh `kavhost render` process; the cost of a fresh chart's view memory;
+// the cached pan against one copy of a view; and whole-chart decoding by
+// `kavhost bits` against `gdal_translate -expand rgb`, bytes compared.
+// Charts: a generated one of a public chart's size and run lengths, and
+// each chart in KAV_REAL_CHARTS whose ".KAP" lies beside it. Each round
+// alternates the two sides; min and median over the rounds.
 //
-// Cold: a chart object opened afresh for every render, so its row cache is
+// Fresh: a chart object opened afresh for every render, so its row cache is
 // empty; GDAL opens a fresh dataset for every read. Opening is not timed on
 // either side; the files sit in the system's page cache for both.
 #include <gdal.h>
@@ -46,8 +49,9 @@ using Clock = std::chrono::steady_clock;
 FILE *g_table = stdout;
 
 constexpr int kViewW = 1920, kViewH = 1080;
-constexpr int kFactors[] = {1, 2, 4, 8, 16, 32};
-constexpr int kRepeats = 7;
+constexpr int kFactors[] = {1, 2, 4, 8, 16, 32, 64, 128};
+constexpr int kRepeats = 9;
+constexpr int kProcessRepeats = 5;
 constexpr int kPanFrames = 24;
 constexpr int kDecodeRepeats = 3;
 
@@ -58,6 +62,14 @@ double msSince(Clock::time_point start) {
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double lowest(const std::vector<double> &v) {
+  return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+double highest(const std::vector<double> &v) {
+  return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
 struct BenchChartFiles {
@@ -91,13 +103,23 @@ double oursCold(const std::string &path, double factor) {
   return msSince(start);
 }
 
-// What a fresh chart's first frame costs before any chart pixel: a new view
-// buffer written once and made a bitmap, on the caller's thread.
+// What a fresh chart's first frame costs before any chart pixel: its view
+// memory taken, black where nothing is drawn, made a bitmap.
 double newView() {
   const Clock::time_point start = Clock::now();
   std::unique_ptr<PixelCache> cache(new PixelCache(kViewW, kViewH, 24));
-  if (cache->data()) std::memset(cache->data(), 0x55, size_t(kViewW) * kViewH * 3);
+  cache->BlackenUndrawn();
   cache->GetBitmap();
+  return msSince(start);
+}
+
+// One copy of a whole view between two buffers that are not fresh.
+double viewCopy() {
+  static std::vector<unsigned char> from(size_t(kViewW) * kViewH * 3, 7),
+      to(size_t(kViewW) * kViewH * 3, 9);
+  const Clock::time_point start = Clock::now();
+  std::memcpy(to.data(), from.data(), from.size());
+  asm volatile("" : : "g"(to.data()) : "memory");
   return msSince(start);
 }
 
@@ -123,32 +145,56 @@ double gdalCold(const std::string &kap, const wxRect &source, double factor) {
   return err == CE_None ? ms : -1;
 }
 
-// Median frame of a pan four view pixels right and two down per frame,
-// snapped to the cache's grid by AdjustVP as the host does.
-double cachedPan(const std::string &path, double factor) {
+// A pan four view pixels right and two down per frame, snapped to the
+// cache's grid by AdjustVP as the host does, each frame beside one copy of
+// a whole view: the medians of both.
+struct PanRun {
+  double pan = -1, copy = -1;
+};
+
+PanRun cachedPan(const std::string &path, double factor) {
   std::unique_ptr<BenchChart> chart = openChart(path);
-  if (!chart) return -1;
+  if (!chart) return {};
   const wxRegion region(0, 0, kViewW, kViewH);
   PlugIn_ViewPort last = middleView(*chart, factor);
   chart->RenderRegionView(last, region);
-  std::vector<double> frames;
+  std::vector<double> frames, copies;
   for (int k = 1; k <= kPanFrames; ++k) {
     PlugIn_ViewPort vp = middleView(*chart, factor, 4 * factor * k, 2 * factor * k);
     chart->AdjustVP(last, vp);
     const Clock::time_point start = Clock::now();
     chart->RenderRegionView(vp, region);
     frames.push_back(msSince(start));
+    copies.push_back(viewCopy());
     last = vp;
   }
-  return median(frames);
+  return {median(frames), median(copies)};
 }
 
-struct Row {
-  double ours = 0, gdal = 0, oursOne = 0, view = 0, pan = 0;
+// The first frame of a fresh `kavhost render` process with a header server
+// running, as the plug-in's host measures it around RenderRegionView.
+double kavhostFirstFrame(const std::string &dir, const BenchChartFiles &c,
+                         const PlugIn_ViewPort &vp) {
+  const std::string frames = dir + "/frames.txt";
+  FILE *f = fopen(frames.c_str(), "w");
+  if (!f) return -1;
+  fprintf(f, "%.17g %.17g %.17g\n", vp.clat, vp.clon, vp.view_scale_ppm);
+  fclose(f);
+  const std::string command = std::string(KAV_BIN_DIR) + "/kavhost --headless --data-dir '" + dir +
+                              "/data' --config '" + dir + "/kavhost.conf' render '" + c.bap +
+                              "' --frames '" + frames + "' --size " + std::to_string(kViewW) +
+                              "x" + std::to_string(kViewH) + " 2>/dev/null";
+  const kavtest::CommandRun run = kavtest::runCommand(command);
+  const size_t at = run.out.find("\"ms\":");
+  return run.status == 0 && at != std::string::npos ? atof(run.out.c_str() + at + 5) : -1;
+}
+
+struct Figures {
+  std::vector<double> ours, gdal, one, view, process, processGdal;
 };
 
 // The render threads are made before any clock starts, as in a plotter that
-// has drawn before: a cold render is a fresh chart, not a fresh pool.
+// has drawn before: a fresh chart, not a fresh pool.
 void startEngine(int threads) {
   ChartEngineSettings settings;
   settings.renderThreads = threads;
@@ -156,35 +202,58 @@ void startEngine(int threads) {
   chartRenderPool();
 }
 
-Row measureFactor(const BenchChartFiles &c, int factor, int threads) {
+Figures measureFactor(const std::string &dir, const BenchChartFiles &c, int factor, int threads) {
   std::unique_ptr<BenchChart> probe = openChart(c.bap);
   wxRect source;
-  probe->ComputeSourceRectangle(middleView(*probe, factor), &source);
+  const PlugIn_ViewPort vp = middleView(*probe, factor);
+  probe->ComputeSourceRectangle(vp, &source);
   probe.reset();
-  std::vector<double> ours, gdal, one, view;
+  Figures f;
   for (int k = 0; k < kRepeats; ++k) {
     startEngine(threads);
-    ours.push_back(oursCold(c.bap, factor));
-    gdal.push_back(gdalCold(c.kap, source, factor));
+    f.ours.push_back(oursCold(c.bap, factor));
+    f.gdal.push_back(gdalCold(c.kap, source, factor));
     startEngine(1);
-    one.push_back(oursCold(c.bap, factor));
-    view.push_back(newView());
+    f.one.push_back(oursCold(c.bap, factor));
+    f.view.push_back(newView());
   }
-  Row row{median(ours), median(gdal), median(one), median(view), 0};
-  startEngine(threads);
-  row.pan = cachedPan(c.bap, factor);
-  return row;
+  for (int k = 0; k < kProcessRepeats; ++k) {
+    f.process.push_back(kavhostFirstFrame(dir, c, vp));
+    f.processGdal.push_back(gdalCold(c.kap, source, factor));
+  }
+  return f;
 }
 
-void printRenderTable(const BenchChartFiles &c, int threads) {
-  fprintf(g_table, "\n%s: cold whole-view render of 1920 x 1080 (median of %d), ms\n",
-          c.name.c_str(), kRepeats);
-  fprintf(g_table, "%6s %10s %10s %8s %10s %8s %9s %9s %9s\n", "factor", "ours", "GDAL", "GDAL/us",
-          "ours 1 thr", "GDAL/us1", "new view", "pan", "pan/whole");
-  for (int f : kFactors) {
-    const Row r = measureFactor(c, f, threads);
-    fprintf(g_table, "%6d %10.2f %10.2f %8.2f %10.2f %8.2f %9.2f %9.3f %9.3f\n", f, r.ours, r.gdal,
-            r.gdal / r.ours, r.oursOne, r.gdal / r.oursOne, r.view, r.pan, r.pan / r.ours);
+void printRenderTable(const std::string &dir, const BenchChartFiles &c, int threads) {
+  kav::test::ServerProcess server({}, dir);
+  kav::pipe::PipeClient client;
+  if (server.connect(client, kav::kDefaultPipeName)) client.close();
+  fprintf(g_table,
+          "\n%s: whole render of a 1920 x 1080 view, ms, min and median of %d (of %d for a "
+          "fresh process)\n",
+          c.name.c_str(), kRepeats, kProcessRepeats);
+  fprintf(g_table, "%6s | %15s %15s %6s %6s | %8s %6s %8s | %15s %15s %6s %6s\n", "factor",
+          "fresh chart", "GDAL", "ratio", "worst", "1 thread", "ratio", "new view",
+          "fresh process", "GDAL", "ratio", "worst");
+  for (int factor : kFactors) {
+    const Figures f = measureFactor(dir, c, factor, threads);
+    fprintf(g_table,
+            "%6d | %7.3f %7.3f %7.3f %7.3f %6.2f %6.2f | %8.3f %6.2f %8.3f | %7.3f %7.3f %7.3f "
+            "%7.3f %6.2f %6.2f\n",
+            factor, lowest(f.ours), median(f.ours), lowest(f.gdal), median(f.gdal),
+            median(f.gdal) / median(f.ours), lowest(f.gdal) / highest(f.ours), median(f.one),
+            median(f.gdal) / median(f.one), median(f.view), lowest(f.process), median(f.process),
+            lowest(f.processGdal), median(f.processGdal),
+            median(f.processGdal) / median(f.process), lowest(f.processGdal) / highest(f.process));
+  }
+  fprintf(g_table,
+          "\n%s: cached pan of 4 x 2 view pixels against one copy of the view, median of %d\n",
+          c.name.c_str(), kPanFrames);
+  fprintf(g_table, "%6s %9s %9s %9s\n", "factor", "pan ms", "copy ms", "pan/copy");
+  startEngine(threads);
+  for (int factor : {2, 4, 8, 16}) {
+    const PanRun p = cachedPan(c.bap, factor);
+    fprintf(g_table, "%6d %9.3f %9.3f %9.2f\n", factor, p.pan, p.copy, p.pan / p.copy);
   }
 }
 
@@ -244,6 +313,17 @@ void printDecodeRow(const std::string &dir, const BenchChartFiles &c) {
           same ? "identical" : "DIFFER");
 }
 
+std::string loadAverage() {
+  char text[128] = "unknown";
+  if (FILE *f = fopen("/proc/loadavg", "r")) {
+    if (!fgets(text, sizeof text, f)) snprintf(text, sizeof text, "unknown");
+    fclose(f);
+  }
+  std::string s = text;
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
 std::vector<BenchChartFiles> realCharts() {
   std::vector<BenchChartFiles> charts;
   const char *dir = getenv("KAV_REAL_CHARTS");
@@ -290,10 +370,11 @@ int main() {
           generated.meanRun);
   fprintf(
       g_table,
-      "GDAL: average up to factor 8, nearest beyond, palette indices; ours: RGB. \"new view\":\n"
-      "of ours, a fresh chart's new view buffer and bitmap alone; \"pan\": a cached pan of 4\n"
-      "view pixels, its share of the cold render in \"pan/whole\".\n");
-  for (const BenchChartFiles &c : charts) printRenderTable(c, threads);
+      "GDAL: average up to factor 8, nearest beyond, palette indices; ours: RGB. \"ratio\":\n"
+      "GDAL's median over ours, \"worst\": GDAL's fastest over our slowest. \"new view\": a\n"
+      "fresh chart's view memory and bitmap alone. Load: %s\n",
+      loadAverage().c_str());
+  for (const BenchChartFiles &c : charts) printRenderTable(dir, c, threads);
 
   fprintf(g_table,
           "\nWhole-chart decode to RGB: kavhost bits (process, warm server) against "

@@ -13,7 +13,11 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <memory>
+
 #include "bap_writer.h"
+#include "chart_engine.h"
+#include "chart_viewports.h"
 #include "chart_xtr1.h"
 #include "kav_globals.h"
 #include "log_recorder.h"
@@ -72,6 +76,32 @@ class ChartTest : public ::testing::Test {
   static std::string s_dir;
   kavtest::LogRecorder m_log;
   wxLog *m_oldLog = nullptr;
+};
+
+// A view of a chart named by its centre.
+struct ViewSpec {
+  double cx, cy;  // as fractions of the chart's size
+  int w, h;
+  double factor;
+};
+
+// Charts drawn with the plug-in's render threads, which end with each test.
+class EngineChartTest : public ChartTest {
+ protected:
+  void TearDown() override {
+    stopChartEngine();
+    ChartTest::TearDown();
+  }
+  std::unique_ptr<TestChart> openPath(const std::string &path) {
+    std::unique_ptr<TestChart> chart(new TestChart);
+    EXPECT_EQ(0, chart->Init(path, 0)) << path;
+    return chart;
+  }
+  // The view moved (dx, dy) chart pixels.
+  PlugIn_ViewPort view(TestChart &chart, const ViewSpec &v, double dx = 0, double dy = 0) {
+    return kavtest::viewOn(chart, chart.m_pix_per_metre, v.cx * chart.GetSize_X() + 0.25 + dx,
+                           v.cy * chart.GetSize_Y() + 0.25 + dy, v.w, v.h, v.factor);
+  }
 };
 
 inline std::string ChartTest::s_dir;

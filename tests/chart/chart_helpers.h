@@ -93,6 +93,28 @@ inline std::vector<unsigned char> bitmapBytes(const wxBitmap &bitmap) {
   return std::vector<unsigned char>(data, data + size_t(image.GetWidth()) * image.GetHeight() * 3);
 }
 
+// Runs of 1 to 600 pixels in all the chart's colours, so that bands and
+// blocks cut runs everywhere.
+inline bapfix::BapDraft variedChart(int width, int height, int bits) {
+  bapfix::MercatorChartOptions options;
+  options.width = width;
+  options.height = height;
+  options.bitsPerPixel = bits;
+  bapfix::BapDraft draft = bapfix::makeMercatorChart(options);
+  const int colours = std::min(7, (1 << bits) - 1);
+  uint32_t seed = 99;
+  for (int y = 0; y < height; ++y) {
+    int x = 0;
+    while (x < width) {
+      seed = seed * 1103515245u + 12345u;
+      const int n = (seed >> 16) % 4 == 0 ? 1 + int(seed % 600) : 1 + int((seed >> 8) % 9);
+      const uint8_t colour = uint8_t(1 + (seed >> 20) % colours);
+      for (int i = 0; i < n && x < width; ++i) draft.image.at(x++, y) = colour;
+    }
+  }
+  return draft;
+}
+
 using kavtest::viewOn;
 
 }  // namespace charttest

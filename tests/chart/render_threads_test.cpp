@@ -17,13 +17,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// A view of the chart named by its centre in chart pixels.
-struct ViewSpec {
-  double cx, cy;  // as fractions of the chart's size
-  int w, h;
-  double factor;
-};
-
 // Factors whole, fractional, magnifying and beyond the smoothing limit, over
 // the middle, across the edges and far out of the chart.
 const ViewSpec kViews[] = {
@@ -40,21 +33,8 @@ struct Rendered {
   }
 };
 
-class RenderThreadsTest : public ChartTest {
+class RenderThreadsTest : public EngineChartTest {
  protected:
-  void TearDown() override {
-    stopChartEngine();
-    ChartTest::TearDown();
-  }
-  std::unique_ptr<TestChart> openPath(const std::string &path) {
-    std::unique_ptr<TestChart> chart(new TestChart);
-    EXPECT_EQ(0, chart->Init(path, 0)) << path;
-    return chart;
-  }
-  PlugIn_ViewPort view(TestChart &chart, const ViewSpec &v, double dx = 0, double dy = 0) {
-    return viewOn(chart, chart.m_pix_per_metre, v.cx * chart.GetSize_X() + 0.25 + dx,
-                  v.cy * chart.GetSize_Y() + 0.25 + dy, v.w, v.h, v.factor);
-  }
 
   // Everything drawn and read on fresh charts with a pool of `threads`.
   Rendered renderAll(const std::string &path, int threads, const std::vector<ViewSpec> &views,
@@ -135,28 +115,6 @@ class RenderThreadsTest : public ChartTest {
     }
   }
 };
-
-// Runs of 1 to 600 pixels in all the chart's colours, so that bands and
-// blocks cut runs everywhere.
-bapfix::BapDraft variedChart(int width, int height, int bits) {
-  bapfix::MercatorChartOptions options;
-  options.width = width;
-  options.height = height;
-  options.bitsPerPixel = bits;
-  bapfix::BapDraft draft = bapfix::makeMercatorChart(options);
-  const int colours = std::min(7, (1 << bits) - 1);
-  uint32_t seed = 99;
-  for (int y = 0; y < height; ++y) {
-    int x = 0;
-    while (x < width) {
-      seed = seed * 1103515245u + 12345u;
-      const int n = (seed >> 16) % 4 == 0 ? 1 + int(seed % 600) : 1 + int((seed >> 8) % 9);
-      const uint8_t colour = uint8_t(1 + (seed >> 20) % colours);
-      for (int i = 0; i < n && x < width; ++i) draft.image.at(x++, y) = colour;
-    }
-  }
-  return draft;
-}
 
 }  // namespace
 

@@ -10,51 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "bap_writer.h"
-#include "file_text.h"
-#include "kavhost_runs.h"
+#include "kavhost_cli_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kavtest::readFile;
 
-struct HostRun {
-  int status = -1;
-  std::string out, err;
-};
+using kavtest::HostRun;
+using kavtest::KavhostCliTest;
 
 constexpr char kCentre[] = "--center 50.35,-4.125 --ppm 0.05 --size 320x240";
-
-class KavhostCliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    kavtest::setHostTestEnvironment();
-    ASSERT_TRUE(bapfix::writeBap(chart(), bapfix::makeMercatorChart()));
-  }
-  // One run with its own standard error.
-  HostRun kavhost(const std::string &args) {
-    const size_t before = m_host.log().size();
-    const kavtest::CommandRun run = m_host.run(args);
-    return {run.status, run.out, m_host.log().substr(before)};
-  }
-  std::string path(const std::string &name) const { return m_host.path() + "/" + name; }
-  std::string chart() const { return path("chart.BAP"); }
-  std::string hostLog() const { return readFile(path("data/kavhost.log")); }
-  // `kavhost scan` of the folder opens these charts, each once, and no other.
-  void expectScanFinds(const std::string &folder, const std::vector<std::string> &charts) {
-    const HostRun run = kavhost("scan '" + path(folder) + "'");
-    ASSERT_EQ(run.status, 0) << run.err;
-    for (const std::string &name : charts)
-      EXPECT_NE(run.out.find("{\"path\":\"" + path(name) + "\",\"init\":0"), std::string::npos)
-          << name << run.out;
-    EXPECT_NE(run.out.find("{\"count\":" + std::to_string(charts.size()) + ",\"failed\":0,"),
-              std::string::npos)
-        << run.out;
-  }
-
-  kavtest::KavhostFolder m_host{"kav-cli"};
-};
 
 const char *const kCommands[] = {"plugin", "info",  "scan",     "render", "thumbnail",
                                  "bits",   "topix", "tolatlon", "view",   "shop"};
@@ -134,6 +100,9 @@ TEST_F(KavhostCliTest, AUsageErrorNamesTheOptionThatIsMissingOrWrong) {
       {"bits " + c + "--rect 0,0,99999999999999999999,2 " + raw, "--rect takes"},
       {"bits " + c + "--rect 0,0,5,5 --subsample 0 " + raw, "--subsample takes a whole number"},
       {"bits " + c + "--rect 0,0,5,5 --subsample 1.5 " + raw, "not '1.5'"},
+      {"bits " + c + "--rect 0,0,5,5 --outsize 0x5 " + raw, "--outsize takes WIDTHxHEIGHT"},
+      {"bits " + c + "--rect 0,0,5,5 --outsize 2x2 --subsample 2 " + raw,
+       "--subsample does not go with --outsize"},
       {"shop --user", "kavhost shop: option --user needs a value"},
       {"shop --frob", "kavhost shop: unknown option --frob"},
       {"shop --cancel-after-bytes lots", "--cancel-after-bytes takes a whole number of bytes"},

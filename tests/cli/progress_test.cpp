@@ -3,6 +3,7 @@
 // none even on a terminal.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,6 +48,9 @@ TEST_F(ProgressTest, LongWorkShowsProgressOnATerminalOnly) {
       {kavhost("render '" + path("large.BAP") +
                "' --center 50.35,-4.125 --ppm 0.2 --size 2100x2100 -o '" + path("l.png") + "'"),
        "kavhost render: drawing 2100x2100, "},
+      {kavhost("render '" + path("large.BAP") +
+               "' --center 50.35,-4.125 --ppm 0.2 --size 2100x2100 -o '" + path("l.png") + "'"),
+       "kavhost render: writing the PNG, "},
       {kavhost("scan '" + path("many") + "'"), "kavhost scan: chart 0 of 50 (0%)"},
       {KAV_BIN_DIR "/bapmake convert '" + path("large.KAP") + "'",
        "bapmake: reading 0 of 17 MB (0%)"},
@@ -67,6 +71,27 @@ TEST_F(ProgressTest, LongWorkShowsProgressOnATerminalOnly) {
       kavhost("bits '" + path("small.BAP") + "' --rect 0,0,640,480 -o '" + path("s.raw") + "'"));
   EXPECT_EQ(small.status, 0);
   EXPECT_EQ(small.out.find("rows"), std::string::npos) << small.out;
+}
+
+// A fast scan clears its line for every chart's result; it still draws it
+// at most ten times a second, however fast the charts come.
+TEST_F(ProgressTest, AScanRedrawsItsLineAtMostTenTimesASecond) {
+  fs::create_directories(path("many"));
+  for (int k = 0; k < 200; ++k)
+    ASSERT_TRUE(
+        bapfix::writeBap(path("many/c" + std::to_string(k) + ".BAP"), bapfix::makeMercatorChart()));
+  const auto start = std::chrono::steady_clock::now();
+  const kavtest::CommandRun terminal =
+      kavtest::runOnTerminal(kavhost("scan '" + path("many") + "'"));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(terminal.status, 0) << terminal.out;
+  size_t draws = 0;
+  for (size_t at = terminal.out.find("kavhost scan: chart "); at != std::string::npos;
+       at = terminal.out.find("kavhost scan: chart ", at + 1))
+    draws++;
+  EXPECT_GE(draws, 1u);
+  EXPECT_LE(double(draws), 1 + 10 * seconds) << terminal.out;
 }
 
 }  // namespace

@@ -70,6 +70,8 @@ TEST_F(ShopCliTest, RelativeConfigDataAndChosenFoldersAreTakenFromTheCurrentFold
   EXPECT_NE(lines.str().find("Chart installation complete."), std::string::npos) << lines.str();
   EXPECT_TRUE(fs::exists(m_root / "relative" / "SET1" / "A1.BAP")) << lines.str();
   EXPECT_TRUE(fs::exists(dataDir() / "kavhost.log"));
+  // Progress is for a terminal; a file gets none of the downloads' lines.
+  EXPECT_EQ(lines.str().find("download:"), std::string::npos) << lines.str();
 }
 
 }  // namespace

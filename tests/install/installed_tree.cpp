@@ -59,13 +59,28 @@ void expectNothingFromTheBuild(long pid) {
 
 }  // namespace
 
-std::set<std::string> expectedTreeFiles() {
-  std::set<std::string> files = {"bin/bapmake", "bin/kavhost", "lib/opencpn/libkav_pi.so",
-                                 "lib/opencpn/kav_pi/kavserverd"};
+std::set<std::string> expectedPluginFiles() {
+  std::set<std::string> files = {"lib/opencpn/libkav_pi.so", "lib/opencpn/kav_pi/kavserverd",
+                                 "share/doc/kav-pi/copyright", "share/doc/kav-pi/changelog.gz"};
   for (const auto &entry : fs::directory_iterator(KAV_SOURCE_DIR "/po")) {
     if (entry.path().extension() != ".po") continue;
     files.insert("share/locale/" + entry.path().stem().string() + "/LC_MESSAGES/opencpn-kav_pi.mo");
   }
+  return files;
+}
+
+std::set<std::string> expectedToolFiles() {
+  return {"bin/bapmake",
+          "bin/kavhost",
+          "share/man/man1/bapmake.1.gz",
+          "share/man/man1/kavhost.1.gz",
+          "share/doc/kav-pi-tools/copyright",
+          "share/doc/kav-pi-tools/changelog.gz"};
+}
+
+std::set<std::string> expectedTreeFiles() {
+  std::set<std::string> files = expectedPluginFiles();
+  for (const std::string &file : expectedToolFiles()) files.insert(file);
   return files;
 }
 

@@ -17,8 +17,14 @@ struct InstalledTree {
   std::string server() const { return root + "/lib/opencpn/kav_pi/kavserverd"; }
 };
 
-// The files a tree holds, relative to its root: the plug-in, its server,
-// the two programs and one catalogue for each translation of the sources.
+// The files of the plug-in's part of a tree, relative to its root: the
+// plug-in, its server, one catalogue for each translation of the sources,
+// and the package's copyright and changelog.
+std::set<std::string> expectedPluginFiles();
+// The files of the tools' part: the two programs, their manual pages, the
+// package's copyright and changelog.
+std::set<std::string> expectedToolFiles();
+// Both parts: the files of an installed tree.
 std::set<std::string> expectedTreeFiles();
 // The regular files below `root`, relative to it.
 std::set<std::string> filesBelow(const std::string &root);

@@ -77,9 +77,8 @@ TEST_F(PixelCacheTest, LayoutIsPackedRgbRows) {
   ASSERT_NE(cache.data(), nullptr);
 }
 
-// The bitmap is made once per change of the pixels: the same object until
-// InvalidateBitmap, then one that shows the new pixels.
-TEST_F(PixelCacheTest, BitmapIsMadeLazilyAndRemadeAfterInvalidation) {
+// The pixels are the bitmap's own: one bitmap object that shows every change.
+TEST_F(PixelCacheTest, TheBitmapShowsThePixelsAsTheyAreWritten) {
   PixelCache cache(4, 2, 24);
   std::memset(cache.data(), 0, 4 * 2 * 3);
   setPixel(cache, 3, 1, 200, 100, 50);
@@ -94,7 +93,6 @@ TEST_F(PixelCacheTest, BitmapIsMadeLazilyAndRemadeAfterInvalidation) {
   EXPECT_EQ(&cache.GetBitmap(), &first);
 
   setPixel(cache, 0, 0, 9, 8, 7);
-  cache.InvalidateBitmap();
   shown = cache.GetBitmap().ConvertToImage();
   EXPECT_EQ(shown.GetRed(0, 0), 9);
   EXPECT_EQ(shown.GetGreen(0, 0), 8);
@@ -128,15 +126,14 @@ TEST_F(PixelCacheTest, UndrawnPixelsAreBlackenedOnceAndDrawnOnesKept) {
   EXPECT_EQ(whole.data()[0], 0x42);
 }
 
-// Widths whose rows the toolkit pads and ones it does not: the bitmap shows
-// the image's pixels, first made and made again, and is the bitmap the
-// toolkit makes of the image in all else.
+// Widths whose rows the toolkit would pad and ones it would not: the bitmap
+// shows the pixels, written once and again, and is the bitmap the toolkit
+// makes of an image of them in all else.
 TEST_F(PixelCacheTest, TheBitmapShowsTheImageWhateverItsRowPadding) {
   for (int w : {1, 4, 5, 7, 301}) {
     PixelCache cache(w, 9, 24);
     for (int seed : {w, w + 50}) {
       fillDistinct(cache, seed);
-      cache.InvalidateBitmap();
       const wxBitmap &bitmap = cache.GetBitmap();
       ASSERT_TRUE(bitmap.IsOk()) << w;
       EXPECT_TRUE(imageBytes(bitmap.ConvertToImage()) == pixelsOf(cache)) << w;
@@ -161,7 +158,6 @@ TEST_F(PixelCacheTest, ABitmapTheHostKeptKeepsItsPixelsAndADrawnOneShowsTheNewOn
   const std::vector<unsigned char> before = pixelsOf(cache);
   const wxBitmap kept = cache.GetBitmap();
   fillDistinct(cache, 90);
-  cache.InvalidateBitmap();
   EXPECT_TRUE(imageBytes(cache.GetBitmap().ConvertToImage()) == pixelsOf(cache));
   EXPECT_TRUE(imageBytes(kept.ConvertToImage()) == before);
 
@@ -175,7 +171,6 @@ TEST_F(PixelCacheTest, ABitmapTheHostKeptKeepsItsPixelsAndADrawnOneShowsTheNewOn
   EXPECT_TRUE(drawn() == pixelsOf(cache));
   for (int seed : {17, 200}) {
     fillDistinct(cache, seed);
-    cache.InvalidateBitmap();
     EXPECT_TRUE(drawn() == pixelsOf(cache)) << seed;
   }
 }

@@ -44,6 +44,33 @@ TEST(RowCacheBound, EvictsTheLeastRecentlyUsedRowsToStayWithinTheBound) {
   EXPECT_LE(cache.bytes(), cache.limit());
 }
 
+// Charts open side by side keep no more rows than the bound over them all:
+// the cache used least recently lets go first, and a cache that ends gives
+// its bytes back.
+TEST(RowCacheBound, AllCachesTogetherStayWithinTheirBound) {
+  const size_t rowBytes = rowOf(1000)->memoryBytes();
+  const size_t before = allRowCachesBytes();
+  setAllRowCachesLimit(before + rowBytes * 5);
+  {
+    RowCache a(rowBytes * 4), b(rowBytes * 4);
+    for (int row = 0; row < 4; ++row) a.insert(row, rowOf(1000));
+    for (int row = 0; row < 2; ++row) b.insert(row, rowOf(1000));
+    EXPECT_EQ(allRowCachesBytes(), before + rowBytes * 5);
+    EXPECT_EQ(a.rows(), 3u);
+    EXPECT_EQ(b.rows(), 2u);
+    EXPECT_EQ(a.find(0), nullptr);
+
+    // a is now the more recent: b lets go of its least recent row.
+    a.insert(4, rowOf(1000));
+    EXPECT_EQ(a.rows(), 4u);
+    EXPECT_EQ(b.rows(), 1u);
+    EXPECT_NE(b.find(1), nullptr);
+    EXPECT_EQ(allRowCachesBytes(), a.bytes() + b.bytes() + before);
+  }
+  EXPECT_EQ(allRowCachesBytes(), before);
+  setAllRowCachesLimit(0);
+}
+
 TEST(RowCacheBound, ARowLargerThanTheBoundIsNotKeptAndAReplacedRowIsCountedOnce) {
   RowCache cache(10000);
   cache.insert(1, rowOf(20000));

@@ -249,6 +249,40 @@ TEST(RowDecodeFailure, UnreadableRowsFailAndStayUncached) {
   }
 }
 
+// Rows read together for a band are the rows read one by one, whatever the
+// offset table says: rows whose offsets lie are left to be read, and fail,
+// one by one.
+TEST(RowDecodeFailure, RowsReadTogetherAreTheRowsReadOneByOne) {
+  MemoryChart chart(variedRuns(800, 6));
+  const uint32_t r2 = chart.offsets.table[2], r3 = chart.offsets.table[3];
+  const uint32_t size = uint32_t(chart.file.size());
+  const BrokenRow cases[] = {
+      {"none", {r2, r3}},          {"zero start", {0, r3}},
+      {"decreasing", {r3, r2}},    {"end beyond the file", {r2, size + 1}},
+      {"huge difference", {r2, 0xFFFFFFF0u}},
+  };
+  const PaletteSet palettes = testPalettes();
+  for (const BrokenRow &c : cases) {
+    TableOffsets offsets = chart.offsets;
+    offsets.table[2] = c.table[0];
+    offsets.table[3] = c.table[1];
+    auto together = chart.stream(), alone = chart.stream();
+    ChartRaster fetched(*together, offsets, 800, 6, kBits, true);
+    ChartRaster single(*alone, offsets, 800, 6, kBits, true);
+    fetched.setPalette(palettes.select(0));
+    single.setPalette(palettes.select(0));
+    fetched.fetchRows(0, 6);
+    for (int row = 0; row < 6; ++row) {
+      bool okFetched = true, okSingle = true;
+      EXPECT_EQ(decodeGuarded(fetched, row, 0, 800, 800, &okFetched),
+                decodeGuarded(single, row, 0, 800, 800, &okSingle))
+          << c.name << ", row " << row;
+      EXPECT_EQ(okFetched, okSingle) << c.name << ", row " << row;
+    }
+    EXPECT_EQ(fetched.cachedRows(), single.cachedRows()) << c.name;
+  }
+}
+
 TEST(RowDecodeFailure, ShortReadFailsAndTheNextRowStillReads) {
   MemoryChart chart(variedRuns(800, 3));
   const size_t cut = chart.offsets.table[2] + 3;

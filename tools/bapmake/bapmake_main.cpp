@@ -2,11 +2,13 @@
 // generated test chart, or writes the demo's harbour chart set.
 #include <sys/stat.h>
 
+#include <strings.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,8 @@ const char kUsage[] =
     "       bapmake sample OUT.BAP [--width N] [--height N] [--bits N] [--name TEXT]\n"
     "                      [--north LAT --south LAT --west LON --east LON] [--scale N]\n"
     "                      [--polynomials] [--line-end cr|lf|crlf]\n"
-    "       bapmake harbour OUTDIR\n";
+    "       bapmake harbour OUTDIR\n"
+    "       bapmake --help | --version\n";
 
 const char kHelp[] =
     "\n"
@@ -32,7 +35,8 @@ const char kHelp[] =
     "         pixels, --bits 1 to 7 per pixel, the corners in degrees (north above south,\n"
     "         east of west, latitudes within 85), --scale N for 1:N, --polynomials adds\n"
     "         stored georeference polynomials, --line-end the header's line ends\n"
-    "harbour  writes the demo's chart set of a made-up harbour into OUTDIR\n";
+    "harbour  writes the demo's chart set of a made-up harbour into OUTDIR, which is made\n"
+    "         when its parent folder is there\n";
 
 // Charts this large show the conversion's progress on a terminal.
 constexpr uint64_t kLargeChartBytes = 16 << 20;
@@ -61,9 +65,20 @@ uint64_t fileSize(const std::string &path) {
   return stat(path.c_str(), &info) == 0 ? uint64_t(info.st_size) : 0;
 }
 
+bool isBap(const std::string &path) {
+  const size_t dot = path.rfind('.');
+  return dot != std::string::npos && path.find('/', dot) == std::string::npos &&
+         strcasecmp(path.c_str() + dot, ".BAP") == 0;
+}
+
 int runConvert(const std::vector<std::string> &args) {
   if (args.empty() || args.size() > 2)
     return usage("convert takes IN.KAP and, if you like, OUT.BAP");
+  if (isBap(args[0])) {
+    std::fprintf(stderr, "bapmake: %s is already a .BAP chart; convert takes a .KAP chart\n",
+                 args[0].c_str());
+    return 1;
+  }
   const std::string out = args.size() == 2 ? args[1] : bapfix::defaultBapName(args[0]);
   kavprogress::ProgressLine progress(fileSize(args[0]) >= kLargeChartBytes);
   auto show = [&progress](const char *phase, uint64_t done, uint64_t total) {
@@ -149,8 +164,11 @@ int runSample(const std::vector<std::string> &args) {
 
 int runHarbour(const std::vector<std::string> &args) {
   if (args.size() != 1) return usage("harbour takes one OUTDIR");
-  std::error_code ec;
-  std::filesystem::create_directories(args[0], ec);
+  // The folder itself, not a whole path a mistyped name would make.
+  if (mkdir(args[0].c_str(), 0777) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "bapmake: cannot write %s: %s\n", args[0].c_str(), std::strerror(errno));
+    return 1;
+  }
   std::vector<std::string> written;
   std::string error;
   if (!bapfix::writeHarbourCharts(args[0], written, error)) {
@@ -166,6 +184,7 @@ int runHarbour(const std::vector<std::string> &args) {
 int main(int argc, char **argv) {
   const std::vector<std::string> all(argv + 1, argv + argc);
   for (const std::string &arg : all) {
+    if (arg == "--version") return std::printf("bapmake %s\n", KAV_VERSION_TEXT), 0;
     if (arg != "--help" && arg != "-h") continue;
     std::printf("%s%s", kUsage, kHelp);
     return 0;

@@ -28,19 +28,80 @@ bool ChartRaster::readRowBytes(std::vector<uint8_t> &bytes, int row) {
   return m_source.read(o0, bytes.data(), bytes.size());
 }
 
+std::shared_ptr<CachedRow> ChartRaster::entryOf(std::vector<uint8_t> bytes) const {
+  auto entry = std::make_shared<CachedRow>();
+  entry->rowBytes = std::move(bytes);
+  entry->firstRun = BlockEntry{
+      uint32_t(raster_runs::skipRowNumber(entry->rowBytes.data(), entry->rowBytes.size())), 0};
+  if (entry->rowBytes.size() > kIndexedRowBytes)
+    entry->indexBytes = size_t(m_width / kBlock + 1) * sizeof(BlockEntry);
+  return entry;
+}
+
 // Memory that cannot be had makes the row unreadable, like a failed read.
 std::shared_ptr<const CachedRow> ChartRaster::fetchRow(int row) {
   try {
-    auto entry = std::make_shared<CachedRow>();
-    if (!readRowBytes(entry->rowBytes, row)) return nullptr;
-    entry->firstRun = BlockEntry{
-        uint32_t(raster_runs::skipRowNumber(entry->rowBytes.data(), entry->rowBytes.size())), 0};
-    if (entry->rowBytes.size() > kIndexedRowBytes)
-      entry->indexBytes = size_t(m_width / kBlock + 1) * sizeof(BlockEntry);
+    std::vector<uint8_t> bytes;
+    if (!readRowBytes(bytes, row)) {
+      m_unreadable_rows.fetch_add(1, std::memory_order_relaxed);
+      return nullptr;
+    }
+    std::shared_ptr<CachedRow> entry = entryOf(std::move(bytes));
     if (m_use_row_cache) m_row_cache.insert(row, entry);
     return entry;
   } catch (const std::bad_alloc &) {
     return nullptr;
+  }
+}
+
+// The rows of [first, end) must lie one after another inside the file, and
+// together take a small share of the cache; else each is read on its own.
+int ChartRaster::adjacentRows(int first, int end) const {
+  const uint64_t budget = std::min<uint64_t>(kFetchBytes, m_row_cache.limit() / 8);
+  uint32_t previous = m_offsets.rowOffset(first);
+  if (previous == 0) return first;
+  int row = first;
+  for (; row < end; ++row) {
+    const uint32_t next = m_offsets.rowOffset(row + 1);
+    if (next == 0 || next < previous || next > m_source.size() ||
+        next - m_offsets.rowOffset(first) > budget)
+      break;
+    previous = next;
+  }
+  return row;
+}
+
+void ChartRaster::fetchRows(int first, int end) {
+  if (!m_use_row_cache) return;
+  first = std::max(first, 0);
+  end = std::min(end, m_height);
+  // A band whose first and last rows are kept (a strip of a pan) has its
+  // rows already.
+  if (first >= end || (m_row_cache.find(first) && m_row_cache.find(end - 1))) return;
+  try {
+    for (int a = first; a < end;) {
+      if (m_row_cache.find(a)) {
+        ++a;
+        continue;
+      }
+      int b = a + 1;
+      while (b < end && !m_row_cache.find(b)) ++b;
+      b = adjacentRows(a, b);
+      if (b - a < 2) {
+        a = b + (b == a);
+        continue;
+      }
+      const uint32_t o0 = m_offsets.rowOffset(a);
+      std::vector<uint8_t> block(m_offsets.rowOffset(b) - o0);
+      if (!m_source.read(o0, block.data(), block.size())) return;
+      for (int row = a; row < b; ++row) {
+        const uint8_t *from = block.data() + (m_offsets.rowOffset(row) - o0);
+        const uint8_t *to = block.data() + (m_offsets.rowOffset(row + 1) - o0);
+        m_row_cache.insert(row, entryOf(std::vector<uint8_t>(from, to)));
+      }
+      a = b;
+    }
+  } catch (const std::bad_alloc &) {
   }
 }
 
@@ -60,8 +121,9 @@ void ChartRaster::buildBlockIndex(const CachedRow &entry) const {
   int x = 0, boundary = kBlock;
   while (x < m_width) {
     const size_t runStart = p;
-    const uint32_t n =
-        p + 1 < size && bytes[p] != 0 ? readRun(bytes, size, p, m_color_bits, uint32_t(m_width)) : 0;
+    const uint32_t n = p + 1 < size && bytes[p] != 0
+                           ? readRun(bytes, size, p, m_color_bits, uint32_t(m_width))
+                           : 0;
     // The row ends here: the slots left keep the row start, so later spans
     // are decoded from there.
     if (n == 0) return;

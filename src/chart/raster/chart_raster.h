@@ -4,6 +4,7 @@
 // selected palette. Several threads may read one raster at once.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,17 @@ class ChartRaster {
   // The chart pixels of `source`, black outside the chart; every subSample-th
   // row of a full-size buffer is written.
   bool GetChartBitsNoLock(const wxRect &source, unsigned char *pixels, int subSample);
+  // Row source.y of the rectangle alone, each pixel written once; false when
+  // the row cannot be read, its chart part then left as it was.
+  bool GetChartRow(const wxRect &source, unsigned char *pixels);
+
+  // Reads the rows of [first, end) not yet cached with one read where they
+  // lie side by side, and keeps them: a band's rows in one go.
+  void fetchRows(int first, int end);
+
+  // The reads of rows that could not be read (a row table pointing outside
+  // the file), so far; such rows are drawn black.
+  uint64_t unreadableRows() const { return m_unreadable_rows.load(std::memory_order_relaxed); }
 
   int width() const { return m_width; }
   int height() const { return m_height; }
@@ -63,10 +75,14 @@ class ChartRaster {
   static constexpr int kBlock = 512;
   // Rows of at most this many bytes hold at most as many runs and get no index.
   static constexpr size_t kIndexedRowBytes = 128;
+  // The most bytes read at once for the rows of a band.
+  static constexpr uint64_t kFetchBytes = uint64_t(4) << 20;
   using BlockEntry = CachedRow::BlockEntry;
 
   std::shared_ptr<const CachedRow> rowEntry(int row);
   std::shared_ptr<const CachedRow> fetchRow(int row);
+  std::shared_ptr<CachedRow> entryOf(std::vector<uint8_t> bytes) const;
+  int adjacentRows(int first, int end) const;
   bool readRowBytes(std::vector<uint8_t> &bytes, int row);
   void buildBlockIndex(const CachedRow &entry) const;
   const BlockEntry &spanStart(const CachedRow &entry, int xStart) const;
@@ -78,7 +94,7 @@ class ChartRaster {
   template <typename Emit>
   bool decodeRow(int row, int xStart, int xEnd, Emit &&emit);
   uint32_t colourOf(int index) const { return m_palette ? m_palette->entry(index) : 0; }
-  void readRowInto(unsigned char *dst, int row, const wxRect &source, int subSample);
+  bool readRowInto(unsigned char *dst, int row, const wxRect &source, int subSample);
 
   RowSource m_source;
   const RowOffsets &m_offsets;
@@ -88,4 +104,5 @@ class ChartRaster {
   bool m_use_row_cache;
   const Palette *m_palette = nullptr;
   RowCache m_row_cache;
+  std::atomic<uint64_t> m_unreadable_rows{0};
 };

@@ -1,17 +1,22 @@
 #include "pixel_cache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <wx/rawbmp.h>
 
 namespace {
 
-// The bitmap's raw rows hold R, G, B bytes as the image's rows do: then
-// they are copied row by row, else the toolkit makes the bitmap.
-constexpr bool kRgbBitmapRows = wxNativePixelFormat::SizePixel == 3 &&
-                                wxNativePixelFormat::RED == 0 && wxNativePixelFormat::GREEN == 1 &&
-                                wxNativePixelFormat::BLUE == 2;
+// The view is drawn into the bitmap's raw rows, which must hold R, G, B
+// bytes as the scaler writes them.
+static_assert(wxNativePixelFormat::SizePixel == 3 && wxNativePixelFormat::RED == 0 &&
+                  wxNativePixelFormat::GREEN == 1 && wxNativePixelFormat::BLUE == 2,
+              "the toolkit's bitmap rows are not R, G, B bytes");
+
+// A byte filled or copied costs about a thirtieth of a drawn pixel's work.
+constexpr int64_t kBytesPerDrawnPixel = 96;
 
 // A bitmap nobody but the cache holds may be written again; one the host
 // kept a copy of must keep showing what it showed.
@@ -20,53 +25,164 @@ bool heldHereAlone(const wxBitmap &bitmap) {
   return ref && ref->GetRefCount() == 1;
 }
 
-}  // namespace
-
-PixelCache::PixelCache(int width, int height, int bpp)
-    : m_width(width),
-      m_height(height),
-      m_bpp(bpp),
-      m_line_pitch(width * 3),
-      m_data(nullptr) {
-  // An empty view has no image: wxImage refuses a size of zero. The pixels
-  // are left as they come: a whole render writes them all.
-  if (width > 0 && height > 0 && m_image.Create(width, height, false)) m_data = m_image.GetData();
+void unite(wxRect &into, const wxRect &part) {
+  if (part.IsEmpty()) return;
+  if (into.IsEmpty())
+    into = part;
+  else
+    into.Union(part);
 }
 
-void PixelCache::BlackenUndrawn() {
-  if (m_drawn || !m_data) return;
-  std::memset(m_data, 0, size_t(m_width) * size_t(m_height) * 3);
+// The parts of `from` outside `keep`: above, below, left and right of it.
+std::vector<wxRect> outside(const wxRect &from, const wxRect &keep) {
+  if (from.IsEmpty()) return {};
+  const wxRect k = keep.Intersect(from);
+  if (k.IsEmpty()) return {from};
+  std::vector<wxRect> parts = {
+      wxRect(from.x, from.y, from.width, k.y - from.y),
+      wxRect(from.x, k.GetBottom() + 1, from.width, from.GetBottom() - k.GetBottom()),
+      wxRect(from.x, k.y, k.x - from.x, k.height),
+      wxRect(k.GetRight() + 1, k.y, from.GetRight() - k.GetRight(), k.height)};
+  const auto empty = [](const wxRect &r) { return r.IsEmpty(); };
+  parts.erase(std::remove_if(parts.begin(), parts.end(), empty), parts.end());
+  return parts;
+}
+
+}  // namespace
+
+bool oneBand(int rows, int64_t, const std::function<bool(int, int)> &fill) {
+  return rows <= 0 || fill(0, rows);
+}
+
+PixelCache::PixelCache(int width, int height, int bpp)
+    : m_width(width), m_height(height), m_bpp(bpp), m_pitch(size_t(std::max(width, 0)) * 3) {
+  // An empty view has no pixels.
+  if (width > 0 && height > 0) m_surface = takeViewSurface(width, height);
+}
+
+PixelCache::~PixelCache() { keepViewSurface(std::move(m_surface)); }
+
+ViewTarget PixelCache::targetOf(ViewFrame &frame) {
+  if (!frame.bitmap || !frame.bitmap->IsOk() || frame.bitmap->GetWidth() != m_width ||
+      frame.bitmap->GetHeight() != m_height)
+    return {};
+  // Taking the raw rows also drops what the toolkit made of the old pixels.
+  wxNativePixelData raw(*frame.bitmap);
+  if (!raw) return {};
+  wxNativePixelData::Iterator origin(raw);
+  return {&origin.Red(), size_t(raw.GetRowStride())};
+}
+
+ViewFrame &PixelCache::freshFrame(int index) {
+  ViewFrame &frame = m_surface->frames[index];
+  bool black = false;
+  frame.bitmap.reset(newViewBitmap(m_width, m_height, &black));
+  frame.inked = black ? wxRect() : wxRect(0, 0, m_width, m_height);
+  return frame;
+}
+
+// The frame to write into, the current one unless the host holds it; then
+// the other, with the view copied when it is to be kept.
+ViewFrame *PixelCache::ownFrame(bool keepView, const RowBands &bands) {
+  if (!m_surface) return nullptr;
+  ViewSurface &s = *m_surface;
+  ViewFrame &current = s.frames[s.current];
+  if (!current.bitmap) freshFrame(s.current);
+  if (!heldHereAlone(*current.bitmap)) {
+    const int other = 1 - s.current;
+    ViewFrame &next = s.frames[other];
+    if (!next.bitmap || !heldHereAlone(*next.bitmap)) freshFrame(other);
+    if (keepView) copyView(current, next, 0, 0, bands);
+    s.current = other;
+  }
+  ViewFrame &own = s.frames[s.current];
+  return targetOf(own).out ? &own : nullptr;
+}
+
+// to(x, y) = from(x + dx, y + dy) wherever that lies in the view; only what
+// is not black on both sides is copied.
+void PixelCache::copyView(ViewFrame &from, ViewFrame &to, int dx, int dy, const RowBands &bands) {
+  const wxRect view(0, 0, m_width, m_height);
+  const wxRect moved = view.Intersect(wxRect(-dx, -dy, m_width, m_height));
+  wxRect shifted = from.inked;
+  shifted.Offset(-dx, -dy);
+  shifted = shifted.Intersect(moved);
+  wxRect copied = shifted;
+  unite(copied, to.inked.Intersect(moved));
+  wxRect inked = shifted;
+  if (moved != view) unite(inked, to.inked);
+  to.inked = inked;
+  const ViewTarget a = targetOf(from), b = targetOf(to);
+  if (copied.IsEmpty() || !a.out || !b.out) return;
+  const int64_t bytes = int64_t(copied.width) * copied.height * 3;
+  bands(copied.height, bytes / kBytesPerDrawnPixel, [&](int first, int end) {
+    for (int y = copied.y + first; y < copied.y + end; ++y)
+      std::memcpy(b.out + size_t(y) * b.pitch + size_t(copied.x) * 3,
+                  a.out + size_t(y + dy) * a.pitch + size_t(copied.x + dx) * 3,
+                  size_t(copied.width) * 3);
+    return true;
+  });
+}
+
+ViewTarget PixelCache::drawInto(const wxRect &view, const RowBands &bands) {
+  ViewFrame *frame = ownFrame(true, bands);
+  if (!frame) return {};
+  unite(frame->inked, view.Intersect(wxRect(0, 0, m_width, m_height)));
+  const ViewTarget target = targetOf(*frame);
+  m_pitch = target.pitch;
+  return target;
+}
+
+void PixelCache::blackenOutside(const wxRect &keep, const RowBands &bands) {
+  ViewFrame *frame = ownFrame(false, bands);
+  if (!frame) return;
+  const wxRect inked = frame->inked;
+  const std::vector<wxRect> parts = outside(inked, keep);
+  frame->inked = keep.Intersect(inked);
+  const ViewTarget t = targetOf(*frame);
+  if (parts.empty() || !t.out) return;
+  const int64_t bytes = int64_t(inked.width) * inked.height * 3;
+  bands(inked.height, bytes / kBytesPerDrawnPixel, [&](int first, int end) {
+    for (const wxRect &r : parts)
+      for (int y = std::max(r.y, inked.y + first); y < std::min(r.GetBottom() + 1, inked.y + end);
+           ++y)
+        std::memset(t.out + size_t(y) * t.pitch + size_t(r.x) * 3, 0, size_t(r.width) * 3);
+    return true;
+  });
+}
+
+void PixelCache::BlackenUndrawn(const RowBands &bands) {
+  if (m_drawn || !m_surface) return;
+  blackenOutside(wxRect(), bands);
   m_drawn = true;
 }
 
-// A new bitmap costs the toolkit an allocation and a clearing of the whole
-// view, a bitmap of an earlier frame only the copy of the pixels. A host
-// that keeps each frame's bitmap until it has the next lets go of the one
-// before: the two take turns.
-wxBitmap &PixelCache::GetBitmap() {
-  if (m_bitmap && m_bitmap_current) return *m_bitmap;
-  if (!m_image.IsOk()) {
-    m_bitmap.reset(new wxBitmap);
-  } else {
-    if (m_bitmap && !heldHereAlone(*m_bitmap)) std::swap(m_bitmap, m_spare_bitmap);
-    if (!m_bitmap || !heldHereAlone(*m_bitmap)) m_bitmap.reset(new wxBitmap(m_width, m_height, 24));
-    if (!copyIntoBitmap(*m_bitmap)) m_bitmap.reset(new wxBitmap(m_image, -1, 1.0));
-  }
-  m_bitmap_current = true;
-  return *m_bitmap;
+// Into the other frame, so the copy needs no care for overlap and the
+// frame the host may still hold stays as it was.
+void PixelCache::scroll(int dx, int dy, const RowBands &bands) {
+  if (!m_surface || !m_surface->frames[m_surface->current].bitmap) return;
+  ViewSurface &s = *m_surface;
+  const int other = 1 - s.current;
+  ViewFrame &next = s.frames[other];
+  if (!next.bitmap || !heldHereAlone(*next.bitmap)) freshFrame(other);
+  copyView(s.frames[s.current], next, dx, dy, bands);
+  s.current = other;
 }
 
-// Through the bitmap's raw rows, which may be longer than the image's.
-bool PixelCache::copyIntoBitmap(wxBitmap &bitmap) const {
-  if (!kRgbBitmapRows || !bitmap.IsOk() || bitmap.GetWidth() != m_width ||
-      bitmap.GetHeight() != m_height)
-    return false;
-  wxNativePixelData raw(bitmap);
-  if (!raw) return false;
-  wxNativePixelData::Iterator origin(raw);
-  unsigned char *row = &origin.Red();
-  const size_t pitch = size_t(m_line_pitch);
-  for (int r = 0; r < m_height; ++r, row += raw.GetRowStride())
-    std::memcpy(row, m_data + r * pitch, pitch);
-  return true;
+unsigned char *PixelCache::data() {
+  ViewFrame *frame = ownFrame(true, oneBand);
+  if (!frame) return nullptr;
+  frame->inked = wxRect(0, 0, m_width, m_height);
+  const ViewTarget target = targetOf(*frame);
+  m_pitch = target.pitch;
+  return target.out;
+}
+
+wxBitmap &PixelCache::GetBitmap() {
+  if (!m_surface) {
+    m_empty.reset(new wxBitmap);
+    return *m_empty;
+  }
+  if (!m_surface->frames[m_surface->current].bitmap) blackenOutside(wxRect());
+  return *m_surface->frames[m_surface->current].bitmap;
 }

@@ -1,47 +1,77 @@
-// The last rendering of a view: a 24-bit R, G, B image the size of the view,
-// and the bitmap made from it on demand.
+// The last rendering of a view: 24-bit R, G, B pixels the size of the view,
+// drawn straight into the rows of the bitmap the host gets. Two bitmaps
+// take turns: a frame is drawn into the one the host does not hold, which
+// is never one the host kept. Their memory comes from, and goes back to,
+// the process's view memory.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <wx/bitmap.h>
-#include <wx/image.h>
+#include <wx/gdicmn.h>
+
+#include "view_memory.h"
+
+// Runs fill(first, end) over bands that together cover rows [0, rows) once,
+// on render threads when the work, in drawn pixels, is worth handing out;
+// false when a band failed.
+using RowBands =
+    std::function<bool(int rows, int64_t pixels, const std::function<bool(int, int)> &fill)>;
+bool oneBand(int rows, int64_t pixels, const std::function<bool(int, int)> &fill);
+
+// Where view pixel (i, j) is written: out + i x pitch + j x 3.
+struct ViewTarget {
+  unsigned char *out = nullptr;
+  size_t pitch = 0;
+};
 
 class PixelCache {
  public:
   PixelCache(int width, int height, int bpp);
+  ~PixelCache();
+  PixelCache(const PixelCache &) = delete;
+  PixelCache &operator=(const PixelCache &) = delete;
 
-  // Made from the image when the pixels changed since the last call.
+  // The bitmap that shows the pixels.
   wxBitmap &GetBitmap();
-  // Call after every change of the pixel data: the next GetBitmap makes the
-  // bitmap anew.
-  void InvalidateBitmap() { m_bitmap_current = false; }
   // A view drawn only in parts is black where it was never drawn, never
-  // undefined: call before drawing parts, or mark a whole drawing done.
-  void BlackenUndrawn();
+  // what the memory held before: call before drawing parts, or mark a whole
+  // drawing done.
+  void BlackenUndrawn(const RowBands &bands = oneBand);
   void MarkDrawn() { m_drawn = true; }
 
-  unsigned char *data() { return m_data; }
+  // Where the caller writes `view` (clipped to the view), the rest of the
+  // view kept; no pixels when memory cannot be had.
+  ViewTarget drawInto(const wxRect &view, const RowBands &bands = oneBand);
+  // Before a whole drawing that writes only `keep`: everything else becomes
+  // black, at the cost of what was not black before.
+  void blackenOutside(const wxRect &keep, const RowBands &bands = oneBand);
+  // The view moves by (dx, dy) pixels: view pixel (x, y) shows what (x + dx,
+  // y + dy) showed, in one copy. What came into view is left to be drawn.
+  void scroll(int dx, int dy, const RowBands &bands = oneBand);
+
+  // The pixels, rows linePitch() bytes apart, for the caller to write anywhere.
+  unsigned char *data();
   int width() const { return m_width; }
   int height() const { return m_height; }
   int bpp() const { return m_bpp; }
-  int linePitch() const { return m_line_pitch; }
-  int bytesPerPixel() const { return m_bytes_per_pixel; }
+  int linePitch() const { return int(m_pitch); }
+  int bytesPerPixel() const { return 3; }
 
  private:
-  bool copyIntoBitmap(wxBitmap &bitmap) const;
+  ViewFrame *ownFrame(bool keepView, const RowBands &bands);
+  ViewFrame &freshFrame(int index);
+  void copyView(ViewFrame &from, ViewFrame &to, int dx, int dy, const RowBands &bands);
+  ViewTarget targetOf(ViewFrame &frame);
 
   int m_width;
   int m_height;
   int m_bpp;
-  int m_line_pitch;
-  int m_bytes_per_pixel = 3;
-  wxImage m_image;
-  unsigned char *m_data;
+  size_t m_pitch;
+  std::unique_ptr<ViewSurface> m_surface;
+  std::unique_ptr<wxBitmap> m_empty;
   bool m_drawn = false;
-  // Kept when the pixels change, and written again by the next GetBitmap
-  // unless someone else holds it; then it waits as the spare.
-  std::unique_ptr<wxBitmap> m_bitmap;
-  std::unique_ptr<wxBitmap> m_spare_bitmap;
-  bool m_bitmap_current = false;
 };

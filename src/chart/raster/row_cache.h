@@ -10,7 +10,6 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 struct CachedRow {
@@ -43,6 +42,9 @@ struct CachedRow {
 class RowCache {
  public:
   explicit RowCache(size_t limitBytes);
+  ~RowCache();
+  RowCache(const RowCache &) = delete;
+  RowCache &operator=(const RowCache &) = delete;
 
   // The row, or null when it is not kept; a hit makes it the most recent.
   std::shared_ptr<const CachedRow> find(int row);
@@ -53,6 +55,10 @@ class RowCache {
   size_t bytes() const;
   size_t limit() const { return m_limit; }
   size_t rows() const;
+  // Lets go of the least recent rows of each shard until `bytes` are freed
+  // or none is left; what was freed.
+  size_t shed(size_t bytes);
+  uint64_t lastUse() const { return m_last_use.load(std::memory_order_relaxed); }
 
  private:
   struct Node {
@@ -63,13 +69,28 @@ class RowCache {
   struct Shard {
     mutable std::mutex lock;
     std::list<Node> lru;  // most recent first
-    std::unordered_map<int, std::list<Node>::iterator> where;
+    // Slot row / shards: the row's node, or lru.end() when it is not kept.
+    std::vector<std::list<Node>::iterator> where;
+    size_t shards = 1;
     size_t limit = 0;
     size_t bytes = 0;
     void evictTo(size_t target);
+    std::list<Node>::iterator at(int row) {
+      const size_t slot = size_t(row) / shards;
+      return slot < where.size() ? where[slot] : lru.end();
+    }
   };
   Shard &shardOf(int row) { return m_shards[size_t(row) % m_shards.size()]; }
+  void touch();
 
   const size_t m_limit;
   std::vector<Shard> m_shards;
+  std::atomic<uint64_t> m_last_use{0};
 };
+
+// All the row caches of the process together keep at most this many bytes:
+// when a new row takes them beyond it, the caches used least recently (the
+// charts not drawn for longest) let go of rows first.
+void setAllRowCachesLimit(size_t bytes);
+size_t allRowCachesLimit();
+size_t allRowCachesBytes();

@@ -111,8 +111,7 @@ bool renderMagnified(ChartRaster &raster, const ScaleTarget &t, const wxRect &S,
     previous = si;
     unsigned char *decoded = straight ? dst : scratch.data();
     const wxRect source(S.x + left, S.y + si, columns, 1);
-    fillBlack(decoded, columns);
-    raster.GetChartBitsNoLock(source, decoded, 1);
+    if (!raster.GetChartRow(source, decoded)) fillBlack(decoded, columns);
     if (straight) continue;
     for (size_t k = 0; k < column.size(); ++k)
       std::memcpy(dst + k * 3, scratch.data() + size_t(column[k]) * 3, 3);
@@ -120,19 +119,36 @@ bool renderMagnified(ChartRaster &raster, const ScaleTarget &t, const wxRect &S,
   return true;
 }
 
+// The chart rows a band of smooth averages or of magnification reads lie
+// side by side: they are read together first. Subsampled rows lie apart.
+void fetchBandRows(ChartRaster &raster, const wxRect &S, const wxRect &E, double factor,
+                   int scaleType, double r) {
+  if (E.height <= 0) return;
+  const int last = E.y + E.height - 1;
+  if (factor <= 1) {
+    if (!(r > 0) || !std::isfinite(r) || S.height <= 0) return;
+    auto rowOf = [&](int i) { return std::clamp(truncToInt(i * r), 0, S.height - 1); };
+    raster.fetchRows(S.y + rowOf(E.y), S.y + rowOf(last) + 1);
+  } else if (scaleType == SCALE_SMOOTH) {
+    const int n = std::max(truncToInt(factor), 2);
+    raster.fetchRows(S.y + truncToInt(E.y * factor), S.y + truncToInt(last * factor) + n);
+  }
+}
+
 }  // namespace
 
 bool RenderScaledRect(ChartRaster &raster, unsigned char *out, const wxRect &source,
                       const wxRect &dest, int stride, double factor, int scaleType,
-                      double rasterScaleFactor) {
+                      double rasterScaleFactor, size_t pitch) {
   if (!out || stride <= 0 || !(factor > 0) || !std::isfinite(factor)) return false;
   const int destWidth = roundHalfAway(source.width / factor);
   const int destHeight = roundHalfAway(source.height / factor);
   if (destWidth <= 0 || destHeight <= 0) return false;
-  const ScaleTarget target{out, stride};
+  const ScaleTarget target{out, stride, pitch ? pitch : size_t(stride) * 3};
   const wxRect E = clipToStride(dest, stride);
   // Scratch memory that cannot be had renders nothing.
   try {
+    fetchBandRows(raster, source, E, factor, scaleType, rasterScaleFactor);
     if (factor <= 1) return renderMagnified(raster, target, source, E, rasterScaleFactor);
     if (scaleType == SCALE_SMOOTH)
       renderSmooth(raster, target, source, E, factor, destWidth);

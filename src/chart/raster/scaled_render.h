@@ -11,7 +11,8 @@
 // `stride` pixels) from the chart rectangle `source` shown at `factor` chart
 // pixels per view pixel. Magnification steps through the chart by
 // `rasterScaleFactor`, the chart's own rounded factor. False when the
-// destination would have no pixels or scratch memory cannot be had.
+// destination would have no pixels or scratch memory cannot be had. Rows
+// lie `pitch` bytes apart, stride x 3 when it is 0.
 bool RenderScaledRect(ChartRaster &raster, unsigned char *out, const wxRect &source,
                       const wxRect &dest, int stride, double factor, int scaleType,
-                      double rasterScaleFactor);
+                      double rasterScaleFactor, size_t pitch = 0);

@@ -8,12 +8,12 @@
 
 #include "chart_raster.h"
 
+// Rows of `stride` pixels, `pitch` bytes apart.
 struct ScaleTarget {
   unsigned char *out;
   int stride;
-  unsigned char *pixel(int i, int j) const {
-    return out + (size_t(i) * size_t(stride) + size_t(j)) * 3;
-  }
+  size_t pitch;
+  unsigned char *pixel(int i, int j) const { return out + size_t(i) * pitch + size_t(j) * 3; }
 };
 
 // Box averaging of n x n chart pixels, n = max(trunc(factor), 2).

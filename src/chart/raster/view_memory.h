@@ -1,0 +1,36 @@
+// Memory of views that outlives the chart drawing into it: the bitmaps a
+// view is drawn into go back to the process when a chart's view cache ends
+// and are handed to the next view cache of that size, so a new chart's
+// first frame touches no fresh page. Along with each bitmap goes what is
+// known of its content, so a new view writes only what differs.
+#pragma once
+
+#include <memory>
+
+#include <wx/bitmap.h>
+#include <wx/gdicmn.h>
+
+// A bitmap of the view, drawn into through its own R, G, B rows.
+struct ViewFrame {
+  std::unique_ptr<wxBitmap> bitmap;
+  // Every pixel outside is black.
+  wxRect inked;
+};
+
+// Two frames: the one that shows the view, and the one the next frame may
+// be drawn into while the host still holds the first.
+struct ViewSurface {
+  ViewSurface(int w, int h) : width(w), height(h) {}
+  int width, height;
+  ViewFrame frames[2];
+  int current = 0;
+};
+
+// A new bitmap of a view; *black tells whether all its pixels are black.
+wxBitmap *newViewBitmap(int width, int height, bool *black);
+
+// A surface of that size the process kept, or a new one without bitmaps.
+std::unique_ptr<ViewSurface> takeViewSurface(int width, int height);
+// Keeps the surface for the next view of its size. A bitmap someone else
+// still holds is let go of here, never written again.
+void keepViewSurface(std::unique_ptr<ViewSurface> surface);
