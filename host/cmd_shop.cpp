@@ -1,10 +1,8 @@
 // kavhost shop: the host's options dialog with the plug-ins' pages, for a
 // person, or driven step by step without one (see ShopRunOptions).
-#include <dlfcn.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
-#include <wx/tokenzr.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include "json.h"
 #include "options_dialog/options_dialog.h"
 #include "options_dialog/shop_driver.h"
+#include "options_dialog/shop_state.h"
 
 namespace kavhost {
 
@@ -113,36 +112,6 @@ void runLateEvents() {
   loop.Run();
 }
 
-// The chart-set list as the plug-in describes it, one JSON line each.
-void emitChartSets(HostSession &session) {
-  Dl_info info;
-  if (!dladdr(*reinterpret_cast<void **>(session.plugin()), &info) || !info.dli_fname) return;
-  void *library = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-  if (!library) return;
-  using Describe = const char *(*)();
-  auto describe = reinterpret_cast<Describe>(dlsym(library, "kav_pi_describeChartSets"));
-  if (describe) {
-    wxStringTokenizer lines(wxString::FromUTF8(describe()), "\n", wxTOKEN_STRTOK);
-    while (lines.HasMoreTokens()) {
-      const wxArrayString f = wxSplit(lines.GetNextToken(), '\t', 0);
-      if (f.size() < 7) continue;
-      long code = 0;
-      f[2].ToLong(&code);
-      session.emit(JsonObject()
-                       .add("type", "chartset")
-                       .add("sku", f[0].utf8_string())
-                       .add("name", f[1].utf8_string())
-                       .add("status", static_cast<long long>(code))
-                       .add("statusText", f[3].utf8_string())
-                       .add("installLocation", f[4].utf8_string())
-                       .add("chartDir", f[5].utf8_string())
-                       .add("updateAvailable", f[6] == "1")
-                       .str());
-    }
-  }
-  dlclose(library);
-}
-
 }  // namespace
 
 int runShopCommand(HostSession &session, const std::vector<std::string> &args) {
@@ -174,7 +143,7 @@ int runShopCommand(HostSession &session, const std::vector<std::string> &args) {
   if (driven) {
     answers.Register();
     wxEvtHandler::AddFilter(&watcher);
-    driver = std::make_unique<ShopDriver>(*dialog, options, emit, watcher);
+    driver = std::make_unique<ShopDriver>(*dialog, options, emit, watcher, answers);
   }
   plugin->OnSetupOptions();
   dialog->Layout();
@@ -184,9 +153,18 @@ int runShopCommand(HostSession &session, const std::vector<std::string> &args) {
   if (driven) runLateEvents();
   watcher.check();
   if (driven) wxEvtHandler::RemoveFilter(&watcher);
+  const std::vector<std::string> chartSets =
+      describeShopChartSets(wxWindow::FindWindowByName("shopPanel", dialog));
   delete dialog;
-  emitChartSets(session);
-  return (driver && !driver->succeeded()) || answers.failed() ? 1 : 0;
+  for (const std::string &line : chartSets) session.emit(line);
+  std::string failure;
+  if (answers.failed())
+    failure = answers.problem();
+  else if (driver && !driver->succeeded())
+    failure = driver->failure();
+  if (failure.empty()) return 0;
+  session.error("kavhost shop: " + failure);
+  return 1;
 }
 
 }  // namespace kavhost

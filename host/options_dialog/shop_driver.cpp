@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/time.h>
+#include <wx/utils.h>
 
 #include "chosen_folder.h"
 #include "json.h"
@@ -19,8 +20,9 @@ namespace kavhost {
 namespace {
 
 constexpr int kTickMs = 20;
-// The page is idle once its cancel button has stayed hidden this long: the
-// end of a transfer and its follow-up command arrive within a few events.
+// The page is idle once its cancel button has stayed hidden, and the busy
+// cursor off, this long: the end of a transfer and its follow-up command
+// arrive within a few events.
 constexpr int kSettleMs = 400;
 constexpr int kOperationLimitMs = 180000;
 
@@ -49,6 +51,7 @@ ShopDialogAnswers::ShopDialogAnswers(const ShopRunOptions &options, JsonSink emi
 int ShopDialogAnswers::Enter(wxDialog *dialog) {
   if (auto *box = dynamic_cast<wxMessageDialog *>(dialog)) {
     m_beforeBox();
+    m_messages.insert(box->GetMessage());
     m_emit(JsonObject()
                .add("type", "messagebox")
                .add("text", utf8(box->GetMessage()))
@@ -84,6 +87,7 @@ int ShopDialogAnswers::Enter(wxDialog *dialog) {
 
 int ShopDialogAnswers::refuseFolder(const std::string &problem) {
   m_failed = true;
+  m_problem = problem;
   m_emit(JsonObject().add("type", "error").add("text", problem).str());
   return wxID_CANCEL;
 }
@@ -128,11 +132,12 @@ void StatusWatcher::check() {
 }
 
 ShopDriver::ShopDriver(OptionsDialog &dialog, const ShopRunOptions &options, JsonSink emit,
-                       StatusWatcher &watcher)
+                       StatusWatcher &watcher, const ShopDialogAnswers &answers)
     : m_dialog(dialog),
       m_options(options),
       m_emit(std::move(emit)),
       m_watcher(watcher),
+      m_answers(answers),
       m_timer(this) {
   Bind(wxEVT_TIMER, &ShopDriver::OnTick, this);
 }
@@ -150,8 +155,28 @@ void ShopDriver::start() {
 
 void ShopDriver::fail(const std::string &why) {
   m_ok = false;
+  m_failure = why;
   m_emit(JsonObject().add("type", "error").add("text", why).str());
   finish();
+}
+
+wxString ShopDriver::pageText(const char *text) { return wxGetTranslation(text, "opencpn-kav_pi"); }
+
+// The refresh runs to its end inside its button's handler; the status line
+// then says whether it succeeded.
+void ShopDriver::checkRefresh() {
+  m_watcher.check();
+  if (m_watcher.last() != pageText("Status: Ready"))
+    fail("the refresh did not succeed: " + utf8(m_watcher.last()));
+}
+
+// An install or update that the run did not interrupt ends with the
+// page's completion message, or it failed.
+void ShopDriver::checkOperation() {
+  // A refused folder answer has been reported already.
+  const bool interrupted = m_cancelPressed || m_options.closeAfterBytes >= 0 || m_answers.failed();
+  if (m_acted && !interrupted && !m_answers.sawMessage(pageText("Chart installation complete.")))
+    fail("the install did not complete: " + utf8(m_watcher.last()));
 }
 
 void ShopDriver::finish() {
@@ -207,7 +232,9 @@ long long ShopDriver::archiveBytes() const {
 bool ShopDriver::operationEnded() {
   wxWindow *cancel = wxWindow::FindWindowByName("cancelButton", m_page);
   const wxLongLong now = wxGetLocalTimeMillis();
-  if (cancel && cancel->IsShown()) {
+  // The busy cursor shows while the page still works in the background
+  // (thumbnails on their way).
+  if ((cancel && cancel->IsShown()) || wxIsBusy()) {
     m_idleSince = 0;
     return false;
   }
@@ -228,7 +255,9 @@ void ShopDriver::runStep() {
   switch (m_step) {
     case Step::Refresh:
       m_step = Step::Select;
-      if (m_options.refresh) press("refreshButton");
+      if (!m_options.refresh) break;
+      press("refreshButton");
+      if (m_step != Step::Done) checkRefresh();
       break;
     case Step::Select: {
       m_step = Step::Act;
@@ -247,7 +276,9 @@ void ShopDriver::runStep() {
     case Step::Act:
       m_step = Step::Wait;
       m_startedAt = wxGetLocalTimeMillis();
-      if (m_options.install || m_options.update) press("installButton");
+      if (!m_options.install && !m_options.update) break;
+      m_acted = true;
+      press("installButton");
       break;
     case Step::Wait: {
       const long long bytes = archiveBytes();
@@ -263,7 +294,8 @@ void ShopDriver::runStep() {
         return;
       }
       if (operationEnded()) {
-        finish();
+        checkOperation();
+        if (m_step != Step::Done) finish();
       } else if (wxGetLocalTimeMillis() - m_startedAt > kOperationLimitMs) {
         fail("the operation did not end");
       }

@@ -8,6 +8,7 @@
 #include <wx/timer.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "options_dialog.h"
@@ -34,8 +35,11 @@ using JsonSink = std::function<void(const std::string &)>;
 class ShopDialogAnswers : public wxModalDialogHook {
  public:
   ShopDialogAnswers(const ShopRunOptions &options, JsonSink emit, std::function<void()> beforeBox);
-  // True when the folder chooser could not be given its answer.
+  // True when the folder chooser could not be given its answer; why.
   bool failed() const { return m_failed; }
+  const std::string &problem() const { return m_problem; }
+  // True when a message box with this text was shown.
+  bool sawMessage(const wxString &text) const { return m_messages.count(text) > 0; }
 
  protected:
   int Enter(wxDialog *dialog) override;
@@ -50,6 +54,8 @@ class ShopDialogAnswers : public wxModalDialogHook {
   JsonSink m_emit;
   std::function<void()> m_beforeBox;
   bool m_failed = false;
+  std::string m_problem;
+  std::set<wxString> m_messages;
 };
 
 // Reports each new text of the page's status line.
@@ -58,6 +64,8 @@ class StatusWatcher : public wxEventFilter {
   explicit StatusWatcher(JsonSink emit) : m_emit(std::move(emit)) {}
   void watch(wxWindow *statusText) { m_statusText = statusText; }
   void check();
+  // The status line's text as last seen.
+  const wxString &last() const { return m_last; }
   int FilterEvent(wxEvent &) override {
     check();
     return Event_Skip;
@@ -75,9 +83,11 @@ class StatusWatcher : public wxEventFilter {
 class ShopDriver : public wxEvtHandler {
  public:
   ShopDriver(OptionsDialog &dialog, const ShopRunOptions &options, JsonSink emit,
-             StatusWatcher &watcher);
-  // False when the steps could not all be carried out (a missing panel or button).
+             StatusWatcher &watcher, const ShopDialogAnswers &answers);
+  // False when a step could not be carried out (a missing panel or button)
+  // or did not succeed (a refresh or an install that failed); why.
   bool succeeded() const { return m_ok; }
+  const std::string &failure() const { return m_failure; }
   void start();
 
  private:
@@ -90,19 +100,26 @@ class ShopDriver : public wxEvtHandler {
   long long archiveBytes() const;
   void finish();
   void fail(const std::string &why);
+  // The page's own text for a message the plug-in shows.
+  static wxString pageText(const char *text);
+  void checkRefresh();
+  void checkOperation();
 
   OptionsDialog &m_dialog;
   const ShopRunOptions &m_options;
   JsonSink m_emit;
   StatusWatcher &m_watcher;
+  const ShopDialogAnswers &m_answers;
   wxWindow *m_page = nullptr;
   wxTimer m_timer;
   Step m_step = Step::Refresh;
   wxLongLong m_idleSince = 0;
   wxLongLong m_startedAt = 0;
+  bool m_acted = false;
   bool m_cancelPressed = false;
   bool m_inStep = false;
   bool m_ok = true;
+  std::string m_failure;
 };
 
 // Saves a picture of the window's current look as PNG.

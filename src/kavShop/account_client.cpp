@@ -4,6 +4,9 @@
 #include <wx/base64.h>
 #include <wx/log.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "kav_globals.h"
 #include "ocpn_plugin.h"
 #include "safe_names.h"
@@ -25,6 +28,27 @@ std::string maskedLoginBody(const wxString &user, const wxString &password,
          "&api_key=" + std::string(apiKey.length(), 'X') + "&app_id=" + kAppId;
 }
 
+// The log keeps the start of a reply: enough to see what the service said,
+// never the whole of a reply that may be tens of megabytes.
+constexpr size_t kLoggedReplyBytes = 4096;
+
+wxString loggedReply(const std::string &body) {
+  size_t end = std::min(body.size(), kLoggedReplyBytes);
+  // Cut before a character, not inside one.
+  while (end < body.size() && end > 0 && (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80)
+    --end;
+  wxString text = wxString::FromUTF8(body.data(), end);
+  if (end < body.size()) text += wxString::Format("... (%zu bytes in all)", body.size());
+  return text;
+}
+
+// A parsed document costs about a hundred bytes per element; the reply's
+// size cap alone would let a reply of empty elements take a gigabyte. Real
+// accounts hold a few products with a handful of elements each.
+constexpr size_t kMaxReplyMarkup = 200000;
+// The product data is a small document; a larger text is not one.
+constexpr size_t kMaxProductDataBytes = 64 * 1024;
+
 wxString attributeText(const tinyxml2::XMLElement *element, const char *name) {
   const char *value = element->Attribute(name);
   return value ? wxString::FromUTF8(value) : wxString();
@@ -45,7 +69,11 @@ void mergeProduct(const tinyxml2::XMLElement *product) {
   chart->purchaseURL = attributeText(product, "purchase_url");
   chart->productType = attributeText(product, "product_type");
   const char *text = product->GetText();
-  chart->productData = text ? wxString::FromUTF8(text) : wxString();
+  const size_t length = text ? strlen(text) : 0;
+  if (length > kMaxProductDataBytes)
+    wxLogMessage("kav_pi: product data of '%s' (%zu bytes) is too large; ignored", sku, length);
+  chart->productData = text && length <= kMaxProductDataBytes ? wxString::FromUTF8(text, length)
+                                                              : wxString();
   parseProductData(*chart);
 }
 
@@ -79,7 +107,7 @@ int getChartList(bool showErrors) {
   http.SetHttpsOnly(true);
   const bool transferOk = http.Post(body.data(), body.size(), settings.accountServiceURL);
   const long status = http.GetResponseCode();
-  wxLogMessage("%s", "Response: \n" + wxString::FromUTF8(http.GetResponseBody()));
+  wxLogMessage("%s", "Response: \n" + loggedReply(http.GetResponseBody()));
 
   if (!transferOk) {
     wxLogMessage("%s", "getChartList transfer failed: " + http.GetErrorString());
@@ -93,6 +121,10 @@ int getChartList(bool showErrors) {
 }
 
 wxString parseAccountResponse(const std::string &body) {
+  if (static_cast<size_t>(std::count(body.begin(), body.end(), '<')) > kMaxReplyMarkup) {
+    wxLogMessage("kav_pi: account reply holds more than %zu elements; refused", kMaxReplyMarkup);
+    return "50";
+  }
   tinyxml2::XMLDocument doc;
   doc.Parse(body.data(), body.size());
   const tinyxml2::XMLElement *root = doc.RootElement();

@@ -81,7 +81,10 @@ int downloadIndexFile(const itemChart &chart, wxString &path) {
       chart.indexURL, target, kavTr("Downloading index file"), kavTr("Reading Index: "),
       wxNullBitmap, g_shopPanel ? g_shopPanel->window() : nullptr, kIndexDownloadStyle,
       kIndexDownloadTimeoutSecs);
-  if (result == OCPN_DL_NO_ERROR) path = target;
+  if (result == OCPN_DL_NO_ERROR)
+    path = target;
+  else if (wxFileName::FileExists(target))
+    wxRemoveFile(target);
   return result;
 }
 
@@ -89,7 +92,14 @@ int fetchIndexFile(itemChart &chart) {
   wxString path;
   const int result = downloadIndexFile(chart, path);
   if (result != 0) return result;
-  chart.localIndexFile = path;
   chart.indexEntries = readIndexFile(path);
+  // An index that was refused (empty, oversized, not a document) is of no
+  // use on disk, and may be large.
+  if (chart.indexEntries.empty()) {
+    wxRemoveFile(path);
+    chart.localIndexFile.clear();
+  } else {
+    chart.localIndexFile = path;
+  }
   return 0;
 }

@@ -41,8 +41,14 @@ class itemChart {
   wxString getStatusString();
 
   // Fetches the thumbnail file unless it is there already; true when the
-  // file was there or the server answered 200.
+  // file was there or the server answered 200 with the whole body.
   bool downloadThumbnail();
+  // Sets and returns thumbnailURL, with the log lines of a fetch; empty
+  // (nothing to fetch) before the chart list is refreshed or for a SKU that
+  // is no file name.
+  wxString thumbnailRequestURL();
+  // Logs a fetch's status (0: not completed); true for 200.
+  bool reportThumbnailStatus(long status);
   // The thumbnail scaled to the given height, or a grey square.
   wxBitmap &getChartThumbnail(int height);
   // Where the thumbnail file lives: the data directory + "ChartImage-" + SKU + ".png".

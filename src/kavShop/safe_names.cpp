@@ -5,7 +5,7 @@
 bool isSafeNameComponent(const wxString &name) {
   if (name == "." || name == "..") return false;
   for (wxUniChar c : name) {
-    if (c == '/' || c == '\\' || c == 0) return false;
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
   }
   return true;
 }
@@ -13,7 +13,8 @@ bool isSafeNameComponent(const wxString &name) {
 bool acceptNameComponent(const wxString &name, const wxString &what) {
   if (isSafeNameComponent(name)) return true;
   wxString shown = name;
-  shown.Replace(wxString(wxUniChar(0)), "\\0");
+  for (size_t i = 0; i < shown.length(); ++i)
+    if (shown[i] < 0x20 || shown[i] == 0x7F) shown[i] = '?';
   wxLogMessage("kav_pi: refused %s '%s': not a plain file name", what, shown);
   return false;
 }

@@ -4,7 +4,8 @@
 
 #include <wx/string.h>
 
-// False for a name holding a path separator or a NUL, and for "." and "..";
+// False for a name holding a path separator or a control character (a
+// newline would start another configuration key), and for "." and "..";
 // such a name would lead outside its directory or configuration group.
 bool isSafeNameComponent(const wxString &name);
 

@@ -2,10 +2,10 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/tokenzr.h>
 
 #include <algorithm>
 
+#include "chart_record.h"
 #include "ocpn_plugin.h"
 #include "safe_names.h"
 #include "shop_globals.h"
@@ -28,9 +28,9 @@ class PathKeeper {
 
 itemChartPtr chartFromEntry(const wxString &sku, const wxString &value) {
   auto chart = std::make_shared<itemChart>(sku);
-  wxStringTokenizer tokens(value, ";", wxTOKEN_RET_EMPTY);
-  chart->productName = tokens.GetNextToken();
-  chart->chartDir = tokens.GetNextToken();
+  const ChartRecord record = decodeChartRecord(value);
+  chart->productName = record.productName;
+  chart->chartDir = record.chartDir;
   if (!chart->chartDir.empty())
     chart->installLocation = wxFileName(chart->chartDir).GetPath(wxPATH_GET_VOLUME);
   return chart;
@@ -80,7 +80,7 @@ bool saveShopConfig() {
       wxLogMessage("kav_pi: chart set '%s' has no SKU and is not saved", chart->productName);
       continue;
     }
-    config->Write(chart->productSKU, chart->productName + ";" + chart->chartDir + ";");
+    config->Write(chart->productSKU, encodeChartRecord({chart->productName, chart->chartDir}));
   }
   return config->Flush();
 }

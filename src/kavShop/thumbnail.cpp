@@ -11,6 +11,7 @@
 #include "shop_globals.h"
 #include "shop_settings.h"
 #include "url_encoding.h"
+#include "thumbnail_file.h"
 #include "wxCurlHTTPNoZIP.h"
 
 namespace {
@@ -21,14 +22,17 @@ constexpr long kThumbnailTimeoutSecs = 10;
 constexpr long kNotRefreshedStatus = 99;
 const unsigned char kGreyLevel = 200;
 
+// The HTTP status, or 0 when the transfer did not complete: a body cut
+// after its status line, or larger than a thumbnail, is not a thumbnail.
 long fetchThumbnail(const wxString &url, const wxString &file, const wxString &caBundle) {
   wxBusyCursor busy;
-  wxFFileOutputStream out(file, "wb");
+  ThumbnailFile out(file);
   if (!out.IsOk()) return 0;
   wxCurlHTTPNoZIP http;
   http.SetTimeout(kThumbnailTimeoutSecs);
   http.SetCABundle(caBundle);
-  http.Get(out, url);
+  const bool complete = http.Get(out, url);
+  if (!complete || !out.commit()) return 0;
   return http.GetResponseCode();
 }
 
@@ -38,20 +42,31 @@ wxString itemChart::thumbnailFilePath() const {
   return g_privateDataDir + "ChartImage-" + productSKU + ".png";
 }
 
-bool itemChart::downloadThumbnail() {
-  if (!acceptNameComponent(productSKU, "product SKU")) return false;
+wxString itemChart::thumbnailRequestURL() {
+  if (!acceptNameComponent(productSKU, "product SKU")) return wxString();
   const wxString file = thumbnailFilePath();
   wxLogMessage("%s", "download thumbnail: " + file);
-  if (wxFileName::FileExists(file)) return true;
-
-  const ShopSettings settings = readShopSettings();
-  thumbnailURL = settings.thumbnailServerURL + "/kav/" +
+  thumbnailURL = readShopSettings().thumbnailServerURL + "/kav/" +
                  encodePathSegment(productSKU, PercentSigns::Literal) + ".png";
-  long status = kNotRefreshedStatus;
-  if (g_chartListRefreshed && !thumbnailURL.empty()) {
-    wxLogMessage("%s", "download thumbnail: " + thumbnailURL);
-    status = fetchThumbnail(thumbnailURL, file, settings.caBundle);
+  if (!g_chartListRefreshed) return wxString();
+  wxLogMessage("%s", "download thumbnail: " + thumbnailURL);
+  return thumbnailURL;
+}
+
+bool itemChart::downloadThumbnail() {
+  if (!acceptNameComponent(productSKU, "product SKU")) return false;
+  if (wxFileName::FileExists(thumbnailFilePath())) {
+    wxLogMessage("%s", "download thumbnail: " + thumbnailFilePath());
+    return true;
   }
+  const wxString url = thumbnailRequestURL();
+  const long status = url.empty() ? kNotRefreshedStatus
+                                  : fetchThumbnail(url, thumbnailFilePath(),
+                                                   readShopSettings().caBundle);
+  return reportThumbnailStatus(status);
+}
+
+bool itemChart::reportThumbnailStatus(long status) {
   wxLogMessage("thumbnail file response: %d", static_cast<int>(status));
   return status == 200;
 }

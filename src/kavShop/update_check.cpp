@@ -2,13 +2,15 @@
 
 #include <wx/filename.h>
 
+#include "chart_folder.h"
 #include "index_file.h"
 #include "shop_globals.h"
 
 namespace {
 
-// Compares the new index with the stored one; true when any chart is new or
-// has a new edition. Fills archivesToFetch and chartsToRemove.
+// Compares the new index with the stored one; true when any chart is new,
+// has a new edition, or is missing from the chart folder. Fills
+// archivesToFetch and chartsToRemove.
 bool compareIndexes(itemChart &chart, ArrayOfChartMetaInfo &stored) {
   chart.archivesToFetch.Clear();
   chart.chartsToRemove.Clear();
@@ -23,7 +25,8 @@ bool compareIndexes(itemChart &chart, ArrayOfChartMetaInfo &stored) {
       }
     }
     if (match) match->matched = true;
-    if (!match || match->rasterEdition != fresh->rasterEdition) {
+    if (!match || match->rasterEdition != fresh->rasterEdition ||
+        !hasChartFile(chart, fresh->archiveName)) {
       chart.archivesToFetch.Add(fresh->archiveName);
       updateFound = true;
     }
@@ -55,7 +58,7 @@ int doUpdateCheck() {
   }
   int lastError = 0;
   for (const itemChartPtr &chart : candidates) {
-    if (chart->indexURL.empty()) continue;
+    if (chart->indexURL.empty() || !acceptChartFolder(*chart)) continue;
     const int result = checkChartSet(*chart);
     if (result != 0) lastError = result;
   }

@@ -2,6 +2,8 @@
 // made, as a person makes it in the chooser, and the set lands there; one
 // that cannot be made fails the run and installs nothing anywhere. A
 // relative --config is read from the current folder.
+#include <functional>
+
 #include "shop_world.h"
 
 namespace kavtest {
@@ -52,6 +54,86 @@ TEST_F(ShopCliTest, AChosenFolderThatCannotBeMadeFailsAndInstallsNothing) {
   EXPECT_FALSE(run.hasMessageBox("Chart installation complete.")) << run.dump();
   EXPECT_NE(run.chartSet("SKU1").find("\"status\":7"), std::string::npos) << run.dump();
   EXPECT_TRUE(chartsBelow(m_root).empty());
+}
+
+// A step that fails makes the run exit 1 with the page's reason on standard
+// error; a run whose steps all succeed exits 0 and says nothing there.
+TEST_F(ShopCliTest, AFailedStepExitsOneWithItsReason) {
+  const struct {
+    const char *title;
+    std::function<void()> arrange;
+    std::vector<std::string> args;
+    const char *reason;  // empty: the run succeeds
+  } cases[] = {
+      {"login refused by the service",
+       [this] { std::ofstream(passwordFile()) << "not the password\n"; },
+       {"--refresh"},
+       "the refresh did not succeed: Status: Communications error. { 403 }"},
+      {"login dialog left empty", [this] { std::ofstream(passwordFile()) << "\n"; },
+       {"--refresh"}, "the refresh did not succeed: Invalid Login."},
+      {"account service answers 500",
+       [this] { m_service.setMode("500", "/GetAccount_v2.xml"); }, {"--refresh"},
+       "the refresh did not succeed: Status: Communications error. { 500 }"},
+      {"account reply cut",
+       [this] { m_service.setMode("cut", "/GetAccount_v2.xml"); }, {"--refresh"},
+       "the refresh did not succeed: Status: Communications error. { 53 }"},
+      {"nothing to install",
+       [this] {
+         publish(PublishedSet("SKU1", "Harbour Approaches", "SET1", {}));
+       },
+       {"--refresh", "--select", "SKU1", "--install"},
+       "the install did not complete: Status: Error parsing index.xml."},
+      {"archive never arrives", [this] { m_service.setMode("404", "/sets/SET1/A1"); },
+       {"--refresh", "--select", "SKU1", "--install"},
+       "the install did not complete: Status: BZB download FAILED after retry."},
+      {"all steps succeed", [] {}, {"--refresh", "--select", "SKU1", "--install"},
+       ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.title);
+    fs::remove_all(installDir());
+    std::ofstream(passwordFile()) << kTestPassword << "\n";
+    publish(harbourSet());
+    m_service.setModes("[]");
+    c.arrange();
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--choose-dir", installDir().string()});
+    const ShopRun run = runShop(args);
+    if (!*c.reason) {
+      EXPECT_EQ(run.exitCode, 0) << run.dump();
+      EXPECT_EQ(run.log.find("kavhost shop:"), std::string::npos) << run.dump();
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 1) << run.dump();
+    EXPECT_NE(run.log.find(std::string("kavhost shop: ") + c.reason), std::string::npos)
+        << run.dump();
+  }
+}
+
+// The chart-set lines are what the page lists and shows, with each set's
+// folder from the record the page keeps in the configuration: escaped
+// records and records written before names were escaped.
+TEST_F(ShopCliTest, TheChartSetLinesComeFromThePageAndTheStoredRecords) {
+  writeConfig(
+      "[PlugIns/kav_pi/charts]\n"
+      "SKU1=Harbour %3B Approaches;/srv/my%3Bcharts/SET1;\n"
+      "SKU2=Old;name;/srv/old/SET2;\n"
+      "SKU3=Never installed;;\n");
+  const ShopRun run = runShop({});
+  EXPECT_EQ(run.chartSet("SKU1"),
+            "{\"type\":\"chartset\",\"sku\":\"SKU1\",\"name\":\"Harbour ; Approaches\","
+            "\"status\":9,\"statusText\":\"Please update Chart List.\",\"installLocation\":"
+            "\"/srv/my;charts\",\"chartDir\":\"/srv/my;charts/SET1\",\"updateAvailable\":false}")
+      << run.dump();
+  EXPECT_NE(run.chartSet("SKU2").find("\"name\":\"Old;name\",\"status\":9"), std::string::npos)
+      << run.dump();
+  EXPECT_NE(run.chartSet("SKU2").find("\"installLocation\":\"/srv/old\",\"chartDir\":\"/srv/old/"
+                                      "SET2\""),
+            std::string::npos)
+      << run.dump();
+  EXPECT_NE(run.chartSet("SKU3").find("\"installLocation\":\"\",\"chartDir\":\"\""),
+            std::string::npos)
+      << run.dump();
 }
 
 TEST_F(ShopCliTest, RelativeConfigDataAndChosenFoldersAreTakenFromTheCurrentFolder) {

@@ -157,6 +157,13 @@ TEST_F(PluginShellTest, AChartHeaderComesFromTheStartedServerWhichEndsWithThePlu
   EXPECT_FALSE(processExists(server));
 }
 
+// The host learns the shop's state from its page and its configuration, as
+// the plotter does: the plug-in offers it no function of its own for that.
+TEST_F(PluginShellTest, TheShopStateHasNoBackDoor) {
+  load();
+  EXPECT_EQ(m_loader.symbol("kav_pi_describeChartSets"), nullptr);
+}
+
 }  // namespace
 
 // The waits that tests shorten are settings of the configuration; the

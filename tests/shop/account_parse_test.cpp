@@ -138,6 +138,23 @@ TEST_F(AccountParseTest, SkuThatWouldLeaveItsDirectoryIsLeftOut) {
   EXPECT_TRUE(ShopHost::instance().log().containsPart("refused product SKU '../up'"));
 }
 
+// A SKU with a line break would come back from the configuration as another
+// key; a code with one would become a folder name.
+TEST_F(AccountParseTest, SkuOrCodeWithAControlCharacterIsLeftOut) {
+  parseAccountResponse(reply("<account>" + product("SKU1&#10;SKU9=Evil;/victim;", "Bad", "") +
+                             product("TAB&#9;", "Bad", "") +
+                             product("S2", "Code",
+                                     maplib("code=\"SET&#13;2\" basedir=\"https://v/\" "
+                                            "index=\"https://v/i.xml\"")) +
+                             product("S1", "Good", "") + "</account>"));
+  ASSERT_EQ(2u, g_ChartArray.size());
+  EXPECT_EQ("S2", g_ChartArray[0]->productSKU);
+  EXPECT_TRUE(g_ChartArray[0]->chartSetCode.empty());
+  EXPECT_TRUE(g_ChartArray[0]->indexURL.empty());
+  EXPECT_EQ("S1", g_ChartArray[1]->productSKU);
+  EXPECT_TRUE(ShopHost::instance().log().containsPart("refused product SKU 'SKU1?SKU9=Evil"));
+}
+
 struct ProductDataCase {
   const char *title;
   std::string data;

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "account_client.h"
+#include "allocation_watch.h"
 #include "shop_host_env.h"
 #include "vendor_service_suite.h"
 
@@ -161,6 +162,56 @@ TEST_F(AccountServiceTest, NoReplyIsACommunicationsError) {
     EXPECT_EQ(kNoReplyStatus, refresh(&messages)) << c.title;
     EXPECT_NE(std::string::npos, messages.find("{53}  internet communications error.")) << c.title;
     EXPECT_TRUE(g_ChartArray.empty()) << c.title;
+  }
+}
+
+// Replies near the 32 MiB cap: a huge product text, and a flood of empty
+// elements. The log keeps the reply's start only, and the heap stays within
+// a small multiple of the reply (the parsed document of the flood alone took
+// a gigabyte).
+TEST_F(AccountServiceTest, LargeRepliesKeepTheLogAndTheHeapBounded) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response><status status-code=\"200\"/>"
+      "<account>";
+  const struct {
+    const char *title;
+    std::string reply;
+    int result;
+    size_t products;
+  } cases[] = {
+      {"product text of 31 MiB",
+       head + "<product product_sku=\"BIG\" product_name=\"Big\">" +
+           std::string(31 << 20, 'A') + "</product></account></response>",
+       0, 1},
+      {"eight million empty elements",
+       head + [] {
+         std::string flood;
+         for (int i = 0; i < (8 << 20) - 64; ++i) flood += "<x/>";
+         return flood;
+       }() + "</account></response>",
+       50, 0},
+  };
+  for (const auto &c : cases) {
+    SetUp();
+    std::string json = R"({"reply": ")" + c.reply;
+    for (size_t at = json.find('"', 11); at != std::string::npos; at = json.find('"', at + 2))
+      json.insert(at, "\\");
+    s_service->setAccount(json + "\"}");
+    size_t peak = 0;
+    {
+      faults::AllocationWatch watch;
+      EXPECT_EQ(c.result, refresh()) << c.title;
+      peak = watch.peakLiveBytes();
+    }
+    EXPECT_LT(peak, size_t{256} << 20) << c.title;
+    EXPECT_EQ(c.products, g_ChartArray.size()) << c.title;
+    if (c.products) {
+      EXPECT_TRUE(g_ChartArray[0]->productData.empty()) << c.title;
+    }
+    size_t logged = 0;
+    for (const std::string &line : ShopHost::instance().log().lines) logged += line.size();
+    EXPECT_LT(logged, 64u << 10) << c.title;
+    EXPECT_TRUE(ShopHost::instance().log().containsPart("bytes in all)")) << c.title;
   }
 }
 

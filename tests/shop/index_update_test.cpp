@@ -2,6 +2,8 @@
 // update check that compares a fresh index with the stored one.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "index_file.h"
 #include "shop_host_env.h"
 #include "shop_paths.h"
@@ -42,6 +44,9 @@ bool operator==(const Entry &a, const Entry &b) {
 void PrintTo(const Entry &e, std::ostream *os) {
   *os << e.title << "/" << e.edition << "/" << e.archive;
 }
+
+// The chart file an archive carries: its stem with ".BAP".
+std::string chartFile(const Entry &e) { return fs::path(e.archive).stem().string() + ".BAP"; }
 
 std::vector<std::string> strings(const wxArrayString &list) {
   std::vector<std::string> out;
@@ -140,7 +145,10 @@ class UpdateCheckTest : public kavtest::VendorServiceSuite {
     chart->installLocation = m_install.string();
     chart->chartDir = (m_install / code).string();
     fs::create_directories(m_install / code);
+    kavtest::writeFile(m_install / code / "chartInfo.txt", "productSKU=SKU-" + code + "\n");
     if (stored) kavtest::writeFile(m_install / code / "index.xml", indexXml(*stored));
+    for (const Entry &entry : stored ? *stored : std::vector<Entry>{})
+      kavtest::writeFile(m_install / code / chartFile(entry), "a chart");
     chart->baseURL = s_service->httpsBase() + "/sets/" + code + "/";
     chart->indexURL = s_service->httpsBase() + "/sets/" + code + "/index.xml";
     s_service->writeFile("sets/" + code + "/index.xml", indexXml(published));
@@ -224,6 +232,51 @@ TEST_F(UpdateCheckTest, FindsNewChangedAndRemovedCharts) {
   EXPECT_EQ(STAT_STALE, chart->getChartStatus());
 }
 
+// A chart that both indexes list in the same edition, but whose file is gone
+// from the chart folder, is fetched again; one kept as ".BSB" is there.
+TEST_F(UpdateCheckTest, ChartFileMissingFromTheFolderIsAnUpdate) {
+  const std::vector<Entry> same = {{"A", "1", "a.zip"}, {"B", "1", "b%28x%29.zip"},
+                                   {"C", "1", "c.zip"}, {"D", "1", "d.zip"}};
+  itemChartPtr chart = installed("SET1", &same, same);
+  fs::remove(m_install / "SET1" / "a.BAP");
+  fs::remove(m_install / "SET1" / "b%28x%29.BAP");
+  kavtest::writeFile(m_install / "SET1" / "b(x).BAP", "a chart");
+  fs::remove(m_install / "SET1" / "c.BAP");
+  kavtest::writeFile(m_install / "SET1" / "c.BSB", "a chart");
+  EXPECT_EQ(0, doUpdateCheck());
+  EXPECT_TRUE(chart->updateAvailable);
+  EXPECT_EQ((std::vector<std::string>{"a.zip"}), strings(chart->archivesToFetch));
+  EXPECT_TRUE(chart->chartsToRemove.IsEmpty());
+}
+
+// Only the folder this set's install made is compared and later updated.
+TEST_F(UpdateCheckTest, AFolderNotMadeByTheSetsInstallIsNotChecked) {
+  const std::vector<Entry> stored = {{"A", "1", "a.zip"}};
+  const std::vector<Entry> published = {{"A", "2", "a.zip"}};
+  const struct {
+    const char *title;
+    std::function<void(itemChart &)> spoil;
+  } cases[] = {
+      {"chartInfo.txt of another set",
+       [](itemChart &c) {
+         kavtest::writeFile(std::string((c.chartDir + "/chartInfo.txt").utf8_str()),
+                            "productSKU=OTHER\n");
+       }},
+      {"no chartInfo.txt",
+       [](itemChart &c) { fs::remove(std::string((c.chartDir + "/chartInfo.txt").utf8_str())); }},
+      {"folder named after another code", [](itemChart &c) { c.chartSetCode = "SET9"; }},
+  };
+  for (const auto &c : cases) {
+    g_ChartArray.clear();
+    itemChartPtr chart = installed("SET1", &stored, published);
+    c.spoil(*chart);
+    EXPECT_EQ(0, doUpdateCheck()) << c.title;
+    EXPECT_FALSE(chart->updateAvailable) << c.title;
+    EXPECT_TRUE(chart->localIndexFile.empty()) << c.title;
+  }
+  EXPECT_TRUE(ShopHost::instance().log().containsPart("is not the chart folder installed for"));
+}
+
 TEST_F(UpdateCheckTest, UnchangedIndexClearsEarlierUpdate) {
   const std::vector<Entry> same = {{"A", "1", "a.zip"}, {"B", "", "b.zip"}};
   itemChartPtr chart = installed("SET1", &same, same);
@@ -249,6 +302,35 @@ TEST_F(UpdateCheckTest, EmptyNewIndexLeavesUpdateFlagAsItWas) {
   EXPECT_EQ(0, doUpdateCheck());
   EXPECT_FALSE(chart->updateAvailable);
   EXPECT_TRUE(chart->chartsToRemove.IsEmpty());
+}
+
+// An index that is refused, or whose download failed, leaves no file in the
+// temporary area: an oversized one would otherwise stay there at full size.
+TEST_F(UpdateCheckTest, ARefusedIndexIsRemovedFromTheTemporaryArea) {
+  const std::vector<Entry> stored = {{"A", "1", "a.zip"}};
+  std::string oversized = indexXml({{"A", "2", "a.zip"}});
+  oversized.insert(oversized.size() - std::string("</charts>").size(),
+                   std::string(10000000, ' '));
+  const struct {
+    const char *title;
+    std::string published;
+    const char *mode;
+  } cases[] = {{"10,000,000 bytes and more", oversized, nullptr},
+               {"not XML", "this is not an index", nullptr},
+               {"empty", "", nullptr},
+               {"cut mid-transfer", indexXml({{"A", "2", "a.zip"}}), "cut"}};
+  for (const auto &c : cases) {
+    g_ChartArray.clear();
+    itemChartPtr chart = installed("SET1", &stored, {});
+    s_service->writeFile("sets/SET1/index.xml", c.published);
+    s_service->setModes(c.mode ? std::string(R"([{"mode": ")") + c.mode + R"(", "path": "/sets/"}])"
+                               : "[]");
+    doUpdateCheck();
+    EXPECT_FALSE(chart->updateAvailable) << c.title;
+    EXPECT_TRUE(chart->localIndexFile.empty()) << c.title;
+    EXPECT_FALSE(fs::exists(ShopHost::instance().dataDir() / "tmp" / "SET1" / "index.xml"))
+        << c.title;
+  }
 }
 
 TEST_F(UpdateCheckTest, FailingIndexDownloadDoesNotStopTheOthers) {

@@ -88,6 +88,71 @@ TEST_F(ShopModelTest, ConfigurationValuesAreSplitAtSemicolons) {
   }
 }
 
+// Records written before names were escaped stay readable: the directory is
+// the last field, or the shortest absolute path at the end, so a name that
+// held ";" does not become the chart folder.
+TEST_F(ShopModelTest, RecordsWrittenUnescapedReadTheirFolderFromTheEnd) {
+  struct Case {
+    const char *value;
+    const char *name;
+    const char *chartDir;
+  } cases[] = {
+      {"Harmless name;/some/other/folder;;;", "Harmless name;/some/other/folder;", ""},
+      {"Harmless name;/some/other/folder;;/srv/charts/SET1;", "Harmless name;/some/other/folder;",
+       "/srv/charts/SET1"},
+      {"Set;/home/me/a;b/SET1;", "Set", "/home/me/a;b/SET1"},
+      {"Set;C:\\Charts\\SET1;", "Set", "C:\\Charts\\SET1"},
+      {"100%25 %3B done;/x/SET1;", "100% ; done", "/x/SET1"},
+      {"Rate 5%;/x/50%/SET1;", "Rate 5%", "/x/50%/SET1"},
+  };
+  for (const Case &c : cases) {
+    ShopHost::instance().reset();
+    config()->Write("/PlugIns/kav_pi/charts/K", wxString::FromUTF8(c.value));
+    loadShopConfig();
+    ASSERT_EQ(1u, g_ChartArray.size()) << c.value;
+    EXPECT_EQ(wxString::FromUTF8(c.name), g_ChartArray[0]->productName) << c.value;
+    EXPECT_EQ(wxString::FromUTF8(c.chartDir), g_ChartArray[0]->chartDir) << c.value;
+  }
+}
+
+// Whatever the vendor puts into a name, and whatever folder the user chose,
+// a save and a load give them back as they were.
+TEST_F(ShopModelTest, NamesAndFoldersWithSeparatorsRoundTrip) {
+  const struct {
+    const char *name;
+    const char *installLocation;
+  } cases[] = {
+      {"Harmless name;/some/other/folder;", ""},
+      {"Harmless name;/some/other/folder;", "/srv/charts"},
+      {"50% off; %3B stays", "/srv/my;charts"},
+      {"Two\nlines\tand tab", "/srv/charts%20x"},
+  };
+  for (const auto &c : cases) {
+    ShopHost::instance().reset();
+    itemChartPtr chart = addChart("K", wxString::FromUTF8(c.name), c.installLocation);
+    const wxString chartDir = chart->chartDir;
+    saveShopConfig();
+    g_ChartArray.clear();
+    loadShopConfig();
+    ASSERT_EQ(1u, g_ChartArray.size()) << c.name;
+    EXPECT_EQ(wxString::FromUTF8(c.name), g_ChartArray[0]->productName) << c.name;
+    EXPECT_EQ(chartDir, g_ChartArray[0]->chartDir) << c.name;
+    EXPECT_EQ(wxString(c.installLocation), g_ChartArray[0]->installLocation) << c.name;
+  }
+}
+
+// A SKU with a control character would write a line that reads back as
+// another key; it is not saved.
+TEST_F(ShopModelTest, KeyWithALineBreakIsNotWritten) {
+  addChart("SKU1\nSKU9=Evil;/victim/SET1;", "Bad");
+  addChart("GOOD", "Good");
+  saveShopConfig();
+  g_ChartArray.clear();
+  loadShopConfig();
+  EXPECT_EQ((std::vector<std::string>{"GOOD"}), skus());
+  EXPECT_TRUE(ShopHost::instance().log().containsPart("refused chart set key 'SKU1?SKU9=Evil"));
+}
+
 TEST_F(ShopModelTest, EmptyChartsGroupLeavesListAsItWas) {
   addChart("MEM", "In memory only");
   config()->Write("/PlugIns/kav_pi/loginUser", "me@example.org");

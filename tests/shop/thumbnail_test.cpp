@@ -5,6 +5,7 @@
 #include <wx/image.h>
 
 #include "shop_host_env.h"
+#include "thumbnail_file.h"
 #include "vendor_service_suite.h"
 #include "xvfb_display.h"
 
@@ -148,6 +149,36 @@ TEST_F(ThumbnailTest, NoFileAtAllIsGrey) {
   itemChart chart("NONE");
   EXPECT_TRUE(allPixels(chart.getChartThumbnail(6), 200, 200, 200));
   EXPECT_EQ(6, chart.thumbnailBitmap.GetWidth());
+}
+
+// A transfer that does not complete is no thumbnail, even after a 200
+// status line: nothing is kept of it, the file or its partial copy.
+TEST_F(ThumbnailTest, AnIncompleteOrOversizedBodyIsAFailureAndLeavesNothing) {
+  const struct {
+    const char *title;
+    std::string body;
+    const char *mode;
+  } cases[] = {
+      {"cut after its status line", pngBytes(300, 300, 1, 2, 3), "cut"},
+      {"4 MiB body", std::string(4 << 20, 'x'), nullptr},
+      {"one byte over the bound", std::string(ThumbnailFile::kMaxBytes + 1, 'x'), nullptr}};
+  for (const auto &c : cases) {
+    SetUp();
+    s_service->writeFile("kav/S1.png", c.body);
+    if (c.mode) s_service->setMode(c.mode, "/kav/");
+    itemChart chart("S1");
+    EXPECT_FALSE(chart.downloadThumbnail()) << c.title;
+    EXPECT_TRUE(ShopHost::instance().log().contains("thumbnail file response: 0")) << c.title;
+    for (const auto &entry : fs::directory_iterator(ShopHost::instance().dataDir()))
+      EXPECT_NE(entry.path().filename().string().rfind("ChartImage-", 0), 0u)
+          << c.title << ": " << entry.path();
+  }
+  // At the bound itself the body is kept.
+  SetUp();
+  s_service->writeFile("kav/S1.png", std::string(ThumbnailFile::kMaxBytes, 'x'));
+  itemChart chart("S1");
+  EXPECT_TRUE(chart.downloadThumbnail());
+  EXPECT_EQ(fs::file_size(thumbnailFile("S1")), ThumbnailFile::kMaxBytes);
 }
 
 TEST_F(ThumbnailTest, SilentServerTimesOut) {

@@ -1,8 +1,11 @@
 // The shop page's own pieces in this process under a private display:
 // selection by click and across rebuilds, the name's font fitting, line
-// breaking on a real device context, and the progress line.
+// breaking on a real device context, the progress line and the busy gauge
+// as drawn on the screen.
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/frame.h>
 
 #include "chart_set_panel.h"
@@ -94,6 +97,43 @@ TEST_F(ShopPanelTest, ARemovedChartSetStaysValidUntilThePanelsAreRebuilt) {
   m_page->updateChartList(false);
   EXPECT_EQ(m_page->selectedPanel, nullptr);
   EXPECT_EQ(m_page->chartPanels.size(), 2u);
+}
+
+// The busy gauge under the status line: the toolkit draws its bar along the
+// gauge's bottom rows, and the box's lower edge is drawn inside the room the
+// sizer gives the box. The bar must end above that edge, with the box's own
+// background between, read back from the screen.
+TEST_F(ShopPanelTest, TheBusyGaugeIsDrawnWholeAboveTheBoxEdge) {
+  click(m_page->chartPanels[1]);
+  m_frame->Layout();
+  const wxRect gauge = m_page->busyIndicator->GetScreenRect();
+  const int below = gauge.height;
+  wxImage image;
+  auto colour = [&](int y) {
+    return wxColour(image.GetRed(0, y), image.GetGreen(0, y), image.GetBlue(0, y));
+  };
+  // The gauge's top row is the box's background; the bar is below it.
+  wxColour background;
+  int barEnd = -1;
+  // The display paints when it gets to it: read until the bar is there.
+  for (int attempt = 0; attempt < 250 && barEnd < 0; ++attempt) {
+    wxTheApp->Yield();
+    wxMilliSleep(20);
+    wxScreenDC screen;
+    wxBitmap column(1, gauge.height + below);
+    {
+      wxMemoryDC memory(column);
+      memory.Blit(0, 0, 1, gauge.height + below, &screen, gauge.x + gauge.width / 2, gauge.y);
+    }
+    image = column.ConvertToImage();
+    background = colour(0);
+    for (int y = 0; y < gauge.height; ++y)
+      if (colour(y) != background) barEnd = y;
+  }
+  ASSERT_GT(barEnd, 0) << "no bar drawn";
+  ASSERT_LT(barEnd + 2, gauge.height + below);
+  EXPECT_EQ(colour(barEnd + 1), background) << "row " << barEnd + 1;
+  EXPECT_EQ(colour(barEnd + 2), background) << "row " << barEnd + 2;
 }
 
 TEST(FontFitting, FollowsTheSizeRulesForShortAndLongNames) {

@@ -49,6 +49,9 @@ TEST_F(ShopPageTest, RefreshOffersInstallReinstallAndUpdate) {
   fs::create_directories(set2);
   fs::create_directories(set3);
   fs::copy_file(m_service.filesDir() / "sets/SET2/index.xml", set2 / "index.xml");
+  std::ofstream(set2 / "B1.BAP") << chartBytes("B1");
+  std::ofstream(set2 / "chartInfo.txt") << "productSKU=SKU2\n";
+  std::ofstream(set3 / "chartInfo.txt") << "productSKU=SKU3\n";
   std::ofstream(set3 / "index.xml")
       << "<charts><chart><title>C1</title><raster_edition>1</raster_edition>"
          "<x_quorel_bzb_name>C1.zip</x_quorel_bzb_name></chart></charts>";
@@ -152,7 +155,7 @@ TEST_F(ShopPageTest, AChartDirectoryIsAddedUnlessAHostDirectoryHoldsIt) {
 TEST_F(ShopPageTest, OkWithAnEmptyPasswordIsAnInvalidLogin) {
   std::ofstream(passwordFile()) << "\n";
   const ShopRun run = runShop({"--refresh"});
-  EXPECT_EQ(run.exitCode, 0) << run.dump();
+  EXPECT_EQ(run.exitCode, 1) << run.dump();
   EXPECT_TRUE(run.has("{\"type\":\"dialog\",\"kind\":\"login\",\"title\":\"OpenCPN Login\"}"))
       << run.dump();
   EXPECT_TRUE(run.hasStatus("Invalid Login.")) << run.dump();
@@ -231,6 +234,7 @@ TEST_F(ShopPageTest, AnUpdateRemovesDroppedChartsAndFetchesChangedOnes) {
          "<x_quorel_bzb_name>OLD.zip</x_quorel_bzb_name></chart></charts>";
   for (const char *file : {"A1.BAP", "OLD.BAP", "OLD.BSB"})
     std::ofstream(chartDir / file) << "edition 1";
+  std::ofstream(chartDir / "chartInfo.txt") << "productSKU=SKU1\n";
   writeConfig(chartsGroup({"SKU1=Harbour Approaches;" + chartDir.string() + ";"}));
   // Every archive download fails, so whatever is gone was removed before them.
   m_service.setMode("404", "/sets/SET1/A");

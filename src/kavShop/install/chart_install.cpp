@@ -10,6 +10,7 @@
 #include <climits>
 #include <ctime>
 
+#include "chart_folder.h"
 #include "index_file.h"
 #include "kav_globals.h"
 #include "ocpn_plugin.h"
@@ -104,6 +105,11 @@ void ChartInstall::startInstall(const itemChartPtr &shared) {
 
 void ChartInstall::startUpdate(const itemChartPtr &shared) {
   itemChart &chart = *shared;
+  if (!acceptChartFolder(chart)) {
+    showStatus(kavTr("Status: Chart folder not found; reinstall the chart set."));
+    endOperation();
+    return;
+  }
   rememberRecordedState(chart);
   for (const wxString &name : chart.chartsToRemove) {
     const wxString stem = chart.chartDir + sep() + wxFileName(name).GetName();

@@ -61,6 +61,7 @@ chartSetPanel::chartSetPanel(wxWindow *parent, shopPanel *page, const itemChartP
       m_panelColour(hostColour("DILG0")),
       m_unselectedHeight(kUnselectedRows * GetCharHeight()) {
   SetLabel(chart->productName);
+  showStatus(m_chart->getStatusString());
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetMinSize(wxSize(-1, m_unselectedHeight));
   Bind(wxEVT_PAINT, &chartSetPanel::OnPaint, this);
@@ -82,19 +83,26 @@ void chartSetPanel::OnLeftDown(wxMouseEvent &) {
   }
 }
 
+void chartSetPanel::showStatus(const wxString &status) {
+  if (GetToolTipText() != status) SetToolTip(status);
+}
+
 void chartSetPanel::OnPaint(wxPaintEvent &) {
+  m_page->thumbnailShown(m_chart);
   wxAutoBufferedPaintDC dc(this);
   dc.SetBackground(wxBrush(GetBackgroundColour()));
   dc.Clear();
   const wxFont base = dialogFont(this);
+  const wxString status = m_chart->getStatusString();
+  showStatus(status);
   if (m_selected) {
-    drawSelected(dc, base);
+    drawSelected(dc, base, status);
   } else {
-    drawUnselected(dc, base);
+    drawUnselected(dc, base, status);
   }
 }
 
-void chartSetPanel::drawSelected(wxDC &dc, const wxFont &baseFont) {
+void chartSetPanel::drawSelected(wxDC &dc, const wxFont &baseFont, const wxString &status) {
   const wxSize size = GetSize();
   const int W = size.x, H = size.y, G = H / 10;
   dc.SetBrush(wxBrush(m_panelColour));
@@ -115,10 +123,10 @@ void chartSetPanel::drawSelected(wxDC &dc, const wxFont &baseFont) {
   dc.DrawLine(X, lineY, W - G, lineY);
 
   dc.SetFont(scaledFont(baseFont, points * 8 / 10));
-  dc.DrawText(m_chart->getStatusString(), X, H - GetCharHeight() - 4);
+  dc.DrawText(status, X, H - GetCharHeight() - 4);
 }
 
-void chartSetPanel::drawUnselected(wxDC &dc, const wxFont &baseFont) {
+void chartSetPanel::drawUnselected(wxDC &dc, const wxFont &baseFont, const wxString &status) {
   const wxSize size = GetSize();
   const int W = size.x, H = size.y, G = H / 10;
   dc.SetBrush(wxBrush(m_panelColour));
@@ -142,5 +150,5 @@ void chartSetPanel::drawUnselected(wxDC &dc, const wxFont &baseFont) {
   drawLines(dc, breakTextToLines(m_chart->productName, dc, textWidth), X, H * 15 / 100);
 
   dc.SetFont(scaledFont(baseFont, points * 8 / 10));
-  dc.DrawText(m_chart->getStatusString(), X, H - G - GetCharHeight() - 2);
+  dc.DrawText(status, X, H - G - GetCharHeight() - 2);
 }

@@ -1,5 +1,7 @@
 // One chart set in the shop page's list: a drawn panel with its thumbnail,
-// name and status that selects the chart set when clicked.
+// name and status that selects the chart set when clicked. The window is
+// named after the SKU and labelled with the product name, and its tool tip
+// is the status it shows.
 #pragma once
 
 #include <wx/panel.h>
@@ -22,8 +24,9 @@ class chartSetPanel : public wxPanel {
  private:
   void OnPaint(wxPaintEvent &event);
   void OnLeftDown(wxMouseEvent &event);
-  void drawSelected(wxDC &dc, const wxFont &baseFont);
-  void drawUnselected(wxDC &dc, const wxFont &baseFont);
+  void showStatus(const wxString &status);
+  void drawSelected(wxDC &dc, const wxFont &baseFont, const wxString &status);
+  void drawUnselected(wxDC &dc, const wxFont &baseFont, const wxString &status);
 
   itemChartPtr m_chart;
   shopPanel *m_page;

@@ -25,7 +25,8 @@ void yieldOnce() {
 
 shopPanel::shopPanel(wxWindow *parent, wxWindowID id, const wxPoint &pos, const wxSize &size,
                      long style)
-    : wxPanel(parent, id, pos, size, style) {
+    : wxPanel(parent, id, pos, size, style),
+      m_thumbnails([this](const itemChartPtr &chart) { thumbnailArrived(chart); }) {
   loadShopConfig();
   // An install still running for an earlier page goes on and shows here.
   g_shopPanel = this;
@@ -85,6 +86,10 @@ void shopPanel::createControls() {
       new InProgressIndicator(actionsBox, wxID_ANY, 100, wxDefaultPosition,
                               wxSize(12 * charHeight, charHeight), wxGA_HORIZONTAL, "inprogress");
   actions->Add(busyIndicator, 0, wxALL, 2);
+  // The box's lower edge is drawn inside the area the sizer hands out, and the
+  // toolkit draws a gauge's bar along the bottom of the gauge: without room
+  // below it the bar sits on the edge and looks cut off.
+  actions->AddSpacer(charHeight / 2);
 
   refreshButton->Bind(wxEVT_BUTTON, &shopPanel::onRefreshButton, this);
   cancelButton->Bind(wxEVT_BUTTON, &shopPanel::cancelDownload, this);
@@ -182,10 +187,10 @@ void shopPanel::updateChartList(bool fetchThumbnails) {
   chartPanels.clear();
   selectedPanel = nullptr;
 
-  bool thumbnailsFailed = false;
+  // Panels ask for their thumbnails when they are drawn: only those shown.
+  if (fetchThumbnails) m_thumbnails.startRound();
   for (const itemChartPtr &chart : g_ChartArray) {
     auto *panel = new chartSetPanel(chartScroller, this, chart);
-    if (fetchThumbnails && !thumbnailsFailed) thumbnailsFailed = !chart->downloadThumbnail();
     m_listSizer->Add(panel, 0, wxEXPAND | wxTOP | wxBOTTOM, 2);
     chartPanels.push_back(panel);
   }
@@ -201,6 +206,11 @@ void shopPanel::updateChartList(bool fetchThumbnails) {
   Layout();
   updateActionControls();
   Refresh();
+}
+
+void shopPanel::thumbnailArrived(const itemChartPtr &chart) {
+  for (chartSetPanel *panel : chartPanels)
+    if (panel->chartSet() == chart) panel->Refresh();
 }
 
 void shopPanel::relayoutList() {
@@ -265,6 +275,7 @@ void shopPanel::deselectChartPanel() {
 void shopPanel::cancelDownload(wxCommandEvent &) { chartInstall().cancelDownload(); }
 
 void shopPanel::stopShopOperations() {
+  m_thumbnails.stop();
   selectedPanel = nullptr;
   chartInstall().stopShopOperations();
 }

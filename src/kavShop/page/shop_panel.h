@@ -14,6 +14,7 @@
 #include "in_progress_indicator.h"
 #include "itemChart.h"
 #include "shop_page_link.h"
+#include "thumbnail_fetcher.h"
 
 class shopPanel : public wxPanel, public ShopPageLink {
  public:
@@ -27,6 +28,8 @@ class shopPanel : public wxPanel, public ShopPageLink {
 
   void updateActionControls() override;
   void updateChartList(bool fetchThumbnails) override;
+  // A panel draws the chart set: its thumbnail is fetched if it may be.
+  void thumbnailShown(const itemChartPtr &chart) { m_thumbnails.request(chart); }
 
   void startBusyIndicator();
 
@@ -54,6 +57,8 @@ class shopPanel : public wxPanel, public ShopPageLink {
  private:
   void createControls();
   void relayoutList();
+  void thumbnailArrived(const itemChartPtr &chart);
 
   wxBoxSizer *m_listSizer = nullptr;
+  ThumbnailFetcher m_thumbnails;
 };

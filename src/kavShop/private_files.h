@@ -1,4 +1,4 @@
-// Files the install writes where another local user might have put a link:
+// Files the shop writes where another local user might have put a link:
 // each is created afresh under a name no one else can have chosen
 // (exclusively, mode given, links never followed) and renamed over its final
 // name only once complete, so a link there is replaced, never written through.
