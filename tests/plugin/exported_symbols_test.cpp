@@ -54,8 +54,6 @@ bool definedDynamicSymbols(const std::string &path, std::set<std::string> *names
 TEST(PluginExports, OnlyTheTwoEntryPoints) {
   std::set<std::string> names;
   ASSERT_TRUE(definedDynamicSymbols(KAV_PLUGIN_DIR "/libkav_pi.so", &names));
-  // kavhost's window on the shop's state, until kavhost reads the page.
-  names.erase("kav_pi_describeChartSets");
   EXPECT_EQ(names, (std::set<std::string>{"create_pi", "destroy_pi"}));
 }
 

@@ -1,6 +1,7 @@
 // The plug-in library loaded by the host code through dlopen, as the plotter
 // loads it: identity, chart classes over its lifecycle, its paths, and a
 // chart whose header comes from a server the plug-in started itself.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -160,8 +161,11 @@ TEST_F(PluginShellTest, AChartHeaderComesFromTheStartedServerWhichEndsWithThePlu
 // The host learns the shop's state from its page and its configuration, as
 // the plotter does: the plug-in offers it no function of its own for that.
 TEST_F(PluginShellTest, TheShopStateHasNoBackDoor) {
-  load();
-  EXPECT_EQ(m_loader.symbol("kav_pi_describeChartSets"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(load());
+  void *library = dlopen(KAV_PLUGIN_DIR "/libkav_pi.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(dlsym(library, "kav_pi_describeChartSets"), nullptr);
+  dlclose(library);
 }
 
 }  // namespace
