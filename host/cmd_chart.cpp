@@ -26,6 +26,9 @@
 #include "host_session.h"
 #include "json.h"
 #include "progress_line.h"
+#include "quilt/chart_set.h"
+#include "quilt/host_background.h"
+#include "quilt/quilt_plan.h"
 
 namespace kavhost {
 namespace {
@@ -430,6 +433,60 @@ bool renderViews(HostSession &session, const ChartArgs &args, std::vector<PlugIn
   return true;
 }
 
+// render of several charts or a folder: each view quilted by the host's rule.
+int runQuiltRender(HostSession &session, const ChartArgs &args,
+                   const std::vector<PlugIn_ViewPort> &views,
+                   const std::vector<std::string> &paths) {
+  std::vector<std::unique_ptr<PlugInChartBase>> open;
+  std::vector<QuiltChart> charts;
+  int status = 0;
+  for (const std::string &path : paths) {
+    std::unique_ptr<PlugInChartBase> chart = openReady(session, "render", path);
+    if (!chart) {
+      status = 1;
+      continue;
+    }
+    chart->SetColorScheme(args.scheme, true);
+    charts.push_back({path, chart.get()});
+    open.push_back(std::move(chart));
+  }
+  if (charts.empty()) return fail(session, "render", "no chart of the quilt opens");
+  wxBitmap picture;
+  std::vector<QuiltPatch> patches;
+  double ms = 0;
+  for (size_t k = 0; k < views.size(); k++) {
+    const Clock::time_point start = Clock::now();
+    patches = planQuilt(charts, views[k]);
+    if (!drawQuilt(charts, views[k], patches, hostBackground(args.scheme), picture))
+      return fail(session, "render", "a chart of the quilt drew nothing");
+    ms = millisecondsSince(start);
+    if (args.given.count("--frames"))
+      session.emit(JsonObject().add("frame", int(k)).add("ms", ms).str());
+  }
+  if (args.output.empty()) return status;
+  long long bytes = 0;
+  std::string problem;
+  if (!writePng("render", picture, args.output, &bytes, &problem))
+    return fail(session, "render", problem);
+  std::string drawn;
+  for (const QuiltPatch &patch : patches)
+    drawn += (drawn.empty() ? "" : ",") +
+             JsonObject()
+                 .add("path", charts[patch.chart].path)
+                 .add("native_scale", charts[patch.chart].chart->GetNativeScale())
+                 .add("pixels", patch.pixels)
+                 .str();
+  session.emit(JsonObject()
+                   .add("output", args.output)
+                   .add("width", picture.GetWidth())
+                   .add("height", picture.GetHeight())
+                   .add("bytes", bytes)
+                   .add("ms", ms)
+                   .addRaw("charts", "[" + drawn + "]")
+                   .str());
+  return status;
+}
+
 int runRender(HostSession &session, const ChartArgs &args) {
   const bool frames = args.given.count("--frames") > 0;
   const std::set<std::string> allowed =
@@ -442,12 +499,16 @@ int runRender(HostSession &session, const ChartArgs &args) {
   for (const char *option : {"--center", "--ppm"})
     if (frames && args.given.count(option))
       return usageError(session, "render", std::string(option) + " does not go with --frames");
-  if (!checkShape(args, {allowed, needed, true}, &problem))
+  if (!checkShape(args, {allowed, needed, false}, &problem))
     return usageError(session, "render", problem);
   if (!args.output.empty() && !checkOutputFile(args.output, &problem))
     return fail(session, "render", problem);
   std::vector<PlugIn_ViewPort> views;
   if (!renderViews(session, args, &views)) return 1;
+  const ChartSet set = expandChartSet(args.charts);
+  if (set.charts.empty())
+    return fail(session, "render", set.empty[0] + " is a folder without any .BAP chart below it");
+  if (set.charts.size() > 1 || set.folder) return runQuiltRender(session, args, views, set.charts);
   std::unique_ptr<PlugInChartBase> chart = openReady(session, "render", args.charts[0]);
   if (!chart) return 1;
   chart->SetColorScheme(args.scheme, true);

@@ -1,6 +1,7 @@
 // kavhost view: a window on one or more charts, driven as the plotter drives
 // a chart: pans through AdjustVP and RenderRegionView, zooms to the chart's
 // preferred scales, colour schemes on keys 0 to 3.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <wx/evtloop.h>
 
 #include "chart_args.h"
+#include "chart_set.h"
 #include "command_usage.h"
 #include "host_session.h"
 #include "viewer/chart_view.h"
@@ -16,6 +18,14 @@
 
 namespace kavhost {
 namespace {
+
+// Takes "--split" out of the arguments.
+bool takeSplit(std::vector<std::string> &args) {
+  const auto at = std::find(args.begin(), args.end(), "--split");
+  if (at == args.end()) return false;
+  args.erase(at);
+  return true;
+}
 
 // Takes "--script FILE" out of the arguments; the rest are chart options.
 bool takeScript(std::vector<std::string> &args, std::string &script) {
@@ -29,9 +39,19 @@ bool takeScript(std::vector<std::string> &args, std::string &script) {
   return true;
 }
 
-// Opens on the whole first chart, or where the options say.
+// The least detailed chart: a quilt opens on the whole of it.
+int overview(const ChartView &view) {
+  int best = 0;
+  for (int k = 1; k < view.count(); ++k)
+    if (view.chartOf(size_t(k)).GetNativeScale() > view.chartOf(size_t(best)).GetNativeScale())
+      best = k;
+  return best;
+}
+
+// Opens on the whole first chart (of a quilt its overview), or where the
+// options say.
 void placeView(ChartView &view, const ChartArgs &args) {
-  view.select(0);
+  view.select(view.quilt() ? overview(view) : 0);
   if (args.center)
     view.centreOn(args.center->first, args.center->second, args.ppm);
   else if (args.ppm > 0)
@@ -45,8 +65,11 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
   std::string scriptPath, problem;
   ChartArgs parsed;
   if (!takeScript(args, scriptPath)) return usageError(session, "view", "--script needs a file");
+  const bool split = takeSplit(args);
   if (!parseChartArgs(args, &parsed, &problem)) return usageError(session, "view", problem);
   if (parsed.charts.empty()) return usageError(session, "view", "no chart given");
+  const ChartSet set = expandChartSet(parsed.charts);
+
   if (session.headless()) {
     session.error("view needs a display");
     return 1;
@@ -59,18 +82,28 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
   const wxSize size(parsed.width > 0 ? parsed.width : 1000,
                     parsed.height > 0 ? parsed.height : 700);
   ChartView view(size, parsed.scheme);
-  view.open(session, parsed.charts);
+  view.open(session, set.charts);
+  for (const std::string &path : set.empty)
+    view.addFailure(path + ": a folder without any .BAP chart below it");
   for (const std::string &failure : view.failures()) session.error("cannot open chart " + failure);
   if (view.count() == 0) {
     session.error("no chart to view");
     return 1;
   }
+  view.setQuilt(set.folder || view.count() > 1);
   placeView(view, parsed);
 
+  // A split window's second canvas starts on the same view.
+  std::unique_ptr<ChartView> second;
+  std::vector<ChartView *> views = {&view};
+  if (split) {
+    second = std::make_unique<ChartView>(view, size);
+    views.push_back(second.get());
+  }
   wxGUIEventLoop loop;
-  auto *frame = new ViewerFrame(view, size);
+  auto *frame = new ViewerFrame(views, size);
   std::unique_ptr<ViewScript> driver;
-  if (!scriptPath.empty()) driver = std::make_unique<ViewScript>(session, *frame, view, script);
+  if (!scriptPath.empty()) driver = std::make_unique<ViewScript>(session, *frame, script);
   frame->Bind(wxEVT_CLOSE_WINDOW, [&loop, &driver, frame](wxCloseEvent &) {
     if (driver) driver->stop();
     frame->Destroy();

@@ -57,9 +57,21 @@ const Command kCommands[] = {
      "the longitude within -180 to 180. A line that is not two finite numbers within\n"
      "2147483647 either way ends the command with its line number.\n"},
     {"view",
-     "view CHART... [--size WxH] [--scheme rgb|day|dusk|night] [--center LAT,LON --ppm P] "
-     "[--script FILE]",
-     "Shows the charts in a window (needs a display).\n"},
+     "view CHART|DIR... [--size WxH] [--scheme rgb|day|dusk|night] [--center LAT,LON --ppm P] "
+     "[--split] [--script FILE]",
+     "Shows the charts in a window (needs a display); several charts or a folder as one quilt,\n"
+     "the most detailed chart drawn where charts overlap.\n"
+     "  --split          two canvases side by side, each with its own view\n"
+     "Keys and mouse:\n"
+     "  drag, arrow keys           pan\n"
+     "  wheel, + and -             zoom through the preferred scales (wheel about the pointer)\n"
+     "  Home                       the whole chart\n"
+     "  Page Down, Page Up         the next (more detailed) or previous (less detailed) chart\n"
+     "  0 1 2 3                    colour scheme RGB, day, dusk, night\n"
+     "  d                          position in degrees and minutes or decimal degrees\n"
+     "  m, then two clicks         measure distance and true bearing (or drag with Shift)\n"
+     "  click                      the canvas of a split window that takes the keys\n"
+     "  q, Esc, Ctrl+Q             quit\n"},
     {"shop",
      "shop [--user EMAIL --password-file FILE] [--refresh] [--select SKU] [--install | --update]\n"
      "     [--choose-dir DIR] [--cancel-after-bytes N] [--close-after-bytes N]\n"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The product's main job on this machine: writes the harbour chart set with
 # bapmake, then drives the plug-in through kavhost as the plotter would
-# (scan, info, renders at three scales in three colour schemes, a pan
+# (scan, info, renders at three scales in three colour schemes, the set
+# quilted at each chart's scale, a pan
 # sequence through the view cache, a thumbnail) and prints a summary.
 # The header server is started only by the plug-in, and each kavhost run
 # stops it again when it unloads the plug-in.
@@ -50,6 +51,13 @@ while read -r chart scale ppm lat lon; do
   pids+=($!)
 done <"$demo/json/plan.txt"
 for pid in "${pids[@]}"; do wait "$pid"; done
+
+echo "demo: rendering the chart set as one quilt at each chart's native scale"
+while read -r chart scale ppm lat lon; do
+  [ "$scale" = native ] || continue
+  host render "$demo" --center "$lat,$lon" --ppm "$ppm" --size 800x600 \
+    -o "$demo/pictures/quilt_$(basename "$chart" .BAP).png" >>"$demo/json/quilts.json"
+done <"$demo/json/plan.txt"
 
 echo "demo: panning the harbour chart through the view cache"
 pan_chart="$demo/kavel_harbour.BAP"

@@ -17,6 +17,8 @@ packages=(
   gdal-bin
   dpkg-dev
   libzip-dev
+  # archive entries of a few MiB are inflated whole, three times faster than zlib
+  libdeflate-dev
   unzip libarchive-tools
   libgdal-dev
   clang libclang-rt-14-dev

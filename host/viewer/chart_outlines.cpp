@@ -25,8 +25,6 @@ bool keep(double p, double q, double &t0, double &t1) {
 
 }  // namespace
 
-wxColour outlineColour() { return wxColour(255, 96, 0); }
-
 bool clipSegment(wxPoint2DDouble &a, wxPoint2DDouble &b, const wxRect2DDouble &bounds) {
   if (!std::isfinite(a.m_x) || !std::isfinite(a.m_y) || !std::isfinite(b.m_x) ||
       !std::isfinite(b.m_y))
@@ -43,10 +41,11 @@ bool clipSegment(wxPoint2DDouble &a, wxPoint2DDouble &b, const wxRect2DDouble &b
   return true;
 }
 
-void drawOutlines(wxDC &dc, const std::vector<ViewPolygon> &outlines, wxSize size) {
+void drawOutlines(wxDC &dc, const std::vector<ViewPolygon> &outlines, wxSize size,
+                  const wxColour &colour) {
   if (wxGraphicsContext *context = dc.GetGraphicsContext())
     context->SetAntialiasMode(wxANTIALIAS_NONE);
-  dc.SetPen(wxPen(outlineColour(), kOutlineWidth));
+  dc.SetPen(wxPen(colour, kOutlineWidth));
   // A little beyond the view, so that the pen's width is drawn at its edges.
   const wxRect2DDouble bounds(-kOutlineWidth, -kOutlineWidth, size.x + 2 * kOutlineWidth,
                               size.y + 2 * kOutlineWidth);

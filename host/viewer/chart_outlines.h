@@ -17,7 +17,7 @@ using ViewPolygon = std::vector<wxPoint2DDouble>;
 bool clipSegment(wxPoint2DDouble &a, wxPoint2DDouble &b, const wxRect2DDouble &bounds);
 // Draws each polygon's edges, clipped to the view of `size`, in the
 // outline colour without smoothing, so the pixels are exactly that colour.
-void drawOutlines(wxDC &dc, const std::vector<ViewPolygon> &outlines, wxSize size);
-wxColour outlineColour();
+void drawOutlines(wxDC &dc, const std::vector<ViewPolygon> &outlines, wxSize size,
+                  const wxColour &colour);
 
 }  // namespace kavhost

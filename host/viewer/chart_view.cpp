@@ -8,6 +8,7 @@
 
 #include "chart_coverage.h"
 #include "chart_opening.h"
+#include "host_background.h"
 #include "view_scales.h"
 
 namespace kavhost {
@@ -40,10 +41,31 @@ double canvasScaleFactor() {
   return (ppi.x > 0 ? ppi.x : 96) / 0.0254;
 }
 
-ChartView::ChartView(wxSize size, int scheme) : m_scheme(scheme) {
+ChartView::ChartView(wxSize size, int scheme)
+    : m_entries(std::make_shared<std::vector<Entry>>()), m_charts(*m_entries), m_scheme(scheme) {
   m_vp.pix_width = size.x;
   m_vp.pix_height = size.y;
   m_vp.rv_rect = wxRect(0, 0, size.x, size.y);
+}
+
+ChartView::ChartView(const ChartView &sharing, wxSize size)
+    : m_entries(sharing.m_entries),
+      m_charts(*m_entries),
+      m_failures(sharing.m_failures),
+      m_scheme(sharing.m_scheme),
+      m_quilt(sharing.m_quilt) {
+  m_vp = sharing.m_vp;
+  m_vp.pix_width = size.x;
+  m_vp.pix_height = size.y;
+  m_vp.rv_rect = wxRect(0, 0, size.x, size.y);
+  m_index = sharing.m_index;
+  m_showsFit = sharing.m_showsFit;
+}
+
+void ChartView::applyScheme(Entry &entry) {
+  if (entry.scheme == m_scheme) return;
+  entry.chart->SetColorScheme(m_scheme, true);
+  entry.scheme = m_scheme;
 }
 
 ChartView::~ChartView() = default;
@@ -83,7 +105,6 @@ bool ChartView::select(int index) {
       m_vp.bValid && chartCovers(*m_charts[size_t(index)].chart, m_vp.clat, m_vp.clon);
   m_index = index;
   m_lastDrawn.bValid = false;
-  chart()->SetColorScheme(m_scheme, true);
   if (keep) {
     clampScale();
     moved();
@@ -180,8 +201,73 @@ bool ChartView::zoom(int direction, wxPoint about) {
 
 void ChartView::setScheme(int scheme) {
   m_scheme = scheme;
-  if (PlugInChartBase *c = chart()) c->SetColorScheme(scheme, true);
   invalidate();
+}
+
+void ChartView::setQuilt(bool quilt) {
+  m_quilt = quilt;
+  invalidate();
+}
+
+std::vector<QuiltChart> ChartView::quiltCharts() const {
+  std::vector<QuiltChart> charts;
+  for (const Entry &e : m_charts) charts.push_back({e.path, e.chart.get()});
+  return charts;
+}
+
+void ChartView::renderQuilt() {
+  for (Entry &e : m_charts) applyScheme(e);
+  const std::vector<QuiltChart> charts = quiltCharts();
+  const auto start = std::chrono::steady_clock::now();
+  m_patches = planQuilt(charts, m_vp);
+  if (!drawQuilt(charts, m_vp, m_patches, hostBackground(m_scheme), m_bitmap)) m_patches.clear();
+  m_frameMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  m_valid = wxRect(0, 0, m_vp.pix_width, m_vp.pix_height);
+  m_lastDrawn = m_vp;
+  // The chart at the centre leads: positions, pans and zoom steps follow it.
+  const int centre = chartAt(m_patches, m_vp.pix_width / 2, m_vp.pix_height / 2);
+  if (centre >= 0) {
+    m_index = centre;
+    std::stable_partition(m_patches.begin(), m_patches.end(),
+                          [centre](const QuiltPatch &p) { return int(p.chart) == centre; });
+  }
+}
+
+bool ChartView::stepDetail(int direction) {
+  std::vector<QuiltChart> charts = quiltCharts();
+  std::vector<size_t> here;
+  for (size_t k = 0; k < charts.size(); ++k)
+    if (chartCovers(*charts[k].chart, m_vp.clat, m_vp.clon)) here.push_back(k);
+  std::sort(here.begin(), here.end(),
+            [&charts](size_t a, size_t b) { return moreDetailed(charts[a], charts[b]); });
+  const auto at = std::find(here.begin(), here.end(), size_t(m_index));
+  long k = at == here.end() ? (direction > 0 ? -1 : long(here.size())) : long(at - here.begin());
+  // Page Down goes to more detail, Page Up to less.
+  for (k -= direction; k >= 0 && k < long(here.size()); k -= direction) {
+    PlugInChartBase &target = *charts[here[size_t(k)]].chart;
+    // The scales at which the target wins the centre: within its own range
+    // and out of the range of every more detailed chart there.
+    const double native = kavhost::nativePixelsPerMetre(target);
+    double low = native / 4, high = native * 32;
+    for (long m = 0; m < k; ++m)
+      high = std::min(
+          high, kavhost::nativePixelsPerMetre(*charts[here[size_t(m)]].chart) / 4 * (1 - 1e-6));
+    if (low > high) continue;
+    double ppm = m_vp.view_scale_ppm;
+    if (ppm < low || ppm > high) {
+      // The target's own preferred scale nearest its native one that fits.
+      ppm = native;
+      while (ppm > high) ppm /= 2;
+      while (ppm < low) ppm *= 2;
+      if (ppm > high) continue;
+    }
+    m_index = int(here[size_t(k)]);
+    m_vp.view_scale_ppm = ppm;
+    moved();
+    return true;
+  }
+  return false;
 }
 
 void ChartView::render() {
@@ -193,6 +279,8 @@ void ChartView::render() {
     m_valid = wxRect();
     return;
   }
+  if (m_quilt) return renderQuilt();
+  applyScheme(m_charts[size_t(m_index)]);
   const wxRegion region(0, 0, m_vp.pix_width, m_vp.pix_height);
   const auto start = std::chrono::steady_clock::now();
   const wxBitmap &drawn = c->RenderRegionView(m_vp, region);
@@ -237,8 +325,32 @@ std::vector<ViewPolygon> ChartView::otherOutlines() const {
   return outlines;
 }
 
-double ChartView::scaleDenominator() const {
-  return m_vp.view_scale_ppm > 0 ? canvasScaleFactor() / m_vp.view_scale_ppm : 0;
+bool ChartView::latLonToView(double lat, double lon, double &px, double &py) const {
+  PlugInChartBase *c = chart();
+  if (!c) return false;
+  const wxRect source = sourceRect();
+  const double f = c->GetRasterScaleFactor();
+  double x = 0, y = 0;
+  c->latlong_to_chartpix(lat, lon, x, y);
+  px = (x - source.x) / f;
+  py = (y - source.y) / f;
+  return std::isfinite(px) && std::isfinite(py);
+}
+
+double ChartView::scaleDenominator() const { return groundMetresPerPixel() * canvasScaleFactor(); }
+
+double ChartView::northDegrees() const {
+  double x0, y0, x1, y1;
+  // A hundredth of a degree north of the centre.
+  if (!latLonToView(m_vp.clat, m_vp.clon, x0, y0) ||
+      !latLonToView(std::min(m_vp.clat + 0.01, 90.0), m_vp.clon, x1, y1))
+    return 0;
+  return std::atan2(x1 - x0, y0 - y1) * 180 / M_PI;
+}
+
+double ChartView::zoomFactor() const {
+  const double native = nativePixelsPerMetre();
+  return native > 0 ? m_vp.view_scale_ppm / native : 0;
 }
 
 double ChartView::groundMetresPerPixel() const {

@@ -13,6 +13,7 @@
 
 #include "chart_outlines.h"
 #include "ocpn_plugin.h"
+#include "quilt_plan.h"
 
 namespace kavhost {
 
@@ -21,6 +22,9 @@ class HostSession;
 class ChartView {
  public:
   ChartView(wxSize size, int scheme);
+  // A second view over the charts of `sharing`, as the plotter's second
+  // canvas: its own viewport and colour scheme, the same chart objects.
+  ChartView(const ChartView &sharing, wxSize size);
   ~ChartView();
   ChartView(const ChartView &) = delete;
   ChartView &operator=(const ChartView &) = delete;
@@ -29,13 +33,27 @@ class ChartView {
   // does not open stays out of the view, with "PATH: reason" in failures().
   void open(HostSession &session, const std::vector<std::string> &paths);
   const std::vector<std::string> &failures() const { return m_failures; }
+  void addFailure(const std::string &failure) { m_failures.push_back(failure); }
 
   // Makes chart `index` the current one. The view keeps its position and
   // scale when that chart covers the view's centre, and shows the whole
   // chart otherwise.
   bool select(int index);
-  bool next() { return count() > 0 && select((m_index + 1) % count()); }
-  bool previous() { return count() > 0 && select((m_index + count() - 1) % count()); }
+  // One chart: the next or previous one given. A quilt: the next more
+  // (or less) detailed chart at the view's centre, at a scale where the
+  // quilt draws it there.
+  bool next() { return m_quilt ? stepDetail(+1) : count() > 0 && select((m_index + 1) % count()); }
+  bool previous() {
+    return m_quilt ? stepDetail(-1) : count() > 0 && select((m_index + count() - 1) % count());
+  }
+  // Shows every chart at once, by the host's quilting rule; the current
+  // chart then follows the view's centre.
+  void setQuilt(bool quilt);
+  bool quilt() const { return m_quilt; }
+  // The patches of the last frame, the chart at the centre first.
+  const std::vector<QuiltPatch> &patches() const { return m_patches; }
+  const std::string &pathOf(size_t index) const { return m_charts[index].path; }
+  PlugInChartBase &chartOf(size_t index) const { return *m_charts[index].chart; }
   int count() const { return int(m_charts.size()); }
   int index() const { return m_index; }
   const std::string &path() const;
@@ -72,8 +90,17 @@ class ChartView {
   // The coverage outlines of the other charts in view pixels (which may lie
   // far outside the view).
   std::vector<ViewPolygon> otherOutlines() const;
-  // The display's scale denominator of the current view.
+  // The view pixel of a position, through the current chart. False without
+  // a chart.
+  bool latLonToView(double lat, double lon, double &px, double &py) const;
+  // The true scale denominator at the view's centre: ground metres for a
+  // metre of the display.
   double scaleDenominator() const;
+  // How far north is turned from the view's up, degrees clockwise, at the
+  // view's centre (a skewed chart is drawn as it lies on its paper).
+  double northDegrees() const;
+  // View pixels per chart pixel of the current chart.
+  double zoomFactor() const;
   // Metres on the ground per view pixel, east-west at the view's centre.
   double groundMetresPerPixel() const;
   double nativePixelsPerMetre() const;
@@ -82,15 +109,23 @@ class ChartView {
   struct Entry {
     std::string path;
     std::unique_ptr<PlugInChartBase> chart;
+    int scheme = -1;  // the colour scheme the chart was last given
   };
+  // Gives the chart this view's colour scheme when another view (or none)
+  // set another one.
+  void applyScheme(Entry &entry);
   void invalidate();
   // A change of position or scale by the user.
   void moved();
   // Keeps the view's scale within the host's limits for the current chart.
   void clampScale();
   wxRect sourceRect() const;
+  bool stepDetail(int direction);
+  std::vector<QuiltChart> quiltCharts() const;
+  void renderQuilt();
 
-  std::vector<Entry> m_charts;
+  std::shared_ptr<std::vector<Entry>> m_entries;
+  std::vector<Entry> &m_charts;
   std::vector<std::string> m_failures;
   int m_index = 0;
   int m_scheme = 1;
@@ -102,6 +137,8 @@ class ChartView {
   unsigned m_revision = 0;
   wxBitmap m_bitmap;
   wxRect m_valid;
+  bool m_quilt = false;
+  std::vector<QuiltPatch> m_patches;
   double m_frameMs = 0;
 };
 

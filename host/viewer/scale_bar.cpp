@@ -55,15 +55,16 @@ ScaleBarLayout layoutScaleBar(wxDC &dc, const ScaleBar &bar, wxPoint corner) {
   return layout;
 }
 
-void drawScaleBar(wxDC &dc, const ScaleBar &bar, const ScaleBarLayout &layout) {
+void drawScaleBar(wxDC &dc, const ScaleBar &bar, const ScaleBarLayout &layout,
+                  const OverlayColours &colours) {
   if (layout.box.IsEmpty()) return;
-  dc.SetPen(wxPen(wxColour(96, 96, 96)));
-  dc.SetBrush(wxBrush(wxColour(255, 255, 255)));
+  dc.SetPen(wxPen(colours.boxEdge));
+  dc.SetBrush(wxBrush(colours.box));
   dc.DrawRectangle(layout.box);
-  dc.SetTextForeground(wxColour(0, 0, 0));
+  dc.SetTextForeground(colours.ink);
   dc.DrawText(wxString::FromUTF8(bar.label), layout.box.x + kPadding, layout.box.y + kPadding);
   dc.SetPen(*wxTRANSPARENT_PEN);
-  dc.SetBrush(wxBrush(wxColour(0, 0, 0)));
+  dc.SetBrush(wxBrush(colours.ink));
   dc.DrawRectangle(layout.bar);
 }
 

@@ -6,6 +6,8 @@
 
 #include <wx/dc.h>
 
+#include "overlay_colours.h"
+
 namespace kavhost {
 
 struct ScaleBar {
@@ -25,6 +27,7 @@ struct ScaleBarLayout {
 };
 // An empty layout for an empty bar.
 ScaleBarLayout layoutScaleBar(wxDC &dc, const ScaleBar &bar, wxPoint corner);
-void drawScaleBar(wxDC &dc, const ScaleBar &bar, const ScaleBarLayout &layout);
+void drawScaleBar(wxDC &dc, const ScaleBar &bar, const ScaleBarLayout &layout,
+                  const OverlayColours &colours);
 
 }  // namespace kavhost

@@ -1,6 +1,7 @@
 #include "view_script.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -27,11 +28,21 @@ bool isAction(const std::string &line) {
   std::string verb, rest;
   in >> verb;
   int a, b;
-  if (verb == "drag" || verb == "move") return bool(in >> a >> b);
+  if (verb == "drag" || verb == "move" || verb == "click") return bool(in >> a >> b);
   if (verb == "wheel") return bool(in >> a);
+  if (verb == "canvas") return in >> a && a >= 1;
   if (verb == "key") return in >> rest && isKeyName(rest);
   if (verb == "shot") return bool(in >> rest);
-  return verb == "report" || verb == "quit";
+  return verb == "report" || verb == "times" || verb == "memory" || verb == "quit";
+}
+
+// VmRSS of /proc/self/status; 0 where it cannot be read.
+long long residentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6);
+  return 0;
 }
 
 std::vector<double> rectNumbers(const wxRect &r) {
@@ -40,8 +51,8 @@ std::vector<double> rectNumbers(const wxRect &r) {
 
 }  // namespace
 
-ViewScript::ViewScript(HostSession &session, ViewerFrame &frame, ChartView &view, Lines lines)
-    : m_session(session), m_frame(frame), m_view(view), m_lines(std::move(lines)), m_timer(this) {
+ViewScript::ViewScript(HostSession &session, ViewerFrame &frame, Lines lines)
+    : m_session(session), m_frame(frame), m_lines(std::move(lines)), m_timer(this) {
   Bind(wxEVT_TIMER, &ViewScript::OnTick, this);
 }
 
@@ -74,12 +85,12 @@ bool ViewScript::start(std::string &problem) {
 
 bool ViewScript::settled() const {
   const ViewerCanvas &canvas = *m_frame.canvas();
-  return canvas.painted() && canvas.paintedRevision() == m_view.revision();
+  return canvas.painted() && canvas.paintedRevision() == m_frame.view().revision();
 }
 
 void ViewScript::OnTick(wxTimerEvent &) {
   // Nothing happens before the window is on the display.
-  if (!m_frame.canvas()->painted()) {
+  if (!m_frame.painted()) {
     m_timer.StartOnce(kPollMilliseconds);
     return;
   }
@@ -182,6 +193,18 @@ void ViewScript::expand(const std::string &line) {
                          return true;
                        },
                        [this, canvas] { return canvas->wheelEvents() > m_mark; }});
+  } else if (verb == "click") {
+    int x = 0, y = 0;
+    in >> x >> y;
+    pointerTo(wxPoint(x, y), steps);
+    steps.push_back({"click",
+                     [this, canvas] {
+                       m_mark = canvas->clicks();
+                       m_input.button(1, true);
+                       m_input.button(1, false);
+                       return true;
+                     },
+                     [this, canvas] { return canvas->clicks() > m_mark && !canvas->dragging(); }});
   } else if (verb == "move") {
     int x = 0, y = 0;
     in >> x >> y;
@@ -197,10 +220,34 @@ void ViewScript::expand(const std::string &line) {
                        return m_input.key(name);
                      },
                      [this, canvas] { return canvas->keyEvents() > m_mark; }});
+  } else if (verb == "canvas") {
+    size_t number = 1;
+    in >> number;
+    steps.push_back({"canvas " + std::to_string(number),
+                     [this, number] { return m_frame.activate(number - 1); }, always});
   } else if (verb == "shot") {
     std::string file;
     in >> file;
     steps.push_back({"shot " + file, [this, file] { return shot(file); }, always});
+  } else if (verb == "times") {
+    steps.push_back({"times",
+                     [this] {
+                       std::vector<double> all;
+                       for (size_t k = 0; k < m_frame.canvasCount(); ++k) {
+                         const std::vector<double> times = m_frame.canvasAt(k)->takePaintTimes();
+                         all.insert(all.end(), times.begin(), times.end());
+                       }
+                       m_session.emit(JsonObject().add("paint_ms", all).str());
+                       return true;
+                     },
+                     always});
+  } else if (verb == "memory") {
+    steps.push_back({"memory",
+                     [this] {
+                       m_session.emit(JsonObject().add("rss_kib", residentKiB()).str());
+                       return true;
+                     },
+                     always});
   } else if (verb == "report") {
     steps.push_back({"report",
                      [this] {
@@ -225,29 +272,44 @@ bool ViewScript::shot(const std::string &file) {
 }
 
 void ViewScript::report() {
-  const PlugIn_ViewPort &vp = m_view.viewport();
+  const ChartView &view = m_frame.view();
+  const PlugIn_ViewPort &vp = view.viewport();
   const ViewerCanvas &canvas = *m_frame.canvas();
   const auto status = m_frame.shownStatus();
-  const wxColour bg = ViewerCanvas::background();
+  const wxColour bg = canvas.background();
   JsonObject json;
-  json.add("chart", m_view.path())
-      .add("index", m_view.index())
-      .add("count", m_view.count())
+  json.add("canvas", int(m_frame.active() + 1))
+      .add("chart", view.path())
+      .add("index", view.index())
+      .add("count", view.count())
       .add("clat", vp.clat)
       .add("clon", vp.clon)
       .add("ppm", vp.view_scale_ppm)
-      .add("native_ppm", m_view.nativePixelsPerMetre())
+      .add("native_ppm", view.nativePixelsPerMetre())
+      .add("canvas_ppm", canvasScaleFactor())
       .add("width", vp.pix_width)
       .add("height", vp.pix_height)
-      .add("scheme", m_view.scheme())
-      .add("valid", rectNumbers(m_view.validRect()))
+      .add("scheme", view.scheme())
+      .add("valid", rectNumbers(view.validRect()))
       .add("background",
            std::vector<double>{double(bg.Red()), double(bg.Green()), double(bg.Blue())})
-      .add("frame_ms", m_view.frameMilliseconds())
+      .add("frame_ms", view.frameMilliseconds())
       .add("scale_bar_m", canvas.scaleBar().metres)
       .add("scale_bar_box", rectNumbers(canvas.scaleBarLayout().box))
       .add("scale_bar", rectNumbers(canvas.scaleBarLayout().bar))
       .add("status", std::vector<std::string>(status.begin(), status.end()));
+  const OverlayColours colours = canvas.colours();
+  json.add("overlay",
+           std::vector<double>{double(colours.outline.Red()), double(colours.outline.Green()),
+                               double(colours.outline.Blue())});
+  wxPoint from, to;
+  Leg leg;
+  if (canvas.measure(from, to, leg))
+    json.add("measure", std::vector<double>{double(from.x), double(from.y), double(to.x),
+                                            double(to.y), leg.metres, leg.bearing})
+        .add("measure_text", legText(leg));
+  double north = 0;
+  if (canvas.northArrow(north)) json.add("north_arrow", north);
   m_session.emit(json.str());
 }
 

@@ -8,9 +8,15 @@
 //   key K                a key: one character, pageup, pagedown, home,
 //                        left, right, up, down, escape; ctrl+K with Control
 //   move X Y             the pointer to (X, Y)
+//   click X Y            a press and release of the left button at (X, Y)
 //   shot FILE.png        the window's chart area as the display shows it
-//   report               one JSON line: chart, viewport, valid area, status
-//                        bar, scale bar
+//   canvas N             the actions that follow go to canvas N (1 or 2)
+//                        of a split window
+//   report               one JSON line: canvas, chart, viewport, valid
+//                        area, status bar, scale bar
+//   times                one JSON line: how long each new frame took to paint
+//                        since the last "times", in milliseconds
+//   memory               one JSON line: the process's resident memory
 //   quit                 closes the window (also after the last line)
 #pragma once
 
@@ -30,14 +36,13 @@ namespace kavhost {
 
 class HostSession;
 class ViewerFrame;
-class ChartView;
 
 class ViewScript : public wxEvtHandler {
  public:
   // Script lines with their line numbers.
   using Lines = std::vector<std::pair<int, std::string>>;
 
-  ViewScript(HostSession &session, ViewerFrame &frame, ChartView &view, Lines lines);
+  ViewScript(HostSession &session, ViewerFrame &frame, Lines lines);
   // False with the line number when a line is not an action.
   static bool load(const std::string &path, Lines &lines, std::string &error);
   // Runs the script once the window has shown its first frame; false when
@@ -69,7 +74,6 @@ class ViewScript : public wxEvtHandler {
 
   HostSession &m_session;
   ViewerFrame &m_frame;
-  ChartView &m_view;
   Lines m_lines;
   size_t m_next = 0;
   std::deque<Step> m_steps;

@@ -4,7 +4,11 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
+#include <chrono>
+#include <cmath>
+
 #include "chart_outlines.h"
+#include "host_background.h"
 
 namespace kavhost {
 namespace {
@@ -12,6 +16,9 @@ namespace {
 // The scale bar takes at most this part of the view's width, from its corner.
 constexpr int kScaleBarShare = 4;
 constexpr int kScaleBarMargin = 10;
+// A north arrow for a view turned by more than this.
+constexpr double kNorthUpDegrees = 0.5;
+constexpr int kArrowLength = 36;
 
 }  // namespace
 
@@ -22,6 +29,9 @@ ViewerCanvas::ViewerCanvas(wxWindow *parent, ChartView &view, wxSize size)
   Bind(wxEVT_PAINT, &ViewerCanvas::OnPaint, this);
   Bind(wxEVT_SIZE, &ViewerCanvas::OnSize, this);
   Bind(wxEVT_LEFT_DOWN, &ViewerCanvas::OnLeftDown, this);
+  // A press soon after the last one comes as a double click alone: it starts
+  // a drag all the same.
+  Bind(wxEVT_LEFT_DCLICK, &ViewerCanvas::OnLeftDown, this);
   Bind(wxEVT_LEFT_UP, &ViewerCanvas::OnLeftUp, this);
   Bind(wxEVT_MOTION, &ViewerCanvas::OnMotion, this);
   Bind(wxEVT_LEAVE_WINDOW, &ViewerCanvas::OnLeave, this);
@@ -29,13 +39,11 @@ ViewerCanvas::ViewerCanvas(wxWindow *parent, ChartView &view, wxSize size)
   Bind(wxEVT_CHAR, &ViewerCanvas::OnChar, this);
 }
 
-wxColour ViewerCanvas::background() {
-  wxColour colour(212, 234, 238);
-  GetGlobalColor("UIBCK", &colour);
-  return colour;
-}
+wxColour ViewerCanvas::background() const { return hostBackground(m_view.scheme()); }
 
 void ViewerCanvas::OnPaint(wxPaintEvent &) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool fresh = !m_painted || m_paintedRevision != m_view.revision();
   m_view.render();
   wxAutoBufferedPaintDC dc(this);
   dc.SetBackground(wxBrush(background()));
@@ -49,6 +57,9 @@ void ViewerCanvas::OnPaint(wxPaintEvent &) {
     dc.Blit(valid.x, valid.y, valid.width, valid.height, &source, valid.x, valid.y);
   }
   paintOverlays(dc);
+  if (fresh)
+    m_paintTimes.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   m_painted = true;
   m_paintedRevision = m_view.revision();
   if (m_changed) m_changed();
@@ -56,11 +67,88 @@ void ViewerCanvas::OnPaint(wxPaintEvent &) {
 
 void ViewerCanvas::paintOverlays(wxDC &dc) {
   const wxSize size = GetClientSize();
-  drawOutlines(dc, m_view.otherOutlines(), size);
+  const OverlayColours c = colours();
+  drawOutlines(dc, m_view.otherOutlines(), size, c.outline);
   m_scaleBar = chooseScaleBar(m_view.groundMetresPerPixel(), size.x / kScaleBarShare);
   m_scaleBarLayout =
       layoutScaleBar(dc, m_scaleBar, wxPoint(kScaleBarMargin, size.y - kScaleBarMargin));
-  drawScaleBar(dc, m_scaleBar, m_scaleBarLayout);
+  drawScaleBar(dc, m_scaleBar, m_scaleBarLayout, c);
+  paintNorthArrow(dc);
+  paintMeasure(dc);
+}
+
+bool ViewerCanvas::northArrow(double &degrees) const {
+  degrees = m_view.northDegrees();
+  return std::fabs(std::remainder(degrees, 360.0)) > kNorthUpDegrees;
+}
+
+void ViewerCanvas::paintNorthArrow(wxDC &dc) {
+  double degrees;
+  if (!northArrow(degrees)) return;
+  const OverlayColours c = colours();
+  const double a = degrees * M_PI / 180, dx = std::sin(a), dy = -std::cos(a);
+  const wxPoint centre(GetClientSize().x - kArrowLength - kScaleBarMargin,
+                       kArrowLength + kScaleBarMargin);
+  const wxPoint tip(centre.x + int(std::lround(dx * kArrowLength / 2)),
+                    centre.y + int(std::lround(dy * kArrowLength / 2)));
+  const wxPoint tail(centre.x - int(std::lround(dx * kArrowLength / 2)),
+                     centre.y - int(std::lround(dy * kArrowLength / 2)));
+  // The head: two barbs a third of the length back from the tip.
+  const double side = kArrowLength / 5.0, back = kArrowLength / 3.0;
+  const wxPoint head[3] = {tip,
+                           wxPoint(int(std::lround(tip.x - dx * back - dy * side)),
+                                   int(std::lround(tip.y - dy * back + dx * side))),
+                           wxPoint(int(std::lround(tip.x - dx * back + dy * side)),
+                                   int(std::lround(tip.y - dy * back - dx * side)))};
+  dc.SetPen(wxPen(c.ink, 2));
+  dc.DrawLine(tail, tip);
+  dc.SetBrush(wxBrush(c.ink));
+  dc.DrawPolygon(3, head);
+  dc.SetTextForeground(c.ink);
+  dc.DrawText("N", tail.x - dc.GetTextExtent("N").x / 2,
+              tail.y + (dy < 0 ? 2 : -dc.GetTextExtent("N").y - 2));
+}
+
+bool ViewerCanvas::measure(wxPoint &from, wxPoint &to, Leg &leg) const {
+  if (!m_measured) return false;
+  double x0, y0, x1, y1;
+  if (!m_view.latLonToView(m_measureLat[0], m_measureLon[0], x0, y0) ||
+      !m_view.latLonToView(m_measureLat[1], m_measureLon[1], x1, y1))
+    return false;
+  from = wxPoint(int(std::lround(x0)), int(std::lround(y0)));
+  to = wxPoint(int(std::lround(x1)), int(std::lround(y1)));
+  leg = rhumbLeg(m_measureLat[0], m_measureLon[0], m_measureLat[1], m_measureLon[1]);
+  return true;
+}
+
+void ViewerCanvas::paintMeasure(wxDC &dc) {
+  wxPoint from, to;
+  Leg leg;
+  if (!measure(from, to, leg)) return;
+  const OverlayColours c = colours();
+  dc.SetPen(wxPen(c.ink, 2));
+  dc.DrawLine(from, to);
+  const wxString text = wxString::FromUTF8(legText(leg));
+  const wxSize extent = dc.GetTextExtent(text);
+  const wxRect box(to.x + 8, to.y - extent.y - 8, extent.x + 8, extent.y + 6);
+  dc.SetPen(wxPen(c.boxEdge));
+  dc.SetBrush(wxBrush(c.box));
+  dc.DrawRectangle(box);
+  dc.SetTextForeground(c.ink);
+  dc.DrawText(text, box.x + 4, box.y + 3);
+}
+
+void ViewerCanvas::measureAt(wxPoint at, bool first) {
+  double lat, lon;
+  if (!m_view.viewToLatLon(at.x, at.y, lat, lon)) return;
+  const int end = first ? 0 : 1;
+  m_measureLat[end] = lat;
+  m_measureLon[end] = lon;
+  if (first) {
+    m_measureLat[1] = lat;
+    m_measureLon[1] = lon;
+  }
+  m_measured = true;
 }
 
 void ViewerCanvas::OnSize(wxSizeEvent &event) {
@@ -70,13 +158,29 @@ void ViewerCanvas::OnSize(wxSizeEvent &event) {
 }
 
 void ViewerCanvas::OnLeftDown(wxMouseEvent &event) {
+  ++m_clicks;
+  SetFocus();
+  if (m_measuring == Measuring::FirstClick || m_measuring == Measuring::SecondClick) {
+    const bool first = m_measuring == Measuring::FirstClick;
+    measureAt(event.GetPosition(), first);
+    m_measuring = first ? Measuring::SecondClick : Measuring::No;
+    changed(true);
+    return;
+  }
+  if (event.ShiftDown()) {
+    m_measuring = Measuring::ShiftDrag;
+    measureAt(event.GetPosition(), true);
+    if (!HasCapture()) CaptureMouse();
+    changed(true);
+    return;
+  }
   m_dragging = true;
   m_dragFrom = event.GetPosition();
-  SetFocus();
   if (!HasCapture()) CaptureMouse();
 }
 
 void ViewerCanvas::OnLeftUp(wxMouseEvent &) {
+  if (m_measuring == Measuring::ShiftDrag) m_measuring = Measuring::No;
   m_dragging = false;
   if (HasCapture()) ReleaseMouse();
 }
@@ -84,6 +188,11 @@ void ViewerCanvas::OnLeftUp(wxMouseEvent &) {
 void ViewerCanvas::OnMotion(wxMouseEvent &event) {
   m_pointer = event.GetPosition();
   m_inside = true;
+  if (m_measuring == Measuring::ShiftDrag && event.LeftIsDown()) {
+    measureAt(m_pointer, false);
+    changed(true);
+    return;
+  }
   if (m_dragging && event.LeftIsDown()) {
     const wxPoint delta = m_pointer - m_dragFrom;
     m_dragFrom = m_pointer;
@@ -132,6 +241,10 @@ bool ViewerCanvas::handleKey(const wxKeyEvent &event) {
   } else if (key == 'd' || key == 'D') {
     m_style = m_style == PositionStyle::DegreesMinutes ? PositionStyle::DecimalDegrees
                                                        : PositionStyle::DegreesMinutes;
+  } else if (key == 'm' || key == 'M') {
+    // A new measure: the next two clicks are its ends.
+    m_measured = false;
+    m_measuring = Measuring::FirstClick;
   } else if (key == WXK_HOME || key == WXK_NUMPAD_HOME) {
     m_view.fit();
   } else if (key == WXK_LEFT || key == WXK_RIGHT) {

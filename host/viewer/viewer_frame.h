@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include <wx/frame.h>
 
@@ -15,9 +16,19 @@ namespace kavhost {
 
 class ViewerFrame : public wxFrame {
  public:
-  ViewerFrame(ChartView &view, wxSize canvasSize);
+  // One canvas per view, side by side; the status bar tells of the active one.
+  ViewerFrame(const std::vector<ChartView *> &views, wxSize canvasSize);
 
-  ViewerCanvas *canvas() const { return m_canvas; }
+  ViewerCanvas *canvas() const { return m_canvases[m_active]; }
+  ChartView &view() const { return m_canvases[m_active]->view(); }
+  size_t canvasCount() const { return m_canvases.size(); }
+  ViewerCanvas *canvasAt(size_t k) const { return m_canvases[k]; }
+  // The canvas that the status bar (and a script) is about; false for one
+  // that does not exist.
+  bool activate(size_t canvas);
+  size_t active() const { return m_active; }
+  // Every canvas has shown its first frame.
+  bool painted() const;
   static constexpr int kStatusFields = 5;
   // What the status bar shows now.
   std::array<std::string, kStatusFields> shownStatus() const;
@@ -26,8 +37,8 @@ class ViewerFrame : public wxFrame {
  private:
   std::array<std::string, kStatusFields> statusTexts() const;
 
-  ChartView &m_view;
-  ViewerCanvas *m_canvas;
+  std::vector<ViewerCanvas *> m_canvases;
+  size_t m_active = 0;
 };
 
 // "Day", "Dusk", ... for the colour scheme numbers 0 to 3.

@@ -33,5 +33,7 @@ ShopSettings readShopSettings() {
   settings.archiveLimitBytes =
       static_cast<long long>(readCount(config, "ArchiveLimitMiB", settings.archiveLimitBytes >> 20))
       << 20;
+  settings.unpackThreads =
+      std::min(readCount(config, "UnpackThreads", settings.unpackThreads), kMaxUnpackThreads);
   return settings;
 }

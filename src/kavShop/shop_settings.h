@@ -4,6 +4,12 @@
 
 #include <wx/string.h>
 
+#include <algorithm>
+#include <thread>
+
+// More threads than this only queue for the disk.
+constexpr long kMaxUnpackThreads = 64;
+
 struct ShopSettings {
   wxString accountServiceURL;   // "AccountServiceURL"
   wxString thumbnailServerURL;  // "ThumbnailServerURL", plain HTTP
@@ -14,6 +20,10 @@ struct ShopSettings {
   long archiveStallSeconds = 30;
   // "ArchiveLimitMiB": no chart-set archive comes near this size.
   long long archiveLimitBytes = 1024LL << 20;
+  // "UnpackThreads": how many entries of an archive are inflated at once,
+  // one per core of the machine unless set; at most kMaxUnpackThreads.
+  long unpackThreads =
+      std::clamp(static_cast<long>(std::thread::hardware_concurrency()), 1L, kMaxUnpackThreads);
 };
 
 // Read afresh on each call, so a changed setting takes effect at once.

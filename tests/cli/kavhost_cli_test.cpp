@@ -140,7 +140,7 @@ TEST_F(KavhostCliTest, EachFailureSaysWhatFailed) {
       {"topix '" + path("bsb.KAP") + "'", kapHint},
       {"info '" + path("folder.BAP") + "'", path("folder.BAP") + " is a folder, not a chart file"},
       {"render '" + path("folder.BAP") + "' " + kCentre + " -o '" + path("o.png") + "'",
-       "is a folder, not a chart file"},
+       path("folder.BAP") + " is a folder without any .BAP chart below it"},
       {"render '" + path("none.BAP") + "' " + kCentre + " -o '" + path("o.png") + "'",
        "cannot read " + path("none.BAP") + ": No such file or directory"},
       {"render '" + path("broken.BAP") + "' " + kCentre + " -o '" + path("o.png") + "'",

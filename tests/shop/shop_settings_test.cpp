@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "shop_host_env.h"
 
 namespace {
@@ -55,6 +58,23 @@ TEST(ShopSettingsTest, ArchiveStallTimeAndLimit) {
     const ShopSettings settings = readShopSettings();
     EXPECT_EQ(settings.archiveStallSeconds, c.seconds);
     EXPECT_EQ(settings.archiveLimitBytes, c.bytes);
+  }
+}
+
+// How many entries are inflated at once: a whole positive number, at most
+// 64; else one per core of the machine.
+TEST(ShopSettingsTest, UnpackThreads) {
+  const long cores = std::clamp(static_cast<long>(std::thread::hardware_concurrency()), 1L, 64L);
+  const struct {
+    const char *value;
+    long threads;
+  } cases[] = {{nullptr, cores}, {"3", 3},        {"1", 1},    {"0", cores},
+               {"-2", cores},    {"many", cores}, {"1000", 64}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "absent");
+    ShopHost::instance().reset();
+    if (c.value) ShopHost::instance().config()->Write("/PlugIns/kav_pi/UnpackThreads", c.value);
+    EXPECT_EQ(readShopSettings().unpackThreads, c.threads);
   }
 }
 

@@ -308,6 +308,31 @@ TEST_F(ExtractZipFilesTest, ArchiveCutShortIsRefused) {
   }
 }
 
+// Entries are written several at a time, and a later one can fail before an
+// earlier one has finished: the failure reported is still the first in entry
+// order, alone, and nothing is installed. The first damaged entry is large
+// and fails only at its end; the second is small and fails at once.
+TEST_F(ExtractZipFilesTest, OfTwoDamagedEntriesTheFirstInEntryOrderIsReported) {
+  RawZip zip;
+  for (int i = 0; i < 12; ++i)
+    zip.entries.emplace_back("E" + std::to_string(i) + ".BAP",
+                             std::string(i < 3 ? 4 << 20 : 100, static_cast<char>('a' + i)));
+  zip.entries[2].crc = 0x12345678;
+  zip.entries[9].crc = 0x12345678;
+  std::ofstream(m_target / "E0.BAP") << "installed edition";
+  const auto installed = treeBelow(m_target);
+  for (long threads : {1L, 4L, 12L}) {
+    SCOPED_TRACE(threads);
+    m_log.str("");
+    const fs::path archive = m_root / "archive.BZB";
+    std::ofstream(archive, std::ios::binary) << zip.bytes();
+    EXPECT_EQ(unzipArchive(archive.string(), m_target.string(), threads), UnzipOutcome::Failed);
+    EXPECT_TRUE(logged("Can not read zip entry 'E2.BAP'.")) << m_log.str();
+    EXPECT_FALSE(logged("E9.BAP")) << m_log.str();
+    EXPECT_EQ(treeBelow(m_target), installed);
+  }
+}
+
 // A folder left by an unpack that was cut short (its host killed) goes with
 // the next unpack into the same chart directory; one whose host still runs
 // (another host installing into the same folder) stays as it is.
@@ -347,6 +372,74 @@ TEST_F(ExtractZipFilesTest, AnEntryHoldingMoreThanItDeclaresIsRefused) {
       logged("Can not read zip entry 'A1.BAP': it holds more than the 10 bytes it declares."))
       << m_log.str();
   EXPECT_TRUE(filesWritten().empty());
+}
+
+// A deflated archive written by Python's zipfile, then patched: `entries` is
+// a Python list of (name, data) pairs, `patch` statements on the bytes `b`
+// where `c` is the offset of the first central header.
+bool writePythonZip(const fs::path &archive, const std::string &entries, const std::string &patch) {
+  const fs::path script = archive.parent_path() / "make_zip.py";
+  std::ofstream(script) << "import struct, sys, zipfile\n"
+                        << "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                        << "    for name, data in " << entries << ":\n"
+                        << "        z.writestr(name, data)\n"
+                        << "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+                        << "c = b.find(b'PK\\x01\\x02')\n"
+                        << patch << "\n"
+                        << "open(sys.argv[1], 'wb').write(b)\n";
+  return std::system(("python3 '" + script.string() + "' '" + archive.string() + "'").c_str()) == 0;
+}
+
+// Deflated entries just within and just beyond the size inflated in one
+// call: each as the test wrote it.
+TEST_F(ExtractZipFilesTest, DeflatedEntriesOnBothSidesOfTheWholeEntryBound) {
+  const fs::path archive = m_root / "archive.BZB";
+  const std::string chart = "bytes(i * 7919 % 251 for i in range(4 << 20))";
+  if (!writePythonZip(archive,
+                      "[('WHOLE.BAP', " + chart + "), ('STREAMED.BAP', " + chart + " + b'z')]", ""))
+    GTEST_SKIP() << "no python3 to write the archive";
+  ASSERT_EQ(unzipArchive(archive.string(), m_target.string(), 2), UnzipOutcome::Installed)
+      << m_log.str();
+  std::string expected(4 << 20, '\0');
+  for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>(i * 7919 % 251);
+  EXPECT_TRUE(readFile(m_target / "WHOLE.BAP") == expected);
+  EXPECT_TRUE(readFile(m_target / "STREAMED.BAP") == expected + "z");
+}
+
+// A deflated entry whose data and headers disagree: refused whole, as the
+// streaming reader refuses it. Header fields: checksum at 14 (local) and
+// c + 16 (central), size at 22 and c + 24.
+TEST_F(ExtractZipFilesTest, DamagedDeflatedEntriesAreRefused) {
+  const struct {
+    const char *label;
+    const char *patch;
+    UnzipOutcome outcome;
+    const char *line;
+  } cases[] = {
+      {"checksum",
+       "struct.pack_into('<I', b, 14, 0x12345678); struct.pack_into('<I', b, c + 16, "
+       "0x12345678)",
+       UnzipOutcome::Failed, "Can not read zip entry 'A1.BAP'."},
+      {"size one more than the data holds",
+       "struct.pack_into('<I', b, 22, 256001); struct.pack_into('<I', b, c + 24, 256001)",
+       UnzipOutcome::Failed, "Can not read zip entry 'A1.BAP'."},
+      {"size one less than the data holds",
+       "struct.pack_into('<I', b, 22, 255999); struct.pack_into('<I', b, c + 24, 255999)",
+       UnzipOutcome::Refused,
+       "Can not read zip entry 'A1.BAP': it holds more than the 255999 bytes it declares."},
+      {"a byte of the deflated data", "b[30 + 6 + 40] ^= 0x5a", UnzipOutcome::Failed,
+       "Can not read zip entry 'A1.BAP'."},
+  };
+  const fs::path archive = m_root / "archive.BZB";
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    m_log.str("");
+    if (!writePythonZip(archive, "[('A1.BAP', bytes(range(256)) * 1000)]", c.patch))
+      GTEST_SKIP() << "no python3 to write the archive";
+    EXPECT_EQ(unzipArchive(archive.string(), m_target.string()), c.outcome);
+    EXPECT_TRUE(logged(c.line)) << m_log.str();
+    EXPECT_TRUE(filesWritten() == std::vector<std::string>{"make_zip.py"});
+  }
 }
 
 // The 64-bit extension as the common tool writes it when told to: refused

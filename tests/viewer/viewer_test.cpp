@@ -17,11 +17,14 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include <geodesic.h>
+
 #include "../shopgui/xvfb_display.h"
 #include "bap_writer.h"
 #include "chart_grid.h"
 #include "file_text.h"
 #include "kavhost_runs.h"
+#include "plane_chart.h"
 #include "test_charts.h"
 
 namespace {
@@ -92,7 +95,6 @@ struct Rgb {
   int r, g, b;
   bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
 };
-const Rgb kOutline{255, 96, 0};
 
 Rgb pixel(const wxImage &image, int x, int y) {
   return {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
@@ -180,6 +182,9 @@ Comparison compare(const wxImage &shot, const wxImage &render, const std::string
   const std::vector<double> valid = numbers(report, "valid");
   const std::vector<double> bg = numbers(report, "background");
   const std::vector<double> bar = numbers(report, "scale_bar_box");
+  // The outline colour of the view's scheme, which the render itself never has.
+  const std::vector<double> overlay = numbers(report, "overlay");
+  const Rgb kOutline{int(overlay[0]), int(overlay[1]), int(overlay[2])};
   EXPECT_GT(valid[2] * valid[3], 0);
   const Rgb background{int(bg[0]), int(bg[1]), int(bg[2])};
   for (int y = 0; y < std::min(h, shot.GetHeight()); ++y)
@@ -309,6 +314,19 @@ TEST_F(ViewerTest, OpensOnTheWholeChartZoomsAboutThePointerPansAndFitsAgain) {
   }
 }
 
+// Presses in quick succession reach the toolkit as double clicks; each
+// still starts its drag.
+TEST_F(ViewerTest, DragsOneAfterAnother) {
+  const Chart c = harbourChart();
+  const std::vector<std::string> r =
+      view("'" + c.path + "'",
+           "key +\nreport\ndrag 40 0 2\nreport\ndrag 40 0 2\ndrag 40 0 2\ndrag 40 0 2\nreport\n");
+  ASSERT_EQ(r.size(), 3u) << m_host.log();
+  const double one = jsonNumber(r[1], "clon") - jsonNumber(r[0], "clon");
+  EXPECT_LT(one, 0);
+  EXPECT_NEAR(jsonNumber(r[2], "clon") - jsonNumber(r[1], "clon"), 3 * one, std::fabs(one) * 0.01);
+}
+
 TEST_F(ViewerTest, TheScaleBarStandsForItsDistanceOnTheGround) {
   const Chart c = harbourChart();
   const std::vector<std::string> r =
@@ -343,68 +361,212 @@ TEST_F(ViewerTest, TheScaleBarStandsForItsDistanceOnTheGround) {
   }
 }
 
-TEST_F(ViewerTest, OtherChartsAreOutlinedAndSwitchingKeepsTheViewWhereTheyCoverIt) {
+// Several charts are one quilt: each screenshot is kavhost render's quilt of
+// the same view (outlines aside); Page Down and Page Up go to the next more
+// and less detailed chart at the centre, at a scale where the quilt draws it
+// there, and the status bar names the charts drawn.
+TEST_F(ViewerTest, ChartsAreQuiltedAndPagesGoThroughTheirDetail) {
   const Chart area = harbourChart();
   const Chart detail = chart("DETAIL", 600, 400, 50.345, 50.325, -4.17, -4.13);
   const Chart away = chart("AWAY", 400, 300, 51.05, 51.00, -4.20, -4.10);
+  const std::string all = "'" + area.path + "' '" + detail.path + "' '" + away.path + "'";
   const std::vector<std::string> r =
-      view("'" + area.path + "' '" + detail.path + "' '" + away.path + "'",
-           "report\nshot " + shot(0) + "\nkey pagedown\nreport\nshot " +
-               shot(1) +                   // detail covers the centre
-               "\nkey pagedown\nreport\n"  // away does not
-               "key pageup\nreport\n"      // nor does detail cover away's
-               "key pageup\nreport\nshot " +
-               shot(4) + "\n");  // area covers detail's
+      view(all,
+           "report\nshot " + shot(0) + "\nkey pageup\nreport\nshot " + shot(1) +
+               "\nkey pageup\nreport\nkey pagedown\nreport\nshot " + shot(3) +
+               "\nkey pagedown\nreport\n",
+           "--size 640x480 --center 50.335,-4.15");
   ASSERT_EQ(r.size(), 5u) << m_host.log();
-  EXPECT_EQ(text(r[0], "chart"), area.path);
   EXPECT_EQ(jsonNumber(r[0], "count"), 3);
-
-  // The detail chart's outline on the area chart: its four edges where the
-  // fixture's grid puts them, and nothing else of that colour.
-  const Comparison onArea = compare(wxImage(shot(0)), rendered(area.path, r[0]), r[0]);
-  EXPECT_EQ(onArea.wrongChart, 0);
-  EXPECT_EQ(onArea.wrongBackground, 0);
-  const wxRealPoint nw = viewPixel(area.grid, r[0], 50.345, -4.17);
-  const wxRealPoint se = viewPixel(area.grid, r[0], 50.325, -4.13);
-  const auto near = [](double a, double b) { return std::fabs(a - b) <= 2.5; };
-  int stray = 0;
-  for (const wxPoint &p : onArea.outline) {
-    const bool onVertical =
-        (near(p.x, nw.x) || near(p.x, se.x)) && p.y > nw.y - 3 && p.y < se.y + 3;
-    const bool onHorizontal =
-        (near(p.y, nw.y) || near(p.y, se.y)) && p.x > nw.x - 3 && p.x < se.x + 3;
-    stray += !onVertical && !onHorizontal;
-  }
-  EXPECT_EQ(stray, 0);
-  // Each edge is drawn along its length.
-  EXPECT_GE(onArea.outline.size(), size_t(2 * ((se.x - nw.x) + (se.y - nw.y)) * 0.9));
-
-  // Page Down onto the detail chart keeps the place and the scale.
-  EXPECT_EQ(text(r[1], "chart"), detail.path);
-  for (const char *key : {"clat", "clon", "ppm"})
+  const std::string renderAll = area.path + "' '" + detail.path + "' '" + away.path;
+  // It opens at the scale that fits the least detailed chart, away from the
+  // view: the detail chart draws the centre, the area chart around it.
+  EXPECT_EQ(text(r[0], "chart"), detail.path);
+  EXPECT_EQ(strings(r[0], "status")[3],
+            "DETAIL " + std::string("1:") + std::to_string(bapfix::nativeScale(detail.grid)) +
+                ", HARBOUR 1:" + std::to_string(bapfix::nativeScale(area.grid)));
+  // Page Up: the area chart, zoomed out until the detail chart leaves its
+  // scale range (a quarter of its native resolution).
+  EXPECT_EQ(text(r[1], "chart"), area.path);
+  const double detailNative = jsonNumber(r[0], "native_ppm");
+  EXPECT_LT(jsonNumber(r[1], "ppm"), detailNative / 4);
+  EXPECT_EQ(strings(r[1], "status")[3],
+            "HARBOUR 1:" + std::to_string(bapfix::nativeScale(area.grid)));
+  for (const char *key : {"clat", "clon"})
     EXPECT_DOUBLE_EQ(jsonNumber(r[1], key), jsonNumber(r[0], key)) << key;
-  EXPECT_EQ(strings(r[1], "status")[3], "DETAIL (2/3)");
-  const Comparison onDetail = compare(wxImage(shot(1)), rendered(detail.path, r[1]), r[1]);
-  EXPECT_EQ(onDetail.wrongChart, 0);
-  EXPECT_EQ(onDetail.wrongBackground, 0);
-  // The area chart's outline frames the detail chart's picture.
-  EXPECT_FALSE(onDetail.outline.empty());
-
-  // A chart that does not cover the view's centre opens whole.
-  EXPECT_EQ(text(r[2], "chart"), away.path);
-  EXPECT_NEAR(jsonNumber(r[2], "clat"), 51.025, 0.001);
-  EXPECT_NEAR(jsonNumber(r[2], "clon"), -4.15, 0.001);
-  EXPECT_NEAR(numbers(r[2], "valid")[2], 640, 1.0);  // 400 x 300 fills the width
+  // Nothing less detailed covers the centre (the away chart is elsewhere).
+  EXPECT_EQ(text(r[2], "chart"), area.path);
+  EXPECT_DOUBLE_EQ(jsonNumber(r[2], "ppm"), jsonNumber(r[1], "ppm"));
+  // Page Down: the detail chart again, at a scale in its range.
   EXPECT_EQ(text(r[3], "chart"), detail.path);
-  EXPECT_NEAR(jsonNumber(r[3], "clat"), 50.335, 0.001);
-  EXPECT_NEAR(numbers(r[3], "valid")[2], 640, 1.0);  // 600 x 400 fills the width as well
-  // Back on the area chart, which covers the detail chart's centre.
-  EXPECT_EQ(text(r[4], "chart"), area.path);
-  for (const char *key : {"clat", "clon", "ppm"})
-    EXPECT_DOUBLE_EQ(jsonNumber(r[4], key), jsonNumber(r[3], key)) << key;
-  const Comparison back = compare(wxImage(shot(4)), rendered(area.path, r[4]), r[4]);
-  EXPECT_EQ(back.wrongChart, 0);
-  EXPECT_FALSE(back.outline.empty());
+  EXPECT_GE(jsonNumber(r[3], "ppm"), detailNative / 4);
+  EXPECT_EQ(text(r[4], "chart"), detail.path);
+  for (int k : {0, 1, 3}) {
+    SCOPED_TRACE("shot " + std::to_string(k));
+    const Comparison c = compare(wxImage(shot(k)), rendered(renderAll, r[size_t(k)]), r[size_t(k)]);
+    EXPECT_EQ(c.wrongChart, 0);
+    EXPECT_EQ(c.wrongBackground, 0);
+    // The other charts' outlines are over the quilt where they are in view.
+    if (k < 3) EXPECT_FALSE(c.outline.empty());
+  }
+}
+
+// Two canvases over the same charts, each with its own view: after pans,
+// zooms and a scheme change made on both in turn, each shows what render
+// draws for its view, one chart alone as well as a quilt.
+TEST_F(ViewerTest, SplitCanvasesEachShowTheirOwnView) {
+  const Chart area = harbourChart();
+  const Chart detail = chart("DETAIL", 600, 400, 50.345, 50.325, -4.17, -4.13);
+  const std::string script =
+      "canvas 1\ndrag 30 20\ncanvas 2\nwheel 1\ncanvas 1\nkey +\n"
+      "canvas 2\ndrag -25 10\nkey 2\ncanvas 1\nwheel 2 100 80\n"
+      "key right\ncanvas 2\nkey +\ndrag 12 -7\n"
+      "canvas 1\nreport\nshot " +
+      shot(0) + "\ncanvas 2\nreport\nshot " + shot(1) + "\n";
+  for (const std::string &charts :
+       {"'" + area.path + "'", "'" + area.path + "' '" + detail.path + "'"}) {
+    SCOPED_TRACE(charts);
+    const std::vector<std::string> r = view(charts, script, "--split --size 400x300");
+    ASSERT_EQ(r.size(), 2u) << m_host.log();
+    EXPECT_EQ(jsonNumber(r[0], "canvas"), 1);
+    EXPECT_EQ(jsonNumber(r[1], "canvas"), 2);
+    EXPECT_NE(jsonNumber(r[0], "clon"), jsonNumber(r[1], "clon"));
+    EXPECT_NE(jsonNumber(r[0], "ppm"), jsonNumber(r[1], "ppm"));
+    EXPECT_EQ(jsonNumber(r[0], "scheme"), 1);
+    EXPECT_EQ(jsonNumber(r[1], "scheme"), 2);
+    const std::string operands = charts.substr(1, charts.size() - 2);
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE("canvas " + std::to_string(k + 1));
+      const Comparison c =
+          compare(wxImage(shot(k)), rendered(operands, r[size_t(k)]), r[size_t(k)]);
+      EXPECT_EQ(c.wrongChart, 0);
+      EXPECT_EQ(c.wrongBackground, 0);
+    }
+  }
+}
+
+// Dusk and night: the background, the scale bar, the outlines take the
+// scheme's colours, and at night nothing on the screen is brighter than the
+// brightest pixel the charts draw with their night palettes.
+TEST_F(ViewerTest, DuskAndNightDimEverythingOnTheScreen) {
+  const Chart area = harbourChart();
+  const Chart detail = chart("DETAIL", 600, 400, 50.345, 50.325, -4.17, -4.13);
+  const std::string both = "'" + area.path + "' '" + detail.path + "'";
+  const std::vector<std::string> r =
+      view(both,
+           "key 3\nreport\nshot " + shot(0) + "\nkey 2\nreport\nshot " + shot(1) +
+               "\nkey 1\nreport\nshot " + shot(2) + "\n",
+           "--size 640x480 --center 50.33,-4.15");
+  ASSERT_EQ(r.size(), 3u) << m_host.log();
+  const std::string operands = area.path + "' '" + detail.path;
+  int brightest[3] = {0, 0, 0};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE("shot " + std::to_string(k));
+    const wxImage picture(shot(k)), render = rendered(operands, r[size_t(k)]);
+    const Comparison c = compare(picture, render, r[size_t(k)]);
+    EXPECT_EQ(c.wrongChart, 0);
+    EXPECT_FALSE(c.outline.empty());
+    for (int y = 0; y < picture.GetHeight(); ++y)
+      for (int x = 0; x < picture.GetWidth(); ++x) {
+        const Rgb p = pixel(picture, x, y);
+        brightest[k] = std::max(brightest[k], std::max({p.r, p.g, p.b}));
+      }
+  }
+  // The charts' own night pixels, each drawn alone over the whole chart.
+  int night = 0;
+  for (const Chart *c : {&area, &detail}) {
+    const ToolRun run = kavhost("render '" + c->path + "' --center 50.33,-4.15 --ppm " +
+                                    std::to_string(jsonNumber(r[0], "native_ppm") / 2) +
+                                    " --size 640x480 --scheme night -o '" + m_dir + "/night.png'",
+                                false);
+    ASSERT_EQ(run.status, 0);
+    const wxImage image(m_dir + "/night.png");
+    for (int y = 0; y < image.GetHeight(); ++y)
+      for (int x = 0; x < image.GetWidth(); ++x) {
+        const Rgb p = pixel(image, x, y);
+        night = std::max(night, std::max({p.r, p.g, p.b}));
+      }
+  }
+  EXPECT_GT(night, 0);
+  EXPECT_LE(brightest[0], night);
+  // Dusk lies between night and day.
+  EXPECT_LT(brightest[0], brightest[1]);
+  EXPECT_LT(brightest[1], brightest[2]);
+  const std::vector<double> bg = numbers(r[0], "background");
+  EXPECT_LE(std::max({bg[0], bg[1], bg[2]}), night);
+}
+
+// The status bar's scale is the true one at the view's centre: ground metres
+// (from the fixture's grid) per metre of the display; beyond twice the
+// chart's resolution it says it is overzoomed, by how much.
+TEST_F(ViewerTest, TheStatusBarTellsTheTrueScaleAndOverzoom) {
+  const Chart c = chart("NORTH", 900, 700, 71.6, 71.4, 20.0, 21.0);
+  const std::vector<std::string> r =
+      view("'" + c.path + "'", "report\nkey +\nkey +\nkey +\nreport\nkey +\nreport\n");
+  ASSERT_EQ(r.size(), 3u) << m_host.log();
+  double lat, lon, lat2, lon2;
+  c.grid.toLatLon(449.5, 349.5, lat, lon);
+  c.grid.toLatLon(450.5, 349.5, lat2, lon2);
+  const double groundPerChartPixel = (lon2 - lon) * 111195 * std::cos(lat * M_PI / 180);
+  const char *const kOverzoom[] = {nullptr, "overzoom \u00d74", "overzoom \u00d78"};
+  for (int k = 0; k < 3; ++k) {
+    const std::string &report = r[size_t(k)];
+    SCOPED_TRACE(report);
+    const std::string scale = strings(report, "status")[1];
+    ASSERT_EQ(scale.rfind("1:", 0), 0u);
+    const double chartPerView = jsonNumber(report, "native_ppm") / jsonNumber(report, "ppm");
+    const double expected = groundPerChartPixel * chartPerView * jsonNumber(report, "canvas_ppm");
+    EXPECT_NEAR(std::atof(scale.c_str() + 2), expected, expected * 0.01);
+    if (kOverzoom[k])
+      EXPECT_NE(scale.find(kOverzoom[k]), std::string::npos);
+    else
+      EXPECT_EQ(scale.find("overzoom"), std::string::npos);
+  }
+}
+
+// A skewed chart: a north arrow turned as north lies on it, and a measure
+// ('m', then two clicks) whose distance and bearing match PROJ's geodesic
+// between the positions the fixture puts under the two pixels.
+TEST_F(ViewerTest, ASkewedChartShowsNorthAndMeasures) {
+  placement::PlaneChart plane;
+  plane.projection = "MERCATOR";
+  plane.proj = "+proj=merc +lat_ts=0 +lon_0=0 +ellps=WGS84";
+  plane.width = 900, plane.height = 700, plane.skew = 30;
+  plane.centreLat = 50.33, plane.centreLon = -4.15, plane.scale = 20000;
+  const std::string path = m_dir + "/skewed.BAP";
+  ASSERT_TRUE(bapfix::writeBap(
+      path, placement::planeDraft(plane, placement::refGrid(plane.width, plane.height, 1), false)));
+  const std::vector<std::string> r =
+      view("'" + path + "'", "key m\nclick 150 120\nclick 420 330\nreport\nshot " + shot(0) +
+                                 "\nkey m\nclick 500 100\nclick 510 102\nreport\n");
+  ASSERT_EQ(r.size(), 2u) << m_host.log();
+  // The chart's top points 30 degrees clockwise of north: north is 30
+  // degrees anticlockwise of the view's up.
+  EXPECT_NEAR(jsonNumber(r[0], "north_arrow"), -30, 0.5);
+  const Comparison c = compare(wxImage(shot(0)), rendered(path, r[0]), r[0]);
+  EXPECT_GT(c.wrongChart, 0);  // the arrow and the measure are over the chart
+  struct geod_geodesic wgs84;
+  geod_init(&wgs84, 6378137, 1 / 298.257223563);
+  for (const std::string &report : r) {
+    SCOPED_TRACE(report);
+    const std::vector<double> m = numbers(report, "measure");
+    ASSERT_EQ(m.size(), 6u);
+    // View pixels to chart pixels around the chart's pixel of the centre.
+    const kavtest::XY centre = placement::pixelsOfLonLat(
+        plane, {{jsonNumber(report, "clon"), jsonNumber(report, "clat")}})[0];
+    const double f = jsonNumber(report, "native_ppm") / jsonNumber(report, "ppm");
+    std::vector<kavtest::XY> pixels;
+    for (int end = 0; end < 2; ++end)
+      pixels.push_back({centre.x + (m[size_t(2 * end)] - 320) * f,
+                        centre.y + (m[size_t(2 * end + 1)] - 240) * f});
+    const std::vector<kavtest::XY> ends = placement::lonLatOfPixels(plane, pixels);
+    double metres, azi1, azi2;
+    geod_inverse(&wgs84, ends[0].y, ends[0].x, ends[1].y, ends[1].x, &metres, &azi1, &azi2);
+    EXPECT_NEAR(m[4], metres, metres * 0.005 + f * 2);
+    EXPECT_NEAR(std::remainder(m[5] - (azi1 + azi2) / 2, 360), 0, 1.0);
+    // Metres below a nautical mile, nautical miles from one up.
+    EXPECT_NE(text(report, "measure_text").find(metres < 1852 ? " m " : " NM "), std::string::npos);
+  }
 }
 
 // A real 10,517 x 6,966 chart opens whole and zooms out to where it is a
@@ -457,7 +619,7 @@ TEST_F(ViewerTest, SaysWhyAChartCannotBeOpened) {
   const struct {
     const char *file, *reason;
   } kCases[] = {{"missing.BAP", "No such file or directory"},
-                {"folder.BAP", "is a folder, not a chart file"},
+                {"folder.BAP", "a folder without any .BAP chart below it"},
                 {"broken.BAP", "KAV_PI"},
                 {"chart.KAP", "convert it to a .BAP chart first: bapmake convert"}};
   for (const auto &c : kCases) {
@@ -478,6 +640,18 @@ TEST_F(ViewerTest, SaysWhyAChartCannotBeOpened) {
   EXPECT_EQ(text(r[0], "chart"), good.path);
   EXPECT_EQ(jsonNumber(r[0], "count"), 1);
   EXPECT_NE(m_host.log().find("cannot open chart " + m_dir + "/broken.BAP: "), std::string::npos);
+  // The window names it too.
+  EXPECT_NE(strings(r[0], "status")[3].find("not opened: " + m_dir + "/broken.BAP"),
+            std::string::npos)
+      << r[0];
+}
+
+TEST_F(ViewerTest, HelpListsEveryKey) {
+  const ToolRun run = kavhost("view --help", false);
+  EXPECT_EQ(run.status, 0);
+  for (const char *key : {"drag", "arrow keys", "wheel", "Home", "Page Down", "Page Up", "0 1 2 3",
+                          "  d ", "m, then two clicks", "Shift", "q, Esc, Ctrl+Q", "--split"})
+    EXPECT_NE(run.out.find(key), std::string::npos) << key;
 }
 
 TEST_F(ViewerTest, NeedsADisplay) {

@@ -35,6 +35,12 @@ print()
 print("Pictures (%d) in %s/pictures/, e.g." % (len(pictures), demo))
 for p in pictures[:3]:
     print("  " + os.path.basename(p))
+quilts = [json.loads(l) for l in open(os.path.join(demo, "json", "quilts.json"))]
+print()
+print("The chart set quilted (the most detailed chart wins where charts overlap):")
+for q in quilts:
+    drawn = ", ".join("%s %d px" % (os.path.basename(c["path"]), c["pixels"]) for c in q["charts"])
+    print("  %-26s %s" % (os.path.basename(q["output"]), drawn))
 # The frames' lines; the picture of the last frame has a line of its own.
 frames = [f for f in (json.loads(l) for l in open(os.path.join(demo, "json", "frames.json")))
           if "frame" in f]

@@ -270,7 +270,8 @@ void ChartInstall::onArchiveDownloaded() {
   }
   showStatus(kavTr("Processing chart..."));
   const wxString targetDir = chart.pendingInstallLocation + sep() + chart.chartSetCode;
-  const UnzipOutcome outcome = unzipArchive(chart.downloadFile, targetDir);
+  const UnzipOutcome outcome =
+      unzipArchive(chart.downloadFile, targetDir, readShopSettings().unpackThreads);
   dropArchive(chart);
   // The page was closed while the unpacking let events run: abandoned.
   if (!m_running || g_activeChart != active) return;

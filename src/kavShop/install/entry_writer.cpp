@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
+
+#include "whole_inflate.h"
 
 namespace {
 
@@ -52,7 +55,12 @@ std::unique_ptr<zip_t, ZipDiscard> openOwnHandle(const std::string &path) {
 EntryWriter::EntryWriter(const std::string &archivePath,
                          std::vector<std::unique_ptr<FileJob>> &jobs, unsigned threads)
     : m_archivePath(archivePath), m_jobs(jobs) {
-  for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { run(); });
+  try {
+    for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { run(); });
+  } catch (const std::system_error &) {
+    // The system has no thread to spare: those started do the work.
+  }
+  if (m_threads.empty()) run();
 }
 
 EntryWriter::~EntryWriter() {
@@ -69,6 +77,7 @@ FileJob::Result EntryWriter::wait(size_t position) {
 
 void EntryWriter::run() {
   auto zip = openOwnHandle(m_archivePath);
+  WholeInflater whole;
   for (size_t position = m_next++; position < m_jobs.size(); position = m_next++) {
     FileJob &job = *m_jobs[position];
     if (!zip) {
@@ -76,19 +85,37 @@ void EntryWriter::run() {
     } else if (m_stop) {
       job.result = FileJob::CannotRead;
     } else {
-      write(zip.get(), job);
+      write(zip.get(), job, whole);
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_done.notify_all();
   }
 }
 
-// Streams the entry's data into its staged file, created afresh inside the
-// private staging folder; libzip checks the data against the entry's size
-// and checksum as it reads the last of it, and no more than the declared
-// size is ever written (libzip itself would read on).
-void EntryWriter::write(zip_t *zip, FileJob &job) {
-  std::unique_ptr<zip_file_t, EntryClose> entry(zip_fopen_index(zip, job.index, 0));
+// Streams the entry's data into its staged file; libzip checks the data
+// against the entry's size and checksum as it reads the last of it, and no
+// more than the declared size is ever written (libzip itself would read on).
+FileJob::Result EntryWriter::stream(zip_file_t *entry, zip_uint64_t declared, int fd) {
+  std::vector<char> buffer(kCopyBufferBytes);
+  zip_uint64_t written = 0;
+  for (;;) {
+    const zip_int64_t got = zip_fread(entry, buffer.data(), buffer.size());
+    if (got < 0 || m_stop) return FileJob::CannotRead;
+    if (got == 0) return FileJob::Written;
+    written += static_cast<zip_uint64_t>(got);
+    if (written > declared) return FileJob::TooLong;
+    // The copy stops at the first failing write (a full disk).
+    if (!writeAll(fd, buffer.data(), static_cast<size_t>(got))) return FileJob::CannotWrite;
+  }
+}
+
+// Writes the entry's data into its staged file, created afresh inside the
+// private staging folder: inflated whole where the entry is small enough,
+// else streamed.
+void EntryWriter::write(zip_t *zip, FileJob &job, WholeInflater &whole) {
+  const bool held = whole.takes(zip, job.index);
+  std::unique_ptr<zip_file_t, EntryClose> entry(
+      zip_fopen_index(zip, job.index, held ? ZIP_FL_COMPRESSED : 0));
   if (!entry) {
     job.result = FileJob::CannotOpen;
     return;
@@ -99,27 +126,12 @@ void EntryWriter::write(zip_t *zip, FileJob &job) {
     job.result = FileJob::CannotCreate;
     return;
   }
-  std::vector<char> buffer(kCopyBufferBytes);
-  zip_uint64_t written = 0;
-  for (;;) {
-    const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
-    if (got < 0 || m_stop) {
-      job.result = FileJob::CannotRead;
-      return;
-    }
-    if (got == 0) break;
-    written += static_cast<zip_uint64_t>(got);
-    if (written > job.declared) {
-      job.result = FileJob::TooLong;
-      return;
-    }
-    // The copy stops at the first failing write (a full disk).
-    if (!writeAll(out.fd, buffer.data(), static_cast<size_t>(got))) {
-      job.result = FileJob::CannotWrite;
-      return;
-    }
-  }
+  FileJob::Result result =
+      held ? whole.inflate(entry.get(), job.declared) : stream(entry.get(), job.declared, out.fd);
+  if (held && result == FileJob::Written && !writeAll(out.fd, whole.data(), whole.size()))
+    result = FileJob::CannotWrite;
   const int fd = out.fd;
   out.fd = -1;
-  job.result = close(fd) == 0 ? FileJob::Written : FileJob::CannotWrite;
+  if (close(fd) != 0 && result == FileJob::Written) result = FileJob::CannotWrite;
+  job.result = result;
 }

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+class WholeInflater;
+
 // One file entry whose name, folder and size have passed their checks.
 struct FileJob {
   enum Result { Pending, Written, CannotOpen, CannotCreate, CannotRead, TooLong, CannotWrite };
@@ -26,7 +28,8 @@ struct FileJob {
 
 class EntryWriter {
  public:
-  // Starts writing the jobs, in order, on up to `threads` threads.
+  // Starts writing the jobs, in order, on up to `threads` threads; on this
+  // one when the system can start none.
   EntryWriter(const std::string &archivePath, std::vector<std::unique_ptr<FileJob>> &jobs,
               unsigned threads);
   // Stops what has not started and waits for the threads.
@@ -41,7 +44,8 @@ class EntryWriter {
 
  private:
   void run();
-  void write(zip_t *zip, FileJob &job);
+  void write(zip_t *zip, FileJob &job, WholeInflater &whole);
+  FileJob::Result stream(zip_file_t *entry, zip_uint64_t declared, int fd);
 
   const std::string m_archivePath;
   std::vector<std::unique_ptr<FileJob>> &m_jobs;

@@ -26,8 +26,6 @@ constexpr zip_uint32_t kUnixSymlink = 0120000;
 constexpr zip_uint32_t kUnixDirectory = 0040000;
 constexpr zip_uint32_t kDosDirectory = 0x10;
 constexpr int kDefaultDirectoryMode = 0755;
-// More threads gain little: the disk and the page's yields set the pace.
-constexpr unsigned kMaxUnpackThreads = 8;
 
 struct ZipDiscard {
   void operator()(zip_t *zip) const { zip_discard(zip); }
@@ -113,7 +111,8 @@ bool declaredSize(zip_t *zip, zip_uint64_t index, zip_uint64_t &size) {
 // one by one.
 class Unpacker {
  public:
-  Unpacker(zip_t *zip, UnpackStaging &staging) : m_zip(zip), m_staging(staging) {}
+  Unpacker(zip_t *zip, UnpackStaging &staging, long threads)
+      : m_zip(zip), m_staging(staging), m_threads(threads) {}
   // False when the entry failed its check; the scan stops there.
   bool entry(zip_uint64_t index, const std::string &rawName);
   // Writes the files checked so far; then reports the check that failed.
@@ -132,6 +131,7 @@ class Unpacker {
 
   zip_t *m_zip;
   UnpackStaging &m_staging;
+  const long m_threads;
   std::vector<std::unique_ptr<FileJob>> m_jobs;
   std::vector<EntryInfo> m_jobInfos;
   wxString m_checkFailure;
@@ -200,8 +200,7 @@ UnzipOutcome Unpacker::reportWriteFailure(FileJob::Result result, const FileJob 
 UnzipOutcome Unpacker::writeFiles(const wxString &archivePath) {
   if (m_jobs.empty()) return UnzipOutcome::Installed;
   const unsigned threads =
-      std::max(1u, std::min({std::thread::hardware_concurrency(), kMaxUnpackThreads,
-                             static_cast<unsigned>(m_jobs.size())}));
+      static_cast<unsigned>(std::clamp<size_t>(static_cast<size_t>(m_threads), 1, m_jobs.size()));
   EntryWriter writer(std::string(archivePath.fn_str()), m_jobs, threads);
   for (size_t i = 0; i < m_jobs.size(); ++i) {
     showUnzipProgress(wxFileName(m_staging.targetPath(m_jobInfos[i].relPath)).GetFullName());
@@ -269,7 +268,7 @@ bool withinBounds(zip_t *zip, size_t entries, const wxString &archivePath,
 
 }  // namespace
 
-UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir) {
+UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir, long threads) {
   const int fd = open(archivePath.fn_str(), O_RDONLY | O_CLOEXEC);
   struct stat archive;
   if (fd < 0 || fstat(fd, &archive) != 0) {
@@ -299,7 +298,7 @@ UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir
   if (!withinBounds(zip.get(), names.size(), archivePath,
                     static_cast<unsigned long long>(archive.st_size), staging))
     return UnzipOutcome::Refused;
-  Unpacker unpacker(zip.get(), staging);
+  Unpacker unpacker(zip.get(), staging, threads);
   for (size_t i = 0; i < names.size() && unpacker.entry(i, names[i]); ++i) {
   }
   const UnzipOutcome outcome = unpacker.finish(archivePath);

@@ -3,6 +3,8 @@
 
 #include <wx/string.h>
 
+#include "shop_settings.h"
+
 // Unpacks every entry of the zip archive below targetDir. True when at least
 // one file was written and nothing failed. The archive is refused whole when
 // its end record, central directory and local headers disagree, or when one
@@ -25,7 +27,9 @@ enum class UnzipOutcome {
 // size as declared and as read, the whole at most kMaxUnpackedBytes and at
 // most kMaxUnpackRatio times the archive's size, and no more than the
 // target's disk has free.
-UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir);
+// The entries' data is written on up to `threads` threads at once.
+UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir,
+                          long threads = ShopSettings().unpackThreads);
 
 constexpr unsigned long long kMaxUnpackedBytes = 4ULL << 30;
 constexpr unsigned long long kMaxUnpackRatio = 100;
