@@ -33,7 +33,6 @@ int runPluginCommand(HostSession &session, const std::vector<std::string> &args)
                                            plugin->GetAPIVersionMinor()).ToStdString())
       .add("plugin_version", wxString::Format("%d.%d", plugin->GetPlugInVersionMajor(),
                                               plugin->GetPlugInVersionMinor()).ToStdString())
-      .add("version_text", utf8(loader.versionText()))
       .add("capabilities", loader.capabilities())
       .add("classes_before_init", toStrings(loader.classesBeforeInit()))
       .add("classes_after_init", toStrings(loader.classesAfterInit()));

@@ -82,15 +82,6 @@ void PluginLoader::unload() {
   if (g_activeLoader == this) g_activeLoader = nullptr;
 }
 
-void *PluginLoader::symbol(const char *name) const {
-  return m_library ? dlsym(m_library, name) : nullptr;
-}
-
-wxString PluginLoader::versionText() const {
-  auto *text = static_cast<const wxString *>(symbol("g_versionText"));
-  return text ? *text : wxString();
-}
-
 PlugInChartBase *PluginLoader::createChart(const wxString &className) const {
   wxObject *object = wxCreateDynamicObject(className);
   if (object == nullptr) return nullptr;

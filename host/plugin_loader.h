@@ -31,10 +31,6 @@ class PluginLoader {
   int capabilities() const { return m_capabilities; }
   const wxArrayString &classesBeforeInit() const { return m_classesBefore; }
   const wxArrayString &classesAfterInit() const { return m_classesAfter; }
-  // A symbol the plug-in library exports; null when it has none.
-  void *symbol(const char *name) const;
-  // The plug-in's exported version text (g_versionText), empty when it has none.
-  wxString versionText() const;
   // A chart made through the toolkit's class registry; null when the name
   // is unknown or not a chart class. Owned by the caller.
   PlugInChartBase *createChart(const wxString &className = "ChartXTR1") const;

@@ -25,7 +25,9 @@ bool parseDescriptor(const char *text, int *fd) {
   return true;
 }
 
-// The options after "-p NAME"; anything else there is ignored, as before.
+// The options that may follow "-p NAME": "-d" (trace output) and "-w FD"
+// (the starting process's end-of-life descriptor). Other arguments there
+// are ignored.
 ServerOptions parseAfterName(ServerOptions opts, int argc, char **argv) {
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "-d") == 0) {

@@ -5,7 +5,7 @@
 #include <wx/string.h>
 #include <wx/translation.h>
 
-// The plug-in's version text, "1.1.509".
+// The plug-in's version text, major.minor.patch of the project's version.
 extern wxString g_versionText;
 // The server program's path, enclosed in double quotes; cleared by
 // validate_server when the server cannot be found or brought up.

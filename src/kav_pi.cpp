@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr int kVersionMajor = 1;
-constexpr int kVersionMinor = 1;
-constexpr int kVersionPatch = 509;
-
 wxString privateDataDir() {
   wxString sep = wxFileName::GetPathSeparator();
   wxString *base = GetpPrivateApplicationDataLocation();
@@ -43,7 +39,7 @@ kav_pi::kav_pi(void *ppimgr) : opencpn_plugin_19(ppimgr) {
 kav_pi::~kav_pi() { delete m_icon; }
 
 int kav_pi::Init() {
-  g_versionText = wxString::Format("%d.%d.%d", kVersionMajor, kVersionMinor, kVersionPatch);
+  g_versionText = wxString::Format("%d.%d.%d", KAV_VERSION_MAJOR, KAV_VERSION_MINOR, KAV_VERSION_PATCH);
   m_shop_page = nullptr;
   AddLocaleCatalog(kCatalogName);
   m_class_names.Add("ChartXTR1");

@@ -18,8 +18,8 @@ class kav_pi : public opencpn_plugin_19 {
   bool DeInit() override;
   int GetAPIVersionMajor() override { return 1; }
   int GetAPIVersionMinor() override { return 9; }
-  int GetPlugInVersionMajor() override { return 1; }
-  int GetPlugInVersionMinor() override { return 1; }
+  int GetPlugInVersionMajor() override { return KAV_VERSION_MAJOR; }
+  int GetPlugInVersionMinor() override { return KAV_VERSION_MINOR; }
   wxBitmap *GetPlugInBitmap() override { return m_icon; }
   wxString GetCommonName() override;
   wxString GetShortDescription() override;

@@ -143,6 +143,10 @@ class ChartXTR1 : public PlugInChartBase {
   std::unique_ptr<ChartRaster> m_raster;
   bool m_unreadable_logged = false;
 
+  // Held by every entry point that reads or writes the row reader or the
+  // view state (datum shift, source rectangle, scale factor, view cache):
+  // the state then always belongs to one caller's whole step. Recursive, as
+  // the entry points call one another.
   wxCriticalSection m_chart_lock;
 
   // View cache.

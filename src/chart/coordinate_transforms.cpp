@@ -35,6 +35,7 @@ double ChartXTR1::phased(double lon) const {
 }
 
 void ChartXTR1::latlong_to_chartpix(double lat, double lon, double &pixx, double &pixy) {
+  wxCriticalSectionLocker lock(m_chart_lock);
   const GeorefPath path = georefPath();
   if (path == GeorefPath::Stored) {
     const double latA = lat + m_lat_adjust;
@@ -64,6 +65,7 @@ void ChartXTR1::latlong_to_chartpix(double lat, double lon, double &pixx, double
 }
 
 void ChartXTR1::chartpix_to_latlong(double pixx, double pixy, double *plat, double *plon) {
+  wxCriticalSectionLocker lock(m_chart_lock);
   const GeorefPath path = georefPath();
   if (path == GeorefPath::Stored) {
     *plon = wrapped(phased(evalGeorefPolynomial(m_pwx, pixx, pixy)) - m_lon_adjust);
@@ -89,6 +91,7 @@ void ChartXTR1::chartpix_to_latlong(double pixx, double pixy, double *plat, doub
 
 int ChartXTR1::latlong_to_viewpix(double lat, double lon, const PlugIn_ViewPort &vp, int *px,
                                   int *py) {
+  wxCriticalSectionLocker lock(m_chart_lock);
   const GeorefPath path = georefPath();
   const double f = m_pix_per_metre / vp.view_scale_ppm;
   if (path == GeorefPath::Stored || path == GeorefPath::Fitted) {
@@ -135,6 +138,7 @@ int ChartXTR1::latlong_to_viewpix(double lat, double lon, const PlugIn_ViewPort 
 
 int ChartXTR1::viewpix_to_latlong(const PlugIn_ViewPort &vp, int px, int py, double *plat,
                                   double *plon) {
+  wxCriticalSectionLocker lock(m_chart_lock);
   const GeorefPath path = georefPath();
   const double f = m_pix_per_metre / vp.view_scale_ppm;
   const double w2 = vp.pix_width / 2, h2 = vp.pix_height / 2;

@@ -35,6 +35,7 @@ int regionRectCount(const wxRegion &region) {
 }  // namespace
 
 void ChartXTR1::ComputeSourceRectangle(const PlugIn_ViewPort &vp, wxRect *pSourceRect) {
+  wxCriticalSectionLocker lock(m_chart_lock);
   m_piraster_scale_factor = std::round(m_pix_per_metre * 100000 / vp.view_scale_ppm) / 100000;
   trace(" ComputeSourceRect... PPM: %g  vp.view_scale_ppm: %g   m_piraster_scale_factor: %g\n",
         m_pix_per_metre, vp.view_scale_ppm, m_piraster_scale_factor);
@@ -172,6 +173,7 @@ bool ChartXTR1::RenderFullView(const wxRect &source, const wxRect &dest, int sca
 }
 
 void ChartXTR1::GetValidCanvasRegion(const PlugIn_ViewPort &VPoint, wxRegion *pValidRegion) {
+  wxCriticalSectionLocker lock(m_chart_lock);
   PrepareViewport(VPoint);
   const double s = VPoint.view_scale_ppm / m_pix_per_metre;
   const wxRect &S = m_source_rect;
@@ -190,6 +192,7 @@ void ChartXTR1::GetValidCanvasRegion(const PlugIn_ViewPort &VPoint, wxRegion *pV
 
 bool ChartXTR1::WouldRenderChange(const PlugIn_ViewPort &previous,
                                   const PlugIn_ViewPort &proposed) {
+  wxCriticalSectionLocker lock(m_chart_lock);
   wxRect before, after;
   ComputeSourceRectangle(previous, &before);
   ComputeSourceRectangle(proposed, &after);

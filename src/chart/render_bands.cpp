@@ -35,7 +35,7 @@ constexpr int64_t kBlackPerDrawn = 32;
 
 // Of the view columns (or rows) [first, end), those [on0, on1) whose chart
 // pixel, origin + j x factor, lies in [0, size).
-void onChart(int first, int end, int origin, int size, double factor, int &on0, int &on1) {
+void spanOnChart(int first, int end, int origin, int size, double factor, int &on0, int &on1) {
   const double a = std::ceil(-origin / factor), b = std::ceil((size - origin) / factor);
   on0 = int(std::clamp<double>(a, first, end));
   on1 = int(std::clamp<double>(b, on0, end));
@@ -48,8 +48,8 @@ int64_t drawingCost(const ChartRaster &raster, const wxRect &source, const wxRec
                     double factor, int scaleType) {
   if (!(factor > 0) || !std::isfinite(factor)) return 0;
   int x0, x1, y0, y1;
-  onChart(dest.x, dest.x + std::max(dest.width, 0), source.x, raster.width(), factor, x0, x1);
-  onChart(dest.y, dest.y + std::max(dest.height, 0), source.y, raster.height(), factor, y0, y1);
+  spanOnChart(dest.x, dest.x + std::max(dest.width, 0), source.x, raster.width(), factor, x0, x1);
+  spanOnChart(dest.y, dest.y + std::max(dest.height, 0), source.y, raster.height(), factor, y0, y1);
   const int64_t rowsRead =
       factor > 1 && scaleType == SCALE_SMOOTH ? std::max<int64_t>(int64_t(factor), 2) : 1;
   const int64_t drawn = int64_t(x1 - x0) * (y1 - y0);
@@ -70,11 +70,11 @@ void bandOf(int k, int bands, int units, int &first, int &end) {
 template <class Fill>
 bool runInBands(int units, int64_t pixels, const Fill &fill) {
   if (units <= 0) return true;
-  const int64_t worth = std::min<int64_t>(units, std::max<int64_t>(pixels / kBandPixels, 1));
-  std::shared_ptr<RenderPool> pool = worth > 1 ? chartRenderPool() : nullptr;
+  const int64_t bandsByCost = std::min<int64_t>(units, std::max<int64_t>(pixels / kBandPixels, 1));
+  std::shared_ptr<RenderPool> pool = bandsByCost > 1 ? chartRenderPool() : nullptr;
   try {
     if (!pool || pool->threads() < 2) return fill(0, units);
-    const int bands = int(std::min<int64_t>(worth, pool->threads() * kBandsPerThread));
+    const int bands = int(std::min<int64_t>(bandsByCost, pool->threads() * kBandsPerThread));
     std::atomic<bool> all{true};
     const bool ran = pool->run(bands, [&](int k) {
       int first, end;

@@ -38,6 +38,7 @@ double ChartXTR1::GetNormalScaleMax(double canvas_scale_factor, int) {
 }
 
 bool ChartXTR1::AdjustVP(PlugIn_ViewPort &vp_last, PlugIn_ViewPort &vp_proposed) {
+  wxCriticalSectionLocker lock(m_chart_lock);
   if (m_n_covr < 1 || !IsPointInPolygon(GetCOVRTableHead(0), GetCOVRTablenPoints(0),
                                         float(vp_proposed.clon), float(vp_proposed.clat)))
     return false;

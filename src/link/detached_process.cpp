@@ -18,7 +18,7 @@ namespace {
 
 // Above the descriptors the program is given, so that placing one never
 // overwrites another still to be placed; close-on-exec.
-int raised(int fd) {
+int aboveProgramFds(int fd) {
   if (fd < 0 || fd > kLifelineFd) return fd;
   const int high = fcntl(fd, F_DUPFD_CLOEXEC, kLifelineFd + 1);
   close(fd);
@@ -29,7 +29,7 @@ int openOutput(const std::string &path) {
   int fd = -1;
   if (!path.empty()) fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  return raised(fd);
+  return aboveProgramFds(fd);
 }
 
 void closeIfOpen(int fd) {
@@ -48,7 +48,7 @@ struct Descriptors {
     if (!program.lifeline) return true;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return false;
-    lifelineRead = raised(ends[0]);
+    lifelineRead = aboveProgramFds(ends[0]);
     lifelineWrite = ends[1];
     return lifelineRead >= 0;
   }

@@ -69,18 +69,19 @@ void trace(const char *text, int value = 0) {
   if (g_supervisorTrace) printf(text, value);
 }
 
-struct Check {
+// What one liveness check found.
+struct Liveness {
   bool answered = false;
   bool listening = false;  // someone listens on the name, answering or not
 };
 
 // One liveness check through a fresh link; none once the deadline is past.
-Check checkServer(Clock::time_point deadline) {
+Liveness checkServer(Clock::time_point deadline) {
   const long long left = msUntil(deadline);
   if (left <= 0) return {};
   xtr1_inStream link;
   link.setWaitLimitMs(int(std::min<long long>(kCheckWaitMs, left)));
-  Check check;
+  Liveness check;
   check.answered = link.isAvailable();
   check.listening = link.serverListening();
   return check;
@@ -184,7 +185,7 @@ Outcome validateLocked() {
   std::lock_guard<std::mutex> lock(g_supervising);
   const Clock::time_point deadline = Clock::now() + kValidateBudget;
   trace("\n-------validate_server\n");
-  const Check first = checkServer(deadline);
+  const Liveness first = checkServer(deadline);
   if (first.answered) return {true, {}};
 
   wxString loop = wxString::Format(" nLoop: %d", 1);

@@ -254,25 +254,40 @@ TEST_F(ChartTest, StoredPolynomialsAreUsedWhenTheyFit) {
   }
 }
 
+// Stored polynomials that miss the REF points are refused by the final check
+// and the internal fit is used. A WPY whose first coefficient is zero is
+// among them: the stored sets are chosen without looking at it.
 TEST_F(ChartTest, BrokenStoredPolynomialsFallBackToTheInternalFit) {
-  MercatorChartOptions options;
-  options.storedPolynomials = true;
-  bapfix::BapDraft draft = bapfix::makeMercatorChart(options);
-  draft = replaced(draft, "WPX/", bapfix::polynomialLine("WPX", {5, 900, 0, 0, 0, 0, 0, 0, 0, 0}));
-  draft = replaced(draft, "PWX/", bapfix::polynomialLine("PWX", {-4, 0.5, 0, 0, 0, 0, 0, 0, 0, 0}));
-  auto chart = open(draft, "badstored.BAP");
-  const std::string path = s_dir + "/badstored.BAP";
-  EXPECT_TRUE(m_log.containsPart("   VP Final Check: Georeference Chart_Error_Factor on chart " +
-                                 path + " is "));
-  EXPECT_TRUE(m_log.containsPart("   Trying again with internally calculated georef solution "));
-  EXPECT_TRUE(m_log.containsPart("   Result: OK, Internal georef solution used."));
-  EXPECT_FALSE(chart->m_use_stored_poly);
-  EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
-  EXPECT_EQ("---<<< Warning:  Chart georef accuracy is poor. >>>---", chart->GetExtraInfo());
-  const ReferencePoint &p = chart->m_ref_points[2];
-  double x, y;
-  chart->latlong_to_chartpix(p.latr, p.lonr, x, y);
-  EXPECT_NEAR(p.xr, x, 0.5);
+  const struct {
+    const char *file;
+    std::vector<std::pair<std::string, std::string>> lines;
+  } cases[] = {
+      {"badstored.BAP",
+       {{"WPX/", bapfix::polynomialLine("WPX", {5, 900, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"PWX/", bapfix::polynomialLine("PWX", {-4, 0.5, 0, 0, 0, 0, 0, 0, 0, 0})}}},
+      {"zerowpy.BAP", {{"WPY/", bapfix::polynomialLine("WPY", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0})}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    MercatorChartOptions options;
+    options.storedPolynomials = true;
+    bapfix::BapDraft draft = bapfix::makeMercatorChart(options);
+    for (const auto &line : c.lines) draft = replaced(draft, line.first, line.second);
+    m_log.lines.clear();
+    auto chart = open(draft, c.file);
+    const std::string path = s_dir + "/" + c.file;
+    EXPECT_TRUE(m_log.containsPart("   VP Final Check: Georeference Chart_Error_Factor on chart " +
+                                   path + " is "));
+    EXPECT_TRUE(m_log.containsPart("   Trying again with internally calculated georef solution "));
+    EXPECT_TRUE(m_log.containsPart("   Result: OK, Internal georef solution used."));
+    EXPECT_FALSE(chart->m_use_stored_poly);
+    EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
+    EXPECT_EQ("---<<< Warning:  Chart georef accuracy is poor. >>>---", chart->GetExtraInfo());
+    const ReferencePoint &p = chart->m_ref_points[2];
+    double x, y;
+    chart->latlong_to_chartpix(p.latr, p.lonr, x, y);
+    EXPECT_NEAR(p.xr, x, 0.5);
+  }
 }
 
 TEST_F(ChartTest, ChartAcrossTheDateLine) {
@@ -381,12 +396,3 @@ TEST_F(ChartTest, WideChartWithBothSignsIsNotMovedAcrossTheDateLine) {
   EXPECT_NEAR(85, extent.ELON, 1e-4);
 }
 
-TEST_F(ChartTest, StoredPolynomialsAreChosenWithoutLookingAtTheFirstWpyCoefficient) {
-  MercatorChartOptions options;
-  options.storedPolynomials = true;
-  bapfix::BapDraft draft = bapfix::makeMercatorChart(options);
-  draft = replaced(draft, "WPY/", bapfix::polynomialLine("WPY", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
-  auto chart = open(draft, "zerowpy.BAP");
-  EXPECT_TRUE(m_log.containsPart("   Trying again with internally calculated georef solution "));
-  EXPECT_FALSE(chart->m_use_stored_poly);
-}

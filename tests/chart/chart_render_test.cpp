@@ -48,6 +48,23 @@ class RenderTest : public ChartTest {
   int day(int x, int y, int c) const {
     return m_day[(size_t(y) * m_spec.image.width + x) * 3 + c];
   }
+
+ public:
+  // View pixel (i, j), channel c, of a view whose source is s, by hand: the
+  // mean of the 2 x 2 block, the block's first pixel at 16, the pixel under
+  // it at 0.5.
+  int averaged(const wxRect &s, int i, int j, int c) const {
+    const int x = s.x + 2 * j, y = s.y + 2 * i;
+    return (day(x, y, c) + day(x + 1, y, c) + day(x, y + 1, c) + day(x + 1, y + 1, c)) / 4;
+  }
+  int subsampled(const wxRect &s, int i, int j, int c) const {
+    return day(s.x + 16 * j, s.y + 16 * i, c);
+  }
+  int replicated(const wxRect &s, int i, int j, int c) const {
+    return day(s.x + j / 2, s.y + i / 2, c);
+  }
+
+ protected:
   PlugIn_ViewPort view(double cx, double cy, int w, int h, double factor) {
     return viewOn(*m_chart, m_ppm, cx, cy, w, h, factor);
   }
@@ -64,43 +81,44 @@ class RenderTest : public ChartTest {
   std::vector<unsigned char> m_day;
 };
 
-TEST_F(RenderTest, WholeViewAtFactorTwoAveragesBlocks) {
-  const PlugIn_ViewPort vp = view(320.25, 240.25, 320, 240, 2);
-  ASSERT_EQ(wxRect(0, 0, 640, 480), sourceOf(vp));
-  const Rendered r = render(*m_chart, vp);
-  EXPECT_NE(std::string::npos, r.trace.find("  Render Region By GVUC\n"));
-  ASSERT_EQ(size_t(320 * 240 * 3), r.pixels.size());
-  for (int i = 0; i < 240; i++)
-    for (int j = 0; j < 320; j++)
-      for (int c = 0; c < 3; c++) {
-        const int sum = day(2 * j, 2 * i, c) + day(2 * j + 1, 2 * i, c) +
-                        day(2 * j, 2 * i + 1, c) + day(2 * j + 1, 2 * i + 1, c);
-        ASSERT_EQ(sum / 4, r.pixels[(size_t(i) * 320 + j) * 3 + c]) << i << "," << j;
-      }
-  EXPECT_TRUE(m_chart->m_cache_valid);
-}
-
-TEST_F(RenderTest, FactorSixteenSubsamplesThroughTheCachePath) {
-  const PlugIn_ViewPort vp = view(320.25, 240.25, 40, 30, 16);
-  ASSERT_EQ(wxRect(0, 0, 640, 480), sourceOf(vp));
-  const Rendered r = render(*m_chart, vp);
-  EXPECT_NE(std::string::npos, r.trace.find("  Render Region By GVUC\n"));
-  for (int i = 0; i < 30; i++)
-    for (int j = 0; j < 40; j++)
-      for (int c = 0; c < 3; c++)
-        ASSERT_EQ(day(16 * j, 16 * i, c), r.pixels[(size_t(i) * 40 + j) * 3 + c]) << i << "," << j;
-}
-
-TEST_F(RenderTest, MagnificationReplicatesPixelsAndLeavesTheCacheInvalid) {
-  const PlugIn_ViewPort vp = view(100.25, 100.25, 64, 48, 0.5);
-  const wxRect s = sourceOf(vp);
-  const Rendered r = render(*m_chart, vp);
-  EXPECT_NE(std::string::npos, r.trace.find("   RenderRegion by rect iterator   n_rect: 1\n"));
-  for (int i = 0; i < 48; i++)
-    for (int j = 0; j < 64; j++)
-      for (int c = 0; c < 3; c++)
-        ASSERT_EQ(day(s.x + j / 2, s.y + i / 2, c), r.pixels[(size_t(i) * 64 + j) * 3 + c]);
-  EXPECT_FALSE(m_chart->m_cache_valid);
+// The three kinds of scale, each rendered whole on a fresh chart: box
+// averages at 2, subsampling through the cache path at 16 (beyond the
+// smoothing limit), pixel replication by rectangles when magnified.
+TEST_F(RenderTest, WholeViewsAverageSubsampleOrReplicateByTheirFactor) {
+  using Expected = int (RenderTest::*)(const wxRect &s, int i, int j, int c) const;
+  const struct {
+    const char *name;
+    double cx, cy;
+    int w, h;
+    double factor;
+    wxRect source;
+    const char *trace;
+    bool cacheValid;
+    Expected pixel;
+  } cases[] = {
+      {"factor 2", 320.25, 240.25, 320, 240, 2, wxRect(0, 0, 640, 480),
+       "  Render Region By GVUC\n", true, &RenderTest::averaged},
+      {"factor 16", 320.25, 240.25, 40, 30, 16, wxRect(0, 0, 640, 480),
+       "  Render Region By GVUC\n", true, &RenderTest::subsampled},
+      {"factor 0.5", 100.25, 100.25, 64, 48, 0.5, wxRect(84, 88, 32, 24),
+       "   RenderRegion by rect iterator   n_rect: 1\n", false, &RenderTest::replicated},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    m_chart = fresh();
+    const PlugIn_ViewPort vp = view(c.cx, c.cy, c.w, c.h, c.factor);
+    const wxRect s = sourceOf(vp);
+    ASSERT_EQ(c.source, s);
+    const Rendered r = render(*m_chart, vp);
+    EXPECT_NE(std::string::npos, r.trace.find(c.trace));
+    ASSERT_EQ(size_t(c.w) * c.h * 3, r.pixels.size());
+    for (int i = 0; i < c.h; i++)
+      for (int j = 0; j < c.w; j++)
+        for (int k = 0; k < 3; k++)
+          ASSERT_EQ((this->*c.pixel)(s, i, j, k), r.pixels[(size_t(i) * c.w + j) * 3 + k])
+              << i << "," << j;
+    EXPECT_EQ(c.cacheValid, m_chart->m_cache_valid);
+  }
 }
 
 TEST_F(RenderTest, SameViewTwiceUsesTheCurrentCache) {

@@ -65,7 +65,7 @@ TEST_F(KavhostProcessTest, PluginPrintsTheIdentityAsOneJsonLine) {
             "\"short_description\":\"Quorel Charts PlugIn for OpenCPN\","
             "\"long_description\":\"Quorel Charts PlugIn for OpenCPN\\nProvides support for "
             "Quorel raster charts.\\n\\n\","
-            "\"api_version\":\"1.9\",\"plugin_version\":\"1.1\",\"version_text\":\"1.1.509\","
+            "\"api_version\":\"1.9\",\"plugin_version\":\"1.1\","
             "\"capabilities\":4128,\"classes_before_init\":[],"
             "\"classes_after_init\":[\"ChartXTR1\"]}\n");
   // The plug-in's messages went to the host's log, none to standard error.

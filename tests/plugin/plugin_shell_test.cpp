@@ -1,6 +1,7 @@
 // The plug-in library loaded by the host code through dlopen, as the plotter
 // loads it: identity, chart classes over its lifecycle, its paths, and a
 // chart whose header comes from a server the plug-in started itself.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <wx/filename.h>
 
 #include "bap_writer.h"
+#include "host_log.h"
 #include "host_settings.h"
 #include "host_toolkit.h"
 #include "plugin_loader.h"
@@ -41,12 +43,6 @@ class PluginShellTest : public ::testing::Test {
   void load() {
     std::string error;
     ASSERT_TRUE(m_loader.load(KAV_PLUGIN_DIR "/libkav_pi.so", &error)) << error;
-  }
-
-  // A global of the loaded plug-in; null when it exports none of that name.
-  template <typename T>
-  T *pluginGlobal(const char *name) {
-    return static_cast<T *>(m_loader.symbol(name));
   }
 
   kav::test::TempRuntimeDir m_runtime;
@@ -94,7 +90,6 @@ TEST_F(PluginShellTest, IdentityVersionsAndCapabilities) {
   EXPECT_EQ(plugin->GetPlugInVersionMajor(), 1);
   EXPECT_EQ(plugin->GetPlugInVersionMinor(), 1);
   EXPECT_EQ(m_loader.capabilities(), 0x1020);
-  EXPECT_EQ(m_loader.versionText(), "1.1.509");
   wxBitmap *icon = plugin->GetPlugInBitmap();
   ASSERT_NE(icon, nullptr);
   ASSERT_TRUE(icon->IsOk());
@@ -105,14 +100,10 @@ TEST_F(PluginShellTest, IdentityVersionsAndCapabilities) {
 TEST_F(PluginShellTest, PathsFollowTheHostEvenWithSpacesInIt) {
   kavhost::hostSettings().exePath = wxString::FromUTF8(m_runtime.path() + "/my host/kavhost");
   ASSERT_NO_FATAL_FAILURE(load());
-  wxString *serverPath = pluginGlobal<wxString>("g_serverPath");
-  wxString *privateDir = pluginGlobal<wxString>("g_privateDataDir");
-  ASSERT_TRUE(serverPath && privateDir);
   // The server beside the loaded library wins over the host's folder.
-  EXPECT_EQ(*serverPath, "\"" KAV_PLUGIN_DIR "/kavserverd\"");
-  wxString dataDir = wxString::FromUTF8(m_runtime.path() + "/data/kav_pi/");
-  EXPECT_EQ(*privateDir, dataDir);
-  EXPECT_TRUE(wxFileName::DirExists(dataDir));
+  EXPECT_EQ(kavhost::lastLogRecordEndingWith("\"" KAV_PLUGIN_DIR "/kavserverd\""),
+            "Path to serverd is");
+  EXPECT_TRUE(wxFileName::DirExists(wxString::FromUTF8(m_runtime.path() + "/data/kav_pi/")));
 }
 
 TEST_F(PluginShellTest, TextsAreTranslatedFromTheHostsLocaleFolder) {
@@ -156,10 +147,12 @@ TEST_F(PluginShellTest, AChartHeaderComesFromTheStartedServerWhichEndsWithThePlu
     EXPECT_EQ(chart->GetSize_X(), draft.image.width);
     EXPECT_EQ(chart->GetSize_Y(), draft.image.height);
     EXPECT_EQ(chart->GetName(), "FIXTURE CHART");
-    long *started = pluginGlobal<long>("g_serverProcessId");
-    ASSERT_NE(started, nullptr);
-    server = *started;
-    EXPECT_TRUE(processExists(server));
+    // The server the plug-in started: its pipe name starts with "OCPN_KAV",
+    // our process id and "_".
+    const std::string pipeName = "OCPN_KAV" + std::to_string(getpid()) + "_";
+    const std::vector<long> servers = processesWithArgument(pipeName);
+    ASSERT_EQ(servers.size(), 1u);
+    server = servers[0];
   }
   m_loader.unload();
   EXPECT_FALSE(processExists(server));
@@ -168,8 +161,11 @@ TEST_F(PluginShellTest, AChartHeaderComesFromTheStartedServerWhichEndsWithThePlu
 // The host learns the shop's state from its page and its configuration, as
 // the plotter does: the plug-in offers it no function of its own for that.
 TEST_F(PluginShellTest, TheShopStateHasNoBackDoor) {
-  load();
-  EXPECT_EQ(m_loader.symbol("kav_pi_describeChartSets"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(load());
+  void *library = dlopen(KAV_PLUGIN_DIR "/libkav_pi.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(dlsym(library, "kav_pi_describeChartSets"), nullptr);
+  dlclose(library);
 }
 
 }  // namespace

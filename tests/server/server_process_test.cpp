@@ -280,7 +280,16 @@ TEST_F(ServerProcessTest, HeaderRequestIsTracedInOrder) {
                                "Client Request File was opened:\"" + path + "\"\n" +
                                "kls3s: 792\n opal07: RGB/1,1,2,3\nkls3s: 32\nkls3s: 64\n"
                                "kls3s: 12\n oodd36: Done.Done\nfD\no37\n";
-  EXPECT_NE(server.out().find(expected), std::string::npos) << server.out();
+  // The main thread goes back to waiting for the next client while the
+  // request is served: its two lines may fall anywhere among the request's.
+  std::string requestLines = server.out();
+  const std::string pipePath = std::string(kPipePrefix) + kDefaultPipeName;
+  for (const std::string &waiting :
+       {"\nPipe Server: Main thread awaiting client connection on " + pipePath + "\n",
+        "\nq1 " + pipePath + "\n"})
+    for (size_t at; (at = requestLines.find(waiting)) != std::string::npos;)
+      requestLines.erase(at, waiting.size());
+  EXPECT_NE(requestLines.find(expected), std::string::npos) << server.out();
 }
 
 // Header replies checked byte for byte against what the fixture wrote.

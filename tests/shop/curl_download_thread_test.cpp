@@ -47,6 +47,12 @@ class Recorder : public wxEvtHandler {
 
 class DownloadThreadTest : public kavtest::VendorServiceSuite {
  protected:
+  // Points the transfer at a file of the service over https, into `out`.
+  void aim(wxCurlDownloadThread &thread, const char *path, wxMemoryOutputStream &out) {
+    thread.SetURL(s_service->httpsBase() + path);
+    thread.SetCABundle(s_service->caBundle());
+    thread.SetOutputStream(&out);
+  }
   wxInitializer m_wx;
   Recorder m_recorder;
 };
@@ -56,9 +62,7 @@ TEST_F(DownloadThreadTest, DownloadsIntoStreamWithBeginProgressEnd) {
   s_service->writeFile("sets/big.zip", bytes);
   wxMemoryOutputStream out;
   wxCurlDownloadThread thread(&m_recorder);
-  thread.SetURL(s_service->httpsBase() + "/sets/big.zip");
-  thread.SetCABundle(s_service->caBundle());
-  thread.SetOutputStream(&out);
+  aim(thread, "/sets/big.zip", out);
   ASSERT_TRUE(thread.Download());
   EXPECT_FALSE(thread.Download());  // one transfer at a time
 
@@ -76,9 +80,7 @@ TEST_F(DownloadThreadTest, DownloadsIntoStreamWithBeginProgressEnd) {
 TEST_F(DownloadThreadTest, FailedTransferStillEnds) {
   wxMemoryOutputStream out;
   wxCurlDownloadThread thread(&m_recorder);
-  thread.SetURL(s_service->httpsBase() + "/sets/missing.zip");
-  thread.SetCABundle(s_service->caBundle());
-  thread.SetOutputStream(&out);
+  aim(thread, "/sets/missing.zip", out);
   ASSERT_TRUE(thread.Download());
   ASSERT_TRUE(m_recorder.waitForEnd(30));
   EXPECT_EQ(404, m_recorder.end->GetResponseCode());
@@ -92,9 +94,7 @@ TEST_F(DownloadThreadTest, AnHttpsArchiveFollowsNoRedirectToHttp) {
   s_service->setModes(R"([{"mode": "redirect_http", "path": "/sets/moved.zip", "count": 1}])");
   wxMemoryOutputStream out;
   wxCurlDownloadThread thread(&m_recorder);
-  thread.SetURL(s_service->httpsBase() + "/sets/moved.zip");
-  thread.SetCABundle(s_service->caBundle());
-  thread.SetOutputStream(&out);
+  aim(thread, "/sets/moved.zip", out);
   ASSERT_TRUE(thread.Download());
   ASSERT_TRUE(m_recorder.waitForEnd(30));
   thread.Wait();
@@ -108,9 +108,7 @@ TEST_F(DownloadThreadTest, AbortEndsStalledTransferAndWaits) {
   s_service->setModes(R"([{"mode": "slow", "delay": 20}])");
   wxMemoryOutputStream out;
   wxCurlDownloadThread thread(&m_recorder);
-  thread.SetURL(s_service->httpsBase() + "/sets/slow.zip");
-  thread.SetCABundle(s_service->caBundle());
-  thread.SetOutputStream(&out);
+  aim(thread, "/sets/slow.zip", out);
   ASSERT_TRUE(thread.Download());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(thread.IsRunning());
@@ -131,9 +129,7 @@ TEST_F(DownloadThreadTest, StalledTransferFailsAfterItsStallTime) {
   s_service->setModes(R"([{"mode": "trickle", "chunk": 100, "delay": 300}])");
   wxMemoryOutputStream out;
   wxCurlDownloadThread thread(&m_recorder);
-  thread.SetURL(s_service->httpsBase() + "/sets/stalls.zip");
-  thread.SetCABundle(s_service->caBundle());
-  thread.SetOutputStream(&out);
+  aim(thread, "/sets/stalls.zip", out);
   thread.SetStallTimeout(1);
   ASSERT_TRUE(thread.Download());
   ASSERT_TRUE(m_recorder.waitForEnd(60));
@@ -155,9 +151,7 @@ TEST_F(DownloadThreadTest, EventsCarryTheTransfersId) {
   m_recorder.Bind(wxCURL_END_PERFORM_EVENT, [&](wxCurlEndPerformEvent &e) { record(e); });
   wxMemoryOutputStream out;
   wxCurlDownloadThread thread(&m_recorder, 4711);
-  thread.SetURL(s_service->httpsBase() + "/sets/small.zip");
-  thread.SetCABundle(s_service->caBundle());
-  thread.SetOutputStream(&out);
+  aim(thread, "/sets/small.zip", out);
   ASSERT_TRUE(thread.Download());
   ASSERT_TRUE(m_recorder.waitForEnd(30));
   EXPECT_EQ(ids, (std::vector<int>{4711, 4711}));

@@ -88,34 +88,40 @@ TEST_F(CurlHttpTest, RedirectsAreFollowed) {
 }
 
 // What was asked for over https is not fetched over plain http, even where
-// the plain address would serve it.
-TEST_F(CurlHttpTest, AnHttpsRequestFollowsNoRedirectToHttp) {
+// the plain address would serve it; an https-only client sends nothing to a
+// plain address at all.
+TEST_F(CurlHttpTest, NoRequestGoesOverPlainHttpWhereHttpsWasAskedFor) {
+  const struct {
+    const char *name;
+    bool httpsOnly, post, plainAddress;
+    int status;
+  } cases[] = {
+      {"get redirected to http", false, false, false, 302},
+      {"https-only post redirected to http", true, true, false, 302},
+      {"https-only post to a plain address", true, true, true, 0},
+  };
   s_service->writeFile("moved.txt", "arrived");
-  s_service->setModes(R"([{"mode": "redirect_http", "path": "/moved.txt", "count": 1}])");
-  wxStringOutputStream out;
-  EXPECT_FALSE(m_http.Get(out, s_service->httpsBase() + "/moved.txt"));
-  EXPECT_EQ(302, m_http.GetResponseCode());
-  EXPECT_EQ("", out.GetString());
-  for (const std::string &line : s_service->requests())
-    EXPECT_EQ(std::string::npos, line.find("\"secure\": false")) << line;
-}
-
-TEST_F(CurlHttpTest, HttpsOnlyRefusesRedirectToHttp) {
-  s_service->setMode("redirect_http", "/GetAccount_v2.xml");
-  m_http.SetHttpsOnly(true);
-  const std::string body = "password=secret";
-  EXPECT_FALSE(m_http.Post(body.data(), body.size(), s_service->accountURL()));
-  EXPECT_EQ(302, m_http.GetResponseCode());
-  for (const std::string &line : s_service->requests())
-    EXPECT_EQ(std::string::npos, line.find("\"secure\": false")) << line;
-}
-
-TEST_F(CurlHttpTest, HttpsOnlyRefusesPlainAddress) {
-  m_http.SetHttpsOnly(true);
-  const std::string body = "password=secret";
-  EXPECT_FALSE(m_http.Post(body.data(), body.size(), s_service->httpBase() + "/GetAccount_v2.xml"));
-  EXPECT_EQ(0, m_http.GetResponseCode());
-  EXPECT_TRUE(s_service->requests().empty());
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    s_service->setModes(R"([{"mode": "redirect_http", "count": 1}])");
+    s_service->clearRequests();
+    wxCurlHTTP http;
+    http.SetCABundle(s_service->caBundle());
+    http.SetTimeout(10);
+    http.SetHttpsOnly(c.httpsOnly);
+    const std::string url =
+        (c.plainAddress ? s_service->httpBase() : s_service->httpsBase()) + "/moved.txt";
+    wxStringOutputStream out;
+    const std::string body = "password=secret";
+    EXPECT_FALSE(c.post ? http.Post(body.data(), body.size(), url) : http.Get(out, url));
+    EXPECT_EQ(c.status, http.GetResponseCode());
+    EXPECT_EQ("", out.GetString());
+    if (c.plainAddress) {
+      EXPECT_TRUE(s_service->requests().empty());
+    }
+    for (const std::string &line : s_service->requests())
+      EXPECT_EQ(std::string::npos, line.find("\"secure\": false")) << line;
+  }
 }
 
 TEST_F(CurlHttpTest, TimeOutEndsASlowReply) {

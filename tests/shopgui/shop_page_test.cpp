@@ -380,36 +380,27 @@ TEST_F(InterruptedDownloadTest, ClosingTheOptionsDuringADownloadShowsNoBoxAndUnp
   EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
 }
 
-// Archives with entries that reach outside the chart directory: stated
-// plainly, and hidden behind an end record whose directory covers only the
-// harmless first entry.
+// An archive with entries that reach outside the chart directory, as the
+// shop sees it: the install fails after its retries and writes nothing. The
+// extractor's own tests go through the ways an archive can hide them.
 TEST_F(ShopPageTest, AnArchiveReachingOutsideTheChartDirectoryInstallsNothing) {
   publish(harbourSet());
   setAccountSets({harbourSet()});
-  RawZip hidden;
-  hidden.entries = {{"A1.BAP", chartBytes("A1")}, {"../../escaped.BAP", "evil"}};
-  hidden.directorySize = 46 + 6;  // the central header of A1.BAP
-  const std::pair<const char *, std::string> archives[] = {
-      {"stated", ZipBuilder()
-                     .file("A1.BAP", chartBytes("A1"))
-                     .file("../../escaped.BAP", "evil")
-                     .file("/tmp/kav-escaped.BAP", "evil")
-                     .bytes()},
-      {"hidden", hidden.bytes()}};
-  for (const auto &[label, bytes] : archives) {
-    SCOPED_TRACE(label);
-    m_service.writeFile("sets/SET1/A1.zip", bytes);
-    const ShopRun run = runShop(
-        {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
-    EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" +
-                              (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string() + "]"))
-        << run.dump();
-    EXPECT_FALSE(run.hasMessageBox("Chart installation complete.")) << run.dump();
-    EXPECT_FALSE(fs::exists(m_root / "escaped.BAP"));
-    EXPECT_FALSE(fs::exists(installDir() / "escaped.BAP"));
-    EXPECT_FALSE(fs::exists("/tmp/kav-escaped.BAP"));
-    EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
-  }
+  m_service.writeFile("sets/SET1/A1.zip", ZipBuilder()
+                                              .file("A1.BAP", chartBytes("A1"))
+                                              .file("../../escaped.BAP", "evil")
+                                              .file("/tmp/kav-escaped.BAP", "evil")
+                                              .bytes());
+  const ShopRun run = runShop(
+      {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
+  EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" +
+                            (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string() + "]"))
+      << run.dump();
+  EXPECT_FALSE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+  EXPECT_FALSE(fs::exists(m_root / "escaped.BAP"));
+  EXPECT_FALSE(fs::exists(installDir() / "escaped.BAP"));
+  EXPECT_FALSE(fs::exists("/tmp/kav-escaped.BAP"));
+  EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
 }
 
 // A vendor that trickles an archive at 3 bytes a second, which no real link

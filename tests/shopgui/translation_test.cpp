@@ -6,7 +6,20 @@
 namespace kavtest {
 namespace {
 
-class TranslationTest : public ShopWorld {
+struct TranslationCase {
+  const char *name;
+  bool catalogue;
+  const char *commonName, *status, *statusText;
+};
+
+const TranslationCase kTranslationCases[] = {
+    {"German", true, "Quorel-Seekarten", "Status: Kartenliste muss aktualisiert werden.",
+     "Bitte Kartenliste aktualisieren."},
+    {"NoCatalogue", false, "Quorel Charts", "Status: Chart List Refresh required.",
+     "Please update Chart List."},
+};
+
+class TranslationTest : public ShopWorld, public ::testing::WithParamInterface<TranslationCase> {
  protected:
   void useGerman() {
     m_lang = "de_DE.UTF-8";
@@ -23,35 +36,28 @@ class TranslationTest : public ShopWorld {
   }
 };
 
-TEST_F(TranslationTest, GermanLocaleTranslatesTheNameAndTheShop) {
+TEST_P(TranslationTest, TheNameAndTheShopUnderAGermanLocale) {
+  const TranslationCase &c = GetParam();
   useGerman();
+  if (!c.catalogue) useHostWithoutCatalogue();
   writeConfig("[PlugIns/kav_pi/charts]\nSKU1=Harbour Approaches;;\n");
   const ShopRun plugin = runKavhost("plugin", {});
   ASSERT_EQ(plugin.exitCode, 0) << plugin.dump();
-  EXPECT_NE(plugin.lines.at(0).find("\"common_name\":\"Quorel-Seekarten\""), std::string::npos)
+  EXPECT_NE(plugin.lines.at(0).find(std::string("\"common_name\":\"") + c.commonName + "\""),
+            std::string::npos)
       << plugin.dump();
 
   const ShopRun shop = runShop({});
-  EXPECT_TRUE(shop.hasStatus("Status: Kartenliste muss aktualisiert werden.")) << shop.dump();
-  EXPECT_NE(shop.chartSet("SKU1").find("\"statusText\":\"Bitte Kartenliste aktualisieren.\""),
+  EXPECT_TRUE(shop.hasStatus(c.status)) << shop.dump();
+  EXPECT_NE(shop.chartSet("SKU1").find(std::string("\"statusText\":\"") + c.statusText + "\""),
             std::string::npos)
       << shop.dump();
 }
 
-TEST_F(TranslationTest, WithoutTheCatalogueTheTextsStandAsWritten) {
-  useGerman();
-  useHostWithoutCatalogue();
-  writeConfig("[PlugIns/kav_pi/charts]\nSKU1=Harbour Approaches;;\n");
-  const ShopRun plugin = runKavhost("plugin", {});
-  ASSERT_EQ(plugin.exitCode, 0) << plugin.dump();
-  EXPECT_NE(plugin.lines.at(0).find("\"common_name\":\"Quorel Charts\""), std::string::npos)
-      << plugin.dump();
-  const ShopRun shop = runShop({});
-  EXPECT_TRUE(shop.hasStatus("Status: Chart List Refresh required.")) << shop.dump();
-  EXPECT_NE(shop.chartSet("SKU1").find("\"statusText\":\"Please update Chart List.\""),
-            std::string::npos)
-      << shop.dump();
-}
+INSTANTIATE_TEST_SUITE_P(Catalogue, TranslationTest, ::testing::ValuesIn(kTranslationCases),
+                         [](const ::testing::TestParamInfo<TranslationCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace kavtest

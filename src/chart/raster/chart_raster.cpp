@@ -138,7 +138,7 @@ void ChartRaster::buildBlockIndex(const CachedRow &entry) const {
 // index entry of xStart's block. An index that cannot be had leaves the row
 // decoded from its start.
 const CachedRow::BlockEntry &ChartRaster::spanStart(const CachedRow &entry, int xStart) const {
-  if (xStart < kBlock || entry.indexBytes == 0 || entry.farSpans.fetch_add(1) == 0)
+  if (xStart < kBlock || entry.indexBytes == 0 || entry.spansBeyondFirstBlock.fetch_add(1) == 0)
     return entry.firstRun;
   std::call_once(entry.indexed, [&] {
     try {
@@ -194,29 +194,26 @@ void ChartRaster::decodeSpan(const CachedRow &entry, int xStart, int xEnd, Emit 
   }
 }
 
-bool ChartRaster::GetRowPixels(unsigned char *out, int row, int xStart, int xEnd) {
+template <typename Emit>
+bool ChartRaster::decodeRow(int row, int xStart, int xEnd, Emit &&emit) {
   if (row < 0 || row >= m_height || xStart < 0 || m_color_bits < 1 || m_color_bits > 7)
     return false;
   const std::shared_ptr<const CachedRow> entry = rowEntry(row);
   if (!entry) return false;
   xEnd = std::min(xEnd, m_width);
-  if (xStart < xEnd)
-    decodeSpan(*entry, xStart, xEnd, [&](int x, int count, int colour) {
-      fillPixels(out + size_t(x - xStart) * 3, count, colourOf(colour));
-    });
+  if (xStart < xEnd) decodeSpan(*entry, xStart, xEnd, emit);
   return true;
+}
+
+bool ChartRaster::GetRowPixels(unsigned char *out, int row, int xStart, int xEnd) {
+  return decodeRow(row, xStart, xEnd, [&](int x, int count, int colour) {
+    fillPixels(out + size_t(x - xStart) * 3, count, colourOf(colour));
+  });
 }
 
 bool ChartRaster::GetRowRuns(std::vector<PixelRun> &runs, int row, int xStart, int xEnd) {
   runs.clear();
-  if (row < 0 || row >= m_height || xStart < 0 || m_color_bits < 1 || m_color_bits > 7)
-    return false;
-  const std::shared_ptr<const CachedRow> entry = rowEntry(row);
-  if (!entry) return false;
-  xEnd = std::min(xEnd, m_width);
-  if (xStart < xEnd)
-    decodeSpan(*entry, xStart, xEnd, [&](int x, int count, int colour) {
-      runs.push_back(PixelRun{x, count, colourOf(colour)});
-    });
-  return true;
+  return decodeRow(row, xStart, xEnd, [&](int x, int count, int colour) {
+    runs.push_back(PixelRun{x, count, colourOf(colour)});
+  });
 }

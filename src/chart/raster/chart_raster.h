@@ -89,6 +89,10 @@ class ChartRaster {
   // Calls emit(x, count, colour index) for the runs that make up the span.
   template <typename Emit>
   void decodeSpan(const CachedRow &entry, int xStart, int xEnd, Emit &&emit) const;
+  // decodeSpan over the span of the row, cut at the row's end; false when
+  // the row cannot be read.
+  template <typename Emit>
+  bool decodeRow(int row, int xStart, int xEnd, Emit &&emit);
   uint32_t colourOf(int index) const { return m_palette ? m_palette->entry(index) : 0; }
   bool readRowInto(unsigned char *dst, int row, const wxRect &source, int subSample);
 

@@ -20,15 +20,15 @@ struct CachedRow {
   // The row as stored in the file, row number and terminator included.
   std::vector<uint8_t> rowBytes;
   BlockEntry firstRun{0, 0};
-  // Entry k: the run that holds pixel k * 512 (entry 0: the first run).
-  // Made by the second span that starts beyond the first block: a row read
-  // once (a whole view drawn cold) is decoded from its start, which costs
-  // less than the walk over all its runs that the index takes; a row read
-  // again and again (pans) gets it. Never made for a row of so few bytes
-  // that decoding from its start is as quick.
+  // The block index: entry k is the run that holds pixel k * 512 (entry 0
+  // the first run), so that a span far into the row is decoded from its
+  // block, not from the row's start. Making it walks all the row's runs, so
+  // only the second span that starts beyond the first block makes it: a row
+  // read once, as in a view drawn cold, never pays for it. A row so short
+  // that decoding from its start is as quick never gets one.
   mutable std::once_flag indexed;
   mutable std::vector<BlockEntry> blockIndex;
-  mutable std::atomic<int> farSpans{0};
+  mutable std::atomic<int> spansBeyondFirstBlock{0};
   size_t indexBytes = 0;  // what the index takes once made, counted from the start
 
   // What the row takes in memory, its bookkeeping in the cache included.

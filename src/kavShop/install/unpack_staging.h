@@ -30,9 +30,10 @@ class UnpackStaging {
   // A directory entry: the folder with all missing parents and that mode
   // (at most 0755, at least 0700). False also where a file entry named it.
   bool addDirectory(const wxString &relPath, int mode);
-  // The folder a file entry goes into, when missing: created as it is
-  // installed, or else that one level, with mode 0755. False with the
-  // folder's installed path in `failed`.
+  // Makes the staged folder of a file entry when it is missing, with mode
+  // 0755: with all its parents when the target has that folder already,
+  // else only itself, so that its parent must come from an earlier entry.
+  // False with the folder's installed path in `failed`.
   bool prepareFileFolder(const wxString &relPath, wxString &failed);
   // A file entry's path, before it is written; false when an earlier entry
   // named the same file or folder.
