@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -111,6 +112,18 @@ int threadsOfThisProcess() {
   return -1;
 }
 
+// A joined thread leaves the process's count a moment after the join
+// returns: wait for the count, within a bound far beyond that moment.
+int threadsOfThisProcessOnceAt(int expected) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int now = threadsOfThisProcess();
+  while (now != expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    now = threadsOfThisProcess();
+  }
+  return now;
+}
+
 }  // namespace
 
 // Starting the engine, as the plug-in's Init does for every host command,
@@ -122,7 +135,7 @@ TEST(ChartEngineSettings, TheRenderThreadsStartWithTheFirstDrawingThatWantsThem)
   ASSERT_NE(chartRenderPool(), nullptr);
   EXPECT_EQ(threadsOfThisProcess(), before + 4);
   stopChartEngine();
-  EXPECT_EQ(threadsOfThisProcess(), before);
+  EXPECT_EQ(threadsOfThisProcessOnceAt(before), before);
 }
 
 TEST(ChartEngineSettings, StartedEngineHandsOutItsPoolAndBound) {
