@@ -69,17 +69,34 @@ std::string bindProblem(const std::string &dir) {
   return {};
 }
 
+// The socket folder's name, made when asked; why it cannot serve, with the
+// matching errno, or "" where it can.
+std::string directoryProblem(bool create, std::string *dir, int *err) {
+  *dir = socketDirectoryName();
+  if (dir->empty()) {
+    *err = ENOENT;
+    return "neither XDG_RUNTIME_DIR nor a home folder is known";
+  }
+  if (create && mkdir(dir->c_str(), 0700) != 0 && errno != EEXIST) {
+    *err = errno;
+    return std::string("it cannot be made: ") + std::strerror(*err);
+  }
+  struct stat st;
+  if (lstat(dir->c_str(), &st) != 0) {
+    *err = errno;
+    return std::string("it cannot be read: ") + std::strerror(*err);
+  }
+  const std::string owner = ownerProblem(st);
+  if (!owner.empty()) *err = EPERM;
+  return owner;
+}
+
 }  // namespace
 
 std::string socketDirectoryProblem(std::string *dir) {
-  *dir = socketDirectoryName();
-  if (dir->empty()) return "neither XDG_RUNTIME_DIR nor a home folder is known";
-  if (mkdir(dir->c_str(), 0700) != 0 && errno != EEXIST)
-    return std::string("it cannot be made: ") + std::strerror(errno);
-  struct stat st;
-  if (lstat(dir->c_str(), &st) != 0) return std::string("it cannot be read: ") + std::strerror(errno);
-  const std::string owner = ownerProblem(st);
-  return owner.empty() ? bindProblem(*dir) : owner;
+  int err = 0;
+  const std::string problem = directoryProblem(true, dir, &err);
+  return problem.empty() ? bindProblem(*dir) : problem;
 }
 
 bool isValidPipeName(const std::string &name) {
@@ -89,25 +106,7 @@ bool isValidPipeName(const std::string &name) {
 }
 
 bool socketDirectory(bool create, std::string *dir, int *err) {
-  *dir = socketDirectoryName();
-  if (dir->empty()) {
-    *err = ENOENT;
-    return false;
-  }
-  if (create && mkdir(dir->c_str(), 0700) != 0 && errno != EEXIST) {
-    *err = errno;
-    return false;
-  }
-  struct stat st;
-  if (lstat(dir->c_str(), &st) != 0) {
-    *err = errno;
-    return false;
-  }
-  if (!ownerProblem(st).empty()) {
-    *err = EPERM;
-    return false;
-  }
-  return true;
+  return directoryProblem(create, dir, err).empty();
 }
 
 bool pipeSocketPath(const std::string &name, std::string *path, std::string *err) {
