@@ -142,6 +142,7 @@ class ChartXTR1 : public PlugInChartBase {
   std::unique_ptr<wxBufferedInputStream> m_buffered_stream;
   std::unique_ptr<ChartRaster> m_raster;
   bool m_unreadable_logged = false;
+  bool m_damaged_logged = false;
 
   // Held by every entry point that reads or writes the row reader or the
   // view state (datum shift, source rectangle, scale factor, view cache):

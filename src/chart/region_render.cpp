@@ -86,11 +86,18 @@ wxBitmap &ChartXTR1::RenderRegionView(const PlugIn_ViewPort &VPoint, const wxReg
   }
 }
 
-// Once per chart, so that the plotter's log tells why a view has black rows.
+// Once per chart and kind, so that the plotter's log tells why a view has
+// black or misplaced rows.
 void ChartXTR1::noteUnreadableRows() {
-  if (m_unreadable_logged || m_raster->unreadableRows() == 0) return;
-  m_unreadable_logged = true;
-  wxLogMessage("%s", "   KAV_PI: chart rows could not be read, drawn black: " + m_FullPath);
+  if (!m_unreadable_logged && m_raster->unreadableRows() != 0) {
+    m_unreadable_logged = true;
+    wxLogMessage("%s", "   KAV_PI: chart rows could not be read, drawn black: " + m_FullPath);
+  }
+  if (!m_damaged_logged && m_raster->damagedRows() != 0) {
+    m_damaged_logged = true;
+    wxLogMessage("%s", "   KAV_PI: chart rows are damaged, their row numbers disagree: " +
+                           m_FullPath);
+  }
 }
 
 wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion &Region) {
