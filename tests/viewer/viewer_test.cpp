@@ -774,6 +774,30 @@ TEST_F(ViewerTest, PagesGoToTheNearestScaleThatShowsTheNextChart) {
   EXPECT_EQ(note(4), "");
 }
 
+// --scale N opens at the true scale 1:N at the centre, as the status bar
+// counts it: the harbour chart's pixel at 50.33 N is R cos(lat) 0.1 pi / 180
+// / 900 metres on the mean sphere, and the display has canvas_ppm pixels
+// to the metre.
+TEST_F(ViewerTest, OpensAtTheTrueScaleAsked) {
+  const Chart c = harbourChart();
+  const double pi = std::acos(-1.0);
+  const double metresPerPixel = 6371008.8 * std::cos(50.33 * pi / 180) * 0.1 * pi / 180 / 900;
+  for (const double denominator : {4000.0, 20000.0}) {
+    SCOPED_TRACE(denominator);
+    char options[96];
+    std::snprintf(options, sizeof options, "--size 320x240 --center 50.33,-4.15 --scale %.0f",
+                  denominator);
+    const std::vector<std::string> r = view("'" + c.path + "'", "report\n", options);
+    ASSERT_EQ(r.size(), 1u);
+    const double nativeScale = metresPerPixel * jsonNumber(r[0], "canvas_ppm");
+    const double expected = jsonNumber(r[0], "native_ppm") * nativeScale / denominator;
+    EXPECT_NEAR(jsonNumber(r[0], "ppm"), expected, expected * 2e-3) << r[0];
+    int shown = 0;
+    ASSERT_EQ(std::sscanf(strings(r[0], "status")[1].c_str(), "1:%d", &shown), 1) << r[0];
+    EXPECT_NEAR(shown, denominator, denominator * 2e-3) << r[0];
+  }
+}
+
 TEST_F(ViewerTest, HelpListsEveryKey) {
   const ToolRun run = kavhost("view --help", false);
   EXPECT_EQ(run.status, 0);
