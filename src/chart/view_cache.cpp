@@ -21,8 +21,8 @@ bool ChartXTR1::showsChartPixels(const wxRect &S, const wxRect &D) const {
   return S.width == D.width && S.height == D.height && m_piraster_scale_factor == 1.0;
 }
 
-bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest, const wxRegion &,
-                                  int scale_type) {
+bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest,
+                                  const wxRegion &region, int scale_type) {
   const wxRect &S = source;
   const wxRect &D = dest;
   trace(" source:  %d %d\n", S.x, S.y);
@@ -54,7 +54,7 @@ bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest, cons
     miss = "   MISS<<<>>>GVUC: dest size mismatch\n";
   if (miss) {
     trace("%s", miss);
-    return RenderFullView(S, D, scale_type);
+    return renderAsked(S, D, region, scale_type);
   }
 
   const int wp = m_pixel_cache->width(), hp = m_pixel_cache->height();
@@ -64,7 +64,7 @@ bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest, cons
   const int dx = truncToInt(xs / scaleX);
   if (std::abs(ys) >= S.height || std::abs(xs) >= S.width || std::abs(dx) >= wp ||
       std::abs(dy) >= hp)
-    return RenderFullView(S, D, scale_type);
+    return renderAsked(S, D, region, scale_type);
 
   trace("    GVUC Using raster data cache\n");
   // The exposed strips are drawn whatever the region: the cache is marked
