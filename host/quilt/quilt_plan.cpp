@@ -4,38 +4,23 @@
 #include <cstring>
 #include <numeric>
 
-#include <wx/rawbmp.h>
-
+#include "bitmap_rows.h"
 #include "patch_region.h"
 
 namespace kavhost {
 namespace {
 
-// The pixels of a 24-bit bitmap in place, row by row; no copy of the picture.
-class BitmapRows {
- public:
-  explicit BitmapRows(wxBitmap &bitmap) : m_data(bitmap) {
-    if (m_data) m_base = static_cast<unsigned char *>(wxNativePixelData::Iterator(m_data).m_ptr);
-  }
-  bool ok() const { return m_base != nullptr; }
-  unsigned char *row(int y) { return m_base + ptrdiff_t(y) * m_data.GetRowStride(); }
-  wxSize size() const { return m_data.GetSize(); }
-
- private:
-  wxNativePixelData m_data;
-  unsigned char *m_base = nullptr;
-};
-
 // The patch's pixels of the chart's picture into the quilt's.
 bool copyPatch(const wxBitmap &drawn, const wxRegion &region, BitmapRows &to) {
   wxBitmap shared(drawn);
   BitmapRows from(shared);
-  if (!from.ok()) return false;
+  if (!from.ok() || from.bytesPerPixel() != to.bytesPerPixel()) return false;
+  const size_t bpp = size_t(to.bytesPerPixel());
   const wxRect within(wxPoint(0, 0), from.size());
   for (wxRegionIterator it(region); it; ++it) {
     const wxRect r = it.GetRect().Intersect(within).Intersect(wxRect(wxPoint(0, 0), to.size()));
     for (int y = r.y; y < r.y + r.height; ++y)
-      std::memcpy(to.row(y) + size_t(r.x) * 3, from.row(y) + size_t(r.x) * 3, size_t(r.width) * 3);
+      std::memcpy(to.pixel(r.x, y), from.pixel(r.x, y), size_t(r.width) * bpp);
   }
   return true;
 }
@@ -50,17 +35,22 @@ std::vector<QuiltPatch> planQuilt(const std::vector<QuiltChart> &charts,
             [&charts](size_t a, size_t b) { return moreDetailed(charts[a], charts[b]); });
   wxRegion open(0, 0, vp.pix_width, vp.pix_height);
   std::vector<QuiltPatch> patches;
-  for (size_t index : order) {
-    if (open.IsEmpty()) break;
-    PlugInChartBase &chart = *charts[index].chart;
-    if (!admitsScale(chart, vp)) continue;
-    wxRegion patch = coverageInView(chart, vp);
+  auto take = [&](size_t index, bool underzoom) {
+    wxRegion patch = coverageInView(*charts[index].chart, vp);
     patch.Intersect(open);
     const long long pixels = regionPixels(patch);
-    if (pixels == 0) continue;
+    if (pixels == 0) return;
     open.Subtract(patch);
-    patches.push_back({index, patch, pixels});
+    patches.push_back({index, patch, pixels, underzoom});
+  };
+  for (size_t index : order) {
+    if (open.IsEmpty()) return patches;
+    if (admitsScale(*charts[index].chart, vp)) take(index, false);
   }
+  // Where no chart of the view's scale draws, the least detailed chart
+  // there is drawn under-zoomed rather than leaving the view blank.
+  for (auto it = order.rbegin(); it != order.rend() && !open.IsEmpty(); ++it)
+    if (underzoomDraws(normalScaleRange(*charts[*it].chart), vp)) take(*it, true);
   return patches;
 }
 
@@ -75,12 +65,16 @@ bool drawQuilt(const std::vector<QuiltChart> &charts, const PlugIn_ViewPort &vp,
   // The background only where no patch draws.
   wxRegion open(0, 0, vp.pix_width, vp.pix_height);
   for (const QuiltPatch &patch : patches) open.Subtract(patch.region);
-  const unsigned char rgb[3] = {background.Red(), background.Green(), background.Blue()};
+  const int bpp = to.bytesPerPixel();
+  std::vector<unsigned char> fill(size_t(bpp), 0xFF);
+  fill[size_t(to.red())] = background.Red();
+  fill[size_t(to.green())] = background.Green();
+  fill[size_t(to.blue())] = background.Blue();
   for (wxRegionIterator it(open); it; ++it) {
     const wxRect r = it.GetRect();
     for (int y = r.y; y < r.y + r.height; ++y) {
-      unsigned char *pixel = to.row(y) + size_t(r.x) * 3;
-      for (int x = 0; x < r.width; ++x, pixel += 3) std::memcpy(pixel, rgb, 3);
+      unsigned char *pixel = to.pixel(r.x, y);
+      for (int x = 0; x < r.width; ++x, pixel += bpp) std::memcpy(pixel, fill.data(), size_t(bpp));
     }
   }
   for (const QuiltPatch &patch : patches) {

@@ -93,9 +93,9 @@ void EntryWriter::run() {
 }
 
 // Streams the entry's data into its staged file; libzip checks the data
-// against the entry's checksum as it reads the last of it, but not against
-// its size: no more than the declared size is ever written (libzip itself
-// would read on), and data that ends short of it is a damaged entry.
+// against the entry's checksum as it reads the last of it, but neither its
+// length (an entry may end short of what it declares) nor where it stops
+// (libzip would read on past it): both are counted here.
 FileJob::Result EntryWriter::stream(zip_file_t *entry, zip_uint64_t declared, int fd) {
   std::vector<char> buffer(kCopyBufferBytes);
   zip_uint64_t written = 0;

@@ -4,18 +4,16 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
 
 #include "entry_writer.h"
-#include "kav_globals.h"
-#include "shop_page_link.h"
 #include "unpack_staging.h"
 #include "zip_directory.h"
 
@@ -38,10 +36,9 @@ void logUnzipError(const char *what, const wxString &name) { wxLogError("%s '%s'
 // The archive as two readers see it over the same open file: its layout read
 // byte by byte, and libzip, which also holds every local header against its
 // central entry. Both must agree on every entry's name.
-ZipArchive openArchive(int fd, std::vector<std::string> &names, ZipLayout &layout) {
+ZipArchive openArchive(int fd, std::vector<std::string> &names) {
   int error = 0;
-  layout = readZipDirectoryNames(fd, names);
-  if (layout != ZipLayout::Sound) {
+  if (!readZipDirectoryNames(fd, names)) {
     close(fd);
     return nullptr;
   }
@@ -56,12 +53,6 @@ ZipArchive openArchive(int fd, std::vector<std::string> &names, ZipLayout &layou
     if (!name || names[i] != name) return nullptr;
   }
   return zip;
-}
-
-void showUnzipProgress(const wxString &fileName) {
-  if (!g_shopPanel) return;
-  g_shopPanel->setStatusText(kavTr("Unzipping chart files...") + fileName);
-  if (wxTheApp) wxTheApp->Yield(true);
 }
 
 // What an entry is, from its central header as libzip holds it.
@@ -111,8 +102,8 @@ bool declaredSize(zip_t *zip, zip_uint64_t index, zip_uint64_t &size) {
 // one by one.
 class Unpacker {
  public:
-  Unpacker(zip_t *zip, UnpackStaging &staging, long threads)
-      : m_zip(zip), m_staging(staging), m_threads(threads) {}
+  Unpacker(zip_t *zip, UnpackStaging &staging, long threads, const UnpackRequest &request)
+      : m_zip(zip), m_staging(staging), m_threads(threads), m_request(request) {}
   // False when the entry failed its check; the scan stops there.
   bool entry(zip_uint64_t index, const std::string &rawName);
   // Writes the files checked so far; then reports the check that failed.
@@ -132,6 +123,7 @@ class Unpacker {
   zip_t *m_zip;
   UnpackStaging &m_staging;
   const long m_threads;
+  const UnpackRequest &m_request;
   std::vector<std::unique_ptr<FileJob>> m_jobs;
   std::vector<EntryInfo> m_jobInfos;
   wxString m_checkFailure;
@@ -196,14 +188,21 @@ UnzipOutcome Unpacker::reportWriteFailure(FileJob::Result result, const FileJob 
   return UnzipOutcome::Failed;
 }
 
-// The page shows each file's name in entry order, as its data is written.
+// The caller hears of each file in entry order, as its data is written, and
+// is asked before each whether to go on.
 UnzipOutcome Unpacker::writeFiles(const wxString &archivePath) {
   if (m_jobs.empty()) return UnzipOutcome::Installed;
   const unsigned threads =
       static_cast<unsigned>(std::clamp<size_t>(static_cast<size_t>(m_threads), 1, m_jobs.size()));
   EntryWriter writer(std::string(archivePath.fn_str()), m_jobs, threads);
   for (size_t i = 0; i < m_jobs.size(); ++i) {
-    showUnzipProgress(wxFileName(m_staging.targetPath(m_jobInfos[i].relPath)).GetFullName());
+    if (m_request.cancelled && m_request.cancelled()) {
+      writer.stop();
+      return UnzipOutcome::Cancelled;
+    }
+    if (m_request.fileStarted)
+      m_request.fileStarted(wxFileName(m_staging.targetPath(m_jobInfos[i].relPath)).GetFullName(), i,
+                      m_jobs.size());
     const FileJob::Result result = writer.wait(i);
     if (result != FileJob::Written) {
       writer.stop();
@@ -222,32 +221,52 @@ UnzipOutcome Unpacker::finish(const wxString &archivePath) {
   return m_checkOutcome;
 }
 
-// What the entries declare they unpack to, in the disk's blocks.
+// What the entries declare they unpack to, in the disk's blocks. Sizes come
+// from the archive, up to 64 bits each: every sum and product is checked,
+// so that no lie can wrap a total below the bounds.
 struct UnpackedSize {
   unsigned long long bytes = 0;
   unsigned long long blocks = 0;
 };
 
-bool declaredTotal(zip_t *zip, size_t entries, unsigned long long blockSize, UnpackedSize &total) {
+enum class Declared { Counted, Unreadable, Overflowing };
+
+Declared declaredTotal(zip_t *zip, size_t entries, unsigned long long blockSize,
+                       UnpackedSize &total) {
   for (size_t i = 0; i < entries; ++i) {
     zip_uint64_t size = 0;
-    if (!declaredSize(zip, i, size)) return false;
-    total.bytes += size;
-    total.blocks += (size + blockSize - 1) / blockSize;
+    if (!declaredSize(zip, i, size)) return Declared::Unreadable;
+    const unsigned long long blocks = size / blockSize + (size % blockSize != 0);
+    if (__builtin_add_overflow(total.bytes, size, &total.bytes) ||
+        __builtin_add_overflow(total.blocks, blocks, &total.blocks))
+      return Declared::Overflowing;
   }
-  return true;
+  return Declared::Counted;
+}
+
+// A product past 64 bits is as much as the disk can never have.
+unsigned long long bytesOf(unsigned long long blocks, unsigned long long blockSize) {
+  unsigned long long bytes = 0;
+  return __builtin_mul_overflow(blocks, blockSize, &bytes) ? ULLONG_MAX : bytes;
 }
 
 // A vendor's archive may not fill the user's disk: bounded as a whole, in
 // its ratio to the archive, and by the space the target's disk has free.
 bool withinBounds(zip_t *zip, size_t entries, const wxString &archivePath,
-                  unsigned long long archiveBytes, const UnpackStaging &staging) {
+                  unsigned long long archiveBytes, const UnpackStaging &staging,
+                  const UnpackRequest &request) {
   struct statvfs disk;
   if (statvfs(staging.stagedPath(wxEmptyString).fn_str(), &disk) != 0) disk = {};
   const unsigned long long blockSize = disk.f_frsize > 0 ? disk.f_frsize : 1;
   UnpackedSize total;
-  if (!declaredTotal(zip, entries, blockSize, total)) {
+  const Declared declared = declaredTotal(zip, entries, blockSize, total);
+  if (declared == Declared::Unreadable) {
     logUnzipError("Can not read file", archivePath);
+    return false;
+  }
+  if (declared == Declared::Overflowing) {
+    wxLogError("Can not unpack file '%s': the sizes its entries declare add up past 64 bits.",
+               archivePath);
     return false;
   }
   if (total.bytes > kMaxUnpackedBytes ||
@@ -256,11 +275,24 @@ bool withinBounds(zip_t *zip, size_t entries, const wxString &archivePath,
                total.bytes);
     return false;
   }
-  const unsigned long long freeBytes = disk.f_bavail * blockSize;
-  const unsigned long long neededBytes = total.blocks * blockSize;
+  if (total.bytes > request.maxBytes) {
+    wxLogError("Can not unpack file '%s': it would unpack to %llu bytes, the chart set may take "
+               "%llu more.",
+               archivePath, total.bytes, request.maxBytes);
+    return false;
+  }
+  const unsigned long long freeBytes = bytesOf(disk.f_bavail, blockSize);
+  const unsigned long long neededBytes = bytesOf(total.blocks, blockSize);
   if (neededBytes > freeBytes) {
     wxLogError("Can not unpack file '%s': it needs %llu bytes, the disk of '%s' has %llu free.",
                archivePath, neededBytes, staging.targetPath(wxEmptyString), freeBytes);
+    return false;
+  }
+  if (freeBytes - neededBytes < request.reserveBytes) {
+    wxLogError("Can not unpack file '%s': it needs %llu bytes, and the disk of '%s' keeps %llu of "
+               "its %llu free.",
+               archivePath, neededBytes, staging.targetPath(wxEmptyString), request.reserveBytes,
+               freeBytes);
     return false;
   }
   return true;
@@ -269,6 +301,11 @@ bool withinBounds(zip_t *zip, size_t entries, const wxString &archivePath,
 }  // namespace
 
 UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir, long threads) {
+  return unzipArchive(archivePath, targetDir, threads, UnpackRequest());
+}
+
+UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir, long threads,
+                          const UnpackRequest &request) {
   const int fd = open(archivePath.fn_str(), O_RDONLY | O_CLOEXEC);
   struct stat archive;
   if (fd < 0 || fstat(fd, &archive) != 0) {
@@ -277,15 +314,7 @@ UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir
     return UnzipOutcome::Failed;
   }
   std::vector<std::string> names;
-  ZipLayout layout;
-  ZipArchive zip = openArchive(fd, names, layout);
-  if (layout == ZipLayout::Zip64) {
-    wxLogError(
-        "Can not read file '%s': the 64-bit zip format (more than 65,535 entries or over "
-        "4 GiB) is not supported.",
-        archivePath);
-    return UnzipOutcome::Refused;
-  }
+  ZipArchive zip = openArchive(fd, names);
   if (!zip) {
     logUnzipError("Can not read file", archivePath);
     return UnzipOutcome::Failed;
@@ -296,14 +325,17 @@ UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir
     return UnzipOutcome::Failed;
   }
   if (!withinBounds(zip.get(), names.size(), archivePath,
-                    static_cast<unsigned long long>(archive.st_size), staging))
+                    static_cast<unsigned long long>(archive.st_size), staging, request))
     return UnzipOutcome::Refused;
-  Unpacker unpacker(zip.get(), staging, threads);
+  Unpacker unpacker(zip.get(), staging, threads, request);
   for (size_t i = 0; i < names.size() && unpacker.entry(i, names[i]); ++i) {
   }
   const UnzipOutcome outcome = unpacker.finish(archivePath);
   if (outcome != UnzipOutcome::Installed) return outcome;
-  return unpacker.wroteFile() && staging.install() ? UnzipOutcome::Installed : UnzipOutcome::Failed;
+  // The last boundary: once renamed into place the files are installed.
+  if (request.cancelled && request.cancelled()) return UnzipOutcome::Cancelled;
+  return unpacker.wroteFile() && staging.install(request.placed) ? UnzipOutcome::Installed
+                                                                 : UnzipOutcome::Failed;
 }
 
 bool ExtractZipFiles(const wxString &archivePath, const wxString &targetDir) {
