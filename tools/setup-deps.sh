@@ -27,6 +27,8 @@ packages=(
   man-db
   # the package test checks the packages as a distribution would
   lintian
+  # the viewer finds a large folder's charts in a view through Boost's R-tree
+  libboost-dev
 )
 
 missing=()
