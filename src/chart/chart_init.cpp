@@ -86,6 +86,8 @@ int ChartXTR1::Init(const wxString &full_path, int init_flags) {
     m_ref_lat = m_proj_param;
   else
     m_ref_lon = m_proj_param;
+  m_mercator = mercatorPlane(m_ref_lat, m_ref_lon);
+  m_transverse = transverseMercatorPlane(m_ref_lon, m_ref_lat);
 
   const int plyPoints = int(m_covr_tables.empty() ? 0 : m_covr_tables[0].size() / 2);
   if (plyPoints < 3) {
@@ -249,7 +251,6 @@ int ChartXTR1::FinishInit() {
   if (AnalyzeRefpoints() != 0) return 2;
 
   m_bReadyToRender = true;
-  // Conversions before the first view use the adjustment the views use.
-  applyDatumAdjustment((double(m_lat_min) + m_lat_max) / 2, (double(m_lon_min) + m_lon_max) / 2);
+  m_rest_shift = datumShiftAt((double(m_lat_min) + m_lat_max) / 2, (double(m_lon_min) + m_lon_max) / 2);
   return 0;
 }

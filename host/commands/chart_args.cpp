@@ -100,7 +100,7 @@ bool parseRect(const std::string &value, ChartArgs *out, std::string *problem) {
 
 const std::set<std::string> kValueOptions = {"--center", "--size",   "--outsize",   "--rect",
                                              "--ppm",    "--scheme", "--subsample", "--skew",
-                                             "-o",       "--frames"};
+                                             "-o",       "--frames", "--scale"};
 
 bool parseValue(const std::string &option, const std::string &value, ChartArgs *out,
                 std::string *problem) {
@@ -114,6 +114,9 @@ bool parseValue(const std::string &option, const std::string &value, ChartArgs *
   if (option == "--ppm") {
     if (parseReal(value, &real) && real > 0) return out->ppm = real, true;
     *problem = "--ppm takes a finite number above 0, not '" + value + "'";
+  } else if (option == "--scale") {
+    if (parseReal(value, &real) && real >= 1) return out->scale = real, true;
+    *problem = "--scale takes the N of 1:N, a finite number of at least 1, not '" + value + "'";
   } else if (option == "--scheme") {
     if (parseScheme(value, &out->scheme)) return true;
     *problem = "--scheme takes rgb, day, dusk or night, not '" + value + "'";
@@ -133,12 +136,6 @@ bool parseValue(const std::string &option, const std::string &value, ChartArgs *
     return true;
   }
   return false;
-}
-
-bool hasExtension(const std::string &path, const char *extension) {
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
-  return strcasecmp(path.c_str() + dot, extension) == 0;
 }
 
 bool isFolder(const std::string &path) {
@@ -189,6 +186,10 @@ bool parseChartArgs(const std::vector<std::string> &args, ChartArgs *out, std::s
     }
     if (!parseValue(a, args[++k], out, problem)) return false;
   }
+  if (out->given.count("--scale") && out->given.count("--ppm")) {
+    *problem = "--scale and --ppm exclude each other";
+    return false;
+  }
   return true;
 }
 
@@ -197,19 +198,6 @@ bool onlyOptions(const ChartArgs &args, const std::set<std::string> &allowed,
   for (const std::string &option : args.given) {
     if (allowed.count(option)) continue;
     *problem = "takes no option " + option;
-    return false;
-  }
-  return true;
-}
-
-bool checkChartFile(const std::string &path, std::string *problem) {
-  if (isFolder(path)) {
-    *problem = path + " is a folder, not a chart file";
-    return false;
-  }
-  if (hasExtension(path, ".KAP") && access(path.c_str(), F_OK) == 0) {
-    *problem =
-        path + " is a BSB chart (.KAP); convert it to a .BAP chart first: bapmake convert " + path;
     return false;
   }
   return true;

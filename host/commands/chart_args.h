@@ -29,6 +29,7 @@ struct ChartArgs {
   int subsample = 1;
   std::optional<std::pair<double, double>> center;  // latitude, longitude in -180..180
   double ppm = 0;
+  double scale = 0;  // --scale N for 1:N; 0: not given
   int width = 0, height = 0;
   int outWidth = 0, outHeight = 0;  // --outsize; 0: not given
   double skewDegrees = 0;
@@ -43,7 +44,8 @@ struct FrameView {
 
 // False with a one-line problem for an unknown option, a missing value or a
 // malformed one: --center finite, latitude within ±90 (longitudes beyond
-// ±180 wrap), --ppm finite and above 0, --size and --outsize whole pixels
+// ±180 wrap), --ppm finite and above 0, --scale finite and at least 1 (not
+// with --ppm), --size and --outsize whole pixels
 // from 1 to kMaxViewSide, --rect whole numbers with a width and height of at least 1.
 bool parseChartArgs(const std::vector<std::string> &args, ChartArgs *out, std::string *problem);
 // The largest longitude taken, in degrees; it wraps into -180..180.
@@ -54,9 +56,6 @@ constexpr double kMaxLongitude = 1e6;
 bool checkPosition(double lat, double *lon, std::string *problem);
 // False with a problem naming the first option given that is not in `allowed`.
 bool onlyOptions(const ChartArgs &args, const std::set<std::string> &allowed, std::string *problem);
-// False with a problem when `path` cannot be a chart file: a folder, or a
-// ".KAP" chart, which needs converting with bapmake first.
-bool checkChartFile(const std::string &path, std::string *problem);
 // False with a problem when a file cannot be written at `path`: its folder
 // is missing, or it names a folder.
 bool checkOutputFile(const std::string &path, std::string *problem);
