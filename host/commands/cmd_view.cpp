@@ -11,6 +11,7 @@
 #include "chart_args.h"
 #include "chart_set.h"
 #include "command_usage.h"
+#include "host_config.h"
 #include "host_session.h"
 #include "render_scale.h"
 #include "viewer/chart_view.h"
@@ -40,13 +41,12 @@ bool takeScript(std::vector<std::string> &args, std::string &script) {
   return true;
 }
 
-// The least detailed chart: a quilt opens on the whole of it.
-int overview(const ChartView &view) {
-  int best = 0;
-  for (int k = 1; k < view.count(); ++k)
-    if (view.chartOf(size_t(k)).GetNativeScale() > view.chartOf(size_t(best)).GetNativeScale())
-      best = k;
-  return best;
+// How many charts the viewer keeps open at most (beyond those of one
+// frame): the host's setting, else enough for a harbour's set.
+size_t openChartLimit() {
+  constexpr long kDefault = 20;
+  const long limit = hostConfig()->ReadLong("/Viewer/MaxOpenCharts", kDefault);
+  return size_t(std::max(1L, limit));
 }
 
 // The view pixels per metre asked: --ppm, or those at which the chart
@@ -62,10 +62,10 @@ double askedPpm(const ChartView &view, const ChartArgs &args) {
   });
 }
 
-// Opens on the whole first chart (of a quilt its overview), or where the
-// options say.
+// Opens on the whole first chart (of a quilt its least detailed one), or
+// where the options say.
 void placeView(ChartView &view, const ChartArgs &args) {
-  view.select(view.quilt() ? overview(view) : 0);
+  view.home();
   const double ppm = askedPpm(view, args);
   if (args.center)
     view.centreOn(args.center->first, args.center->second, ppm);
@@ -93,7 +93,7 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
   const wxSize size(parsed.width > 0 ? parsed.width : 1000,
                     parsed.height > 0 ? parsed.height : 700);
   ChartView view(size, parsed.scheme);
-  view.open(session, set.charts);
+  view.open(session, set.charts, openChartLimit());
   for (const std::string &path : set.empty)
     view.addFailure(path + ": a folder without any .BAP chart below it");
   for (const std::string &failure : view.failures()) session.error("kavhost view: cannot open chart " + failure);
