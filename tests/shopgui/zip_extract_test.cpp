@@ -551,6 +551,26 @@ TEST_F(ExtractZipFilesTest, Zip64ArchivesOfTheCommonToolsInstall) {
   }
 }
 
+// While one large entry is written the caller hears of it again and again,
+// so that its page can run: not once before a wait for the whole entry.
+// Stored, a quarter GiB takes many of the 20 ms slices to copy on any disk.
+TEST_F(ExtractZipFilesTest, TheCallerHearsOfALargeEntryWhileItIsWritten) {
+  RawZip zip;
+  zip.entries = {{"BIG.BAP", std::string(256 << 20, 'c')}, {"A1.BAP", "chart one"}};
+  std::ofstream(m_root / "archive.BZB", std::ios::binary) << zip.bytes();
+  std::vector<size_t> heard;
+  UnpackRequest request;
+  request.fileStarted = [&](const wxString &, size_t position, size_t) {
+    heard.push_back(position);
+  };
+  ASSERT_EQ(unzipArchive((m_root / "archive.BZB").string(), m_target.string(), 1, request),
+            UnzipOutcome::Installed)
+      << m_log.str();
+  EXPECT_GE(std::count(heard.begin(), heard.end(), 0u), 2) << "heard once, then waited";
+  EXPECT_EQ(heard.back(), 1u);
+  EXPECT_EQ(fs::file_size(m_target / "BIG.BAP"), 256u << 20);
+}
+
 // A streamed entry (past the size inflated whole) that holds less than its
 // headers declare, its checksum right: refused as a small one is.
 TEST_F(ExtractZipFilesTest, AStreamedEntryShorterThanItDeclaresIsRefused) {

@@ -68,10 +68,10 @@ EntryWriter::~EntryWriter() {
   for (std::thread &thread : m_threads) thread.join();
 }
 
-FileJob::Result EntryWriter::wait(size_t position) {
+FileJob::Result EntryWriter::wait(size_t position, std::chrono::milliseconds slice) {
   FileJob &job = *m_jobs[position];
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_done.wait(lock, [&] { return job.result != FileJob::Pending; });
+  m_done.wait_for(lock, slice, [&] { return job.result != FileJob::Pending; });
   return static_cast<FileJob::Result>(job.result.load());
 }
 

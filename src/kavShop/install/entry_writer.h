@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -37,8 +38,9 @@ class EntryWriter {
   EntryWriter(const EntryWriter &) = delete;
   EntryWriter &operator=(const EntryWriter &) = delete;
 
-  // Waits until the job at this position is done; its result.
-  FileJob::Result wait(size_t position);
+  // Waits until the job at this position is done, or at most `slice`; its
+  // result, Pending when the slice ran out first.
+  FileJob::Result wait(size_t position, std::chrono::milliseconds slice);
   // Jobs not yet started are left undone.
   void stop() { m_stop = true; }
 

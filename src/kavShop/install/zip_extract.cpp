@@ -24,6 +24,8 @@ constexpr zip_uint32_t kUnixSymlink = 0120000;
 constexpr zip_uint32_t kUnixDirectory = 0040000;
 constexpr zip_uint32_t kDosDirectory = 0x10;
 constexpr int kDefaultDirectoryMode = 0755;
+// How often the caller hears of a file while its data is written.
+constexpr std::chrono::milliseconds kProgressSlice{20};
 
 struct ZipDiscard {
   void operator()(zip_t *zip) const { zip_discard(zip); }
@@ -189,7 +191,9 @@ UnzipOutcome Unpacker::reportWriteFailure(FileJob::Result result, const FileJob 
 }
 
 // The caller hears of each file in entry order, as its data is written, and
-// is asked before each whether to go on.
+// is asked before each whether to go on. While a large file is written the
+// caller hears of it again every slice, so that its page stays alive and a
+// stop asked meanwhile is taken at the next boundary.
 UnzipOutcome Unpacker::writeFiles(const wxString &archivePath) {
   if (m_jobs.empty()) return UnzipOutcome::Installed;
   const unsigned threads =
@@ -200,10 +204,12 @@ UnzipOutcome Unpacker::writeFiles(const wxString &archivePath) {
       writer.stop();
       return UnzipOutcome::Cancelled;
     }
-    if (m_request.fileStarted)
-      m_request.fileStarted(wxFileName(m_staging.targetPath(m_jobInfos[i].relPath)).GetFullName(), i,
-                      m_jobs.size());
-    const FileJob::Result result = writer.wait(i);
+    const wxString shown = wxFileName(m_staging.targetPath(m_jobInfos[i].relPath)).GetFullName();
+    FileJob::Result result = FileJob::Pending;
+    while (result == FileJob::Pending) {
+      if (m_request.fileStarted) m_request.fileStarted(shown, i, m_jobs.size());
+      result = writer.wait(i, kProgressSlice);
+    }
     if (result != FileJob::Written) {
       writer.stop();
       return reportWriteFailure(result, *m_jobs[i], m_jobInfos[i]);
