@@ -412,6 +412,24 @@ TEST_F(ExtractZipFilesTest, OnlyUnpackingFoldersOfHostsThatNoLongerRunAreRemoved
                                                       "install/SET1/A1.BAP"}));
 }
 
+// A set folder that another user planted in a shared install folder as a
+// link into this user's files: nothing is written through it.
+TEST_F(ExtractZipFilesTest, ATargetThatIsALinkIsNotUsed) {
+  const fs::path own = m_root / "own";
+  fs::create_directories(own);
+  std::ofstream(own / "index.xml") << "mine";
+  fs::remove_all(m_target);
+  fs::create_directory_symlink(own, m_target);
+  std::ofstream(m_root / "archive.BZB", std::ios::binary)
+      << kavtest::ZipBuilder().file("index.xml", "vendor's").file("A1.BAP", "one").bytes();
+  EXPECT_EQ(unzipArchive((m_root / "archive.BZB").string(), m_target.string()),
+            UnzipOutcome::Refused);
+  EXPECT_TRUE(logged("Can not use directory '" + m_target.string() +
+                     "': it is a link or not this user's."))
+      << m_log.str();
+  EXPECT_EQ(treeBelow(own), (std::map<std::string, std::string>{{"index.xml", "mine"}}));
+}
+
 // A deflated entry whose headers both say 10 bytes and whose data inflates
 // to 200,000: libzip reads it all, so the unpacking counts for itself.
 TEST_F(ExtractZipFilesTest, AnEntryHoldingMoreThanItDeclaresIsRefused) {
