@@ -35,17 +35,22 @@ std::vector<QuiltPatch> planQuilt(const std::vector<QuiltChart> &charts,
             [&charts](size_t a, size_t b) { return moreDetailed(charts[a], charts[b]); });
   wxRegion open(0, 0, vp.pix_width, vp.pix_height);
   std::vector<QuiltPatch> patches;
-  for (size_t index : order) {
-    if (open.IsEmpty()) break;
-    PlugInChartBase &chart = *charts[index].chart;
-    if (!admitsScale(chart, vp)) continue;
-    wxRegion patch = coverageInView(chart, vp);
+  auto take = [&](size_t index, bool underzoom) {
+    wxRegion patch = coverageInView(*charts[index].chart, vp);
     patch.Intersect(open);
     const long long pixels = regionPixels(patch);
-    if (pixels == 0) continue;
+    if (pixels == 0) return;
     open.Subtract(patch);
-    patches.push_back({index, patch, pixels});
+    patches.push_back({index, patch, pixels, underzoom});
+  };
+  for (size_t index : order) {
+    if (open.IsEmpty()) return patches;
+    if (admitsScale(*charts[index].chart, vp)) take(index, false);
   }
+  // Where no chart of the view's scale draws, the least detailed chart
+  // there is drawn under-zoomed rather than leaving the view blank.
+  for (auto it = order.rbegin(); it != order.rend() && !open.IsEmpty(); ++it)
+    if (underzoomDraws(normalScaleRange(*charts[*it].chart), vp)) take(*it, true);
   return patches;
 }
 

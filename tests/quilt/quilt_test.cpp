@@ -107,13 +107,20 @@ class QuiltTest : public ::testing::Test {
     EXPECT_TRUE(picture.IsOk());
     if (!picture.IsOk()) return {};
     // Most detailed first, admitted by its scale range (a quarter of native
-    // out to 32 times native in).
-    std::vector<size_t> order;
-    for (size_t k = 0; k < charts.size(); ++k)
-      if (v.ppm >= charts[k].nativePpm / 4 * (1 - 1e-9) && v.ppm <= charts[k].nativePpm * 32)
+    // out to 32 times native in); then, where none of those covers, the
+    // under-zoomed ones down to a 32nd of native, least detailed first.
+    std::vector<size_t> order, under;
+    for (size_t k = 0; k < charts.size(); ++k) {
+      const double native = charts[k].nativePpm;
+      if (v.ppm >= native / 4 * (1 - 1e-9) && v.ppm <= native * 32)
         order.push_back(k);
+      else if (v.ppm < native / 4 && v.ppm >= native / 32 * (1 - 1e-9))
+        under.push_back(k);
+    }
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return charts[a].scale < charts[b].scale; });
+    std::sort(under.begin(), under.end(),
+              [&](size_t a, size_t b) { return charts[a].scale > charts[b].scale; });
     std::vector<Pixel> centre;
     for (const FixtureChart &c : charts) centre.push_back(c.toPixel(v.lat, v.lon));
     std::map<int, long long> expected;  // chart (or -1 for none) -> sure pixels
@@ -122,7 +129,9 @@ class QuiltTest : public ::testing::Test {
       for (int x = 0; x < v.width; ++x) {
         int winner = -1;
         bool sure = true;
-        for (size_t k : order) {
+        std::vector<size_t> rule = order;
+        rule.insert(rule.end(), under.begin(), under.end());
+        for (size_t k : rule) {
           const FixtureChart &c = charts[k];
           const double f = c.nativePpm / v.ppm, margin = 1.5 * f + 1;
           const double u = centre[k].x + (x + 0.5 - v.width / 2.0) * f;
@@ -158,8 +167,9 @@ class QuiltTest : public ::testing::Test {
     // its sure pixels and at most the unsure ones more.
     std::vector<std::string> named, paths;
     for (const Drawn &d : drawn) named.push_back(d.path);
-    for (size_t k : order)
-      if (expected.count(int(k))) paths.push_back(charts[k].path);
+    for (const std::vector<size_t> *list : {&order, &under})
+      for (size_t k : *list)
+        if (expected.count(int(k))) paths.push_back(charts[k].path);
     EXPECT_EQ(named, paths);
     for (const Drawn &d : drawn)
       for (size_t k = 0; k < charts.size(); ++k)
@@ -229,10 +239,11 @@ TEST_F(QuiltTest, NestedChartsEachDrawTheirOwnPatch) {
     SCOPED_TRACE("ppm " + std::to_string(v.ppm));
     picked.push_back(expectQuilt(charts, operands, v));
   }
-  // The rule's choice changes with the scale: the outer chart alone when far
-  // out, the chart across its edge as well closer in, then the detailed ones;
-  // close in on the Transverse Mercator chart it fills the view alone.
-  EXPECT_EQ(picked[0], std::vector<std::string>{charts[0].path});
+  // The rule's choice changes with the scale: far out, the outer chart and
+  // beyond it the chart across its edge, under-zoomed; closer in both in
+  // their range, then the detailed ones; close in on the Transverse
+  // Mercator chart it fills the view alone.
+  EXPECT_EQ(picked[0], (std::vector<std::string>{charts[0].path, charts[1].path}));
   std::sort(picked[1].begin(), picked[1].end());
   EXPECT_EQ(picked[1], (std::vector<std::string>{charts[1].path, charts[0].path}));
   EXPECT_EQ(picked[2].front(), charts[2].path);
