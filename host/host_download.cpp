@@ -112,6 +112,10 @@ _OCPN_DLStatus OCPN_downloadFile(const wxString &url, const wxString &outputFile
     ok = fclose(out.release()) == 0 && ok;
   }
   ok = ok && rename(part.c_str(), output.c_str()) == 0;
-  if (!ok) unlink(part.c_str());
+  // A failed download leaves no file that looks like a result.
+  if (!ok) {
+    unlink(part.c_str());
+    unlink(output.c_str());
+  }
   return ok ? OCPN_DL_NO_ERROR : OCPN_DL_FAILED;
 }

@@ -16,27 +16,30 @@
 namespace {
 
 constexpr mode_t kChartFolderMode = 0755;
-constexpr char kPartPrefix[] = ".kav-part-";
+constexpr char kPartMarker[] = ".kav-part-";
 constexpr char kRandomPart[] = "XXXXXX";
 
-// "dir/A1.BZB" becomes "dir/.kav-part-<pid>-XXXXXX-A1.BZB": the name stays
-// at the end, so the file is still recognisable for what it is while it is
+// "dir/A1.BZB" becomes "dir/A1.kav-part-<pid>-XXXXXX.BZB": the extension
+// stays, so the file is still recognisable for what it is while it is
 // written, and the process id tells a sweep whose it is.
 std::string partTemplate(const std::string &path, int &suffixLength) {
   const size_t slash = path.rfind('/');
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const std::string suffix = "-" + path.substr(nameStart);
-  suffixLength = static_cast<int>(suffix.size());
-  return path.substr(0, nameStart) + kPartPrefix + std::to_string(getpid()) + "-" + kRandomPart +
-         suffix;
+  const size_t dot = path.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const size_t cut = hasExtension ? dot : path.size();
+  suffixLength = static_cast<int>(path.size() - cut);
+  return path.substr(0, cut) + kPartMarker + std::to_string(getpid()) + "-" + kRandomPart +
+         path.substr(cut);
 }
 
 // The process id of a part's name, or 0 when the name is not a part's.
 long partOwner(const std::string &name) {
-  if (name.rfind(kPartPrefix, 0) != 0) return 0;
-  const std::string rest = name.substr(sizeof(kPartPrefix) - 1);
+  const size_t marker = name.rfind(kPartMarker);
+  if (marker == std::string::npos) return 0;
+  const std::string rest = name.substr(marker + sizeof(kPartMarker) - 1);
   const size_t dash = rest.find('-');
-  if (dash == std::string::npos || dash == 0 || rest.find_first_not_of("0123456789") != dash)
+  if (dash == std::string::npos || dash == 0 || rest.find_first_not_of("0123456789") != dash ||
+      rest.size() < dash + 1 + sizeof(kRandomPart) - 1)
     return 0;
   return std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 // An output stream into a fresh file beside `path`, named after the file,
-// the writing process and a random part (".kav-part-<pid>-XXXXXX-A1.BZB");
+// the writing process and a random part ("A1.kav-part-<pid>-XXXXXX.BZB");
 // renamed to `path` by commit(). Removed when it goes uncommitted, and by
 // sweepLeftParts() when its process was killed.
 class PrivateFile : public wxOutputStream {

@@ -76,22 +76,22 @@ TEST_F(PrivateFileTest, ASweepRemovesOnlyPartsThatNoRunningHostOwns) {
   if (gone == 0) _exit(0);
   ASSERT_GT(gone, 0);
   ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
-  const std::string dead = ".kav-part-" + std::to_string(gone) + "-";
-  const std::string running = ".kav-part-" + std::to_string(getppid()) + "-";
+  const std::string dead = "F.kav-part-" + std::to_string(gone) + "-";
+  const std::string running = "F.kav-part-" + std::to_string(getppid()) + "-";
   const fs::path victim = m_root / "victim.txt";
   std::ofstream(victim) << "private";
   for (const std::string &name :
-       {dead + "Ab12Cd-A1.BZB", dead + "Xy98Zw-chartInfo.txt", running + "Ef34Gh-A2.BZB",
+       {dead + "Ab12Cd.BZB", dead + "Xy98Zw.txt", running + "Ef34Gh.BZB",
         std::string("index-Qw12Er.xml"), std::string("chartInfo-Ab12Cd.txt"),
         std::string("index.xml"), std::string("index-Qw12E.xml"), std::string("A1.BAP")})
     std::ofstream(m_root / name) << "bytes";
-  fs::create_symlink(victim, m_root / (dead + "Lk56Mn-index.xml"));
-  fs::create_directories(m_root / (dead + "Dr78Op-folder"));
+  fs::create_symlink(victim, m_root / (dead + "Lk56Mn.xml"));
+  fs::create_directories(m_root / (dead + "Dr78Op"));
   sweepLeftParts(m_root.string(), {"chartInfo-XXXXXX.txt", "index-XXXXXX.xml"});
   std::set<std::string> left;
   for (const auto &e : fs::directory_iterator(m_root)) left.insert(e.path().filename().string());
-  EXPECT_EQ(left, (std::set<std::string>{running + "Ef34Gh-A2.BZB", "index.xml", "index-Qw12E.xml",
-                                         "A1.BAP", "victim.txt", dead + "Dr78Op-folder"}));
+  EXPECT_EQ(left, (std::set<std::string>{running + "Ef34Gh.BZB", "index.xml", "index-Qw12E.xml",
+                                         "A1.BAP", "victim.txt", dead + "Dr78Op"}));
   EXPECT_EQ(kavtest::readFile(victim), "private");
 }
 
