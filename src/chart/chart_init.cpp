@@ -245,6 +245,7 @@ int ChartXTR1::FinishInit() {
   m_raster.reset(new ChartRaster(*m_buffered_stream, *m_row_offsets, m_size_x, m_size_y,
                                  m_color_bits, m_use_row_cache, chartRowCacheBytes()));
   SetColorScheme(m_color_scheme, false);
+  prepareFirstDrawing();
 
   m_depth_unit_id = depthUnitFor(m_DepthUnits);
 
