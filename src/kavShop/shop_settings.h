@@ -20,6 +20,11 @@ struct ShopSettings {
   long archiveStallSeconds = 30;
   // "ArchiveLimitMiB": no chart-set archive comes near this size.
   long long archiveLimitBytes = 1024LL << 20;
+  // "ChartSetLimitMiB": what one install or update may add to the disk, all
+  // its archives together.
+  unsigned long long chartSetLimitBytes = 32ULL << 30;
+  // "FreeSpaceReserveMiB": what an install leaves free on the disk.
+  unsigned long long freeSpaceReserveBytes = 256ULL << 20;
   // "UnpackThreads": how many entries of an archive are inflated at once,
   // one per core of the machine unless set; at most kMaxUnpackThreads.
   long unpackThreads =
