@@ -301,6 +301,9 @@ void ViewScript::report() {
       .add("background",
            std::vector<double>{double(bg.Red()), double(bg.Green()), double(bg.Blue())})
       .add("frame_ms", view.frameMilliseconds())
+      .add("plan_ms", view.planMilliseconds())
+      .add("open_charts", int(view.pool().openCount()))
+      .add("reopened_charts", int(view.pool().reopened()))
       .add("scale_bar_m", canvas.scaleBar().metres)
       .add("scale_bar_box", rectNumbers(canvas.scaleBarLayout().box))
       .add("scale_bar", rectNumbers(canvas.scaleBarLayout().bar))
