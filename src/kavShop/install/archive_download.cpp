@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/filefn.h>
 
 #include <cstdlib>
 #include <string>
@@ -56,11 +55,12 @@ ArchiveDownload::ArchiveDownload(const wxString &setCode, const wxString &baseNa
     : m_setCode(setCode),
       m_baseName(baseName),
       m_path(shopTempDir() + setCode + "-" + baseName +
-             wxString::Format(".%ld", static_cast<long>(getpid())) + kArchiveExtension) {}
+             wxString::Format(".%ld", static_cast<long>(getpid())) + kArchiveExtension),
+      m_pathBytes(m_path.fn_str()) {}
 
 ArchiveDownload::~ArchiveDownload() {
   m_kept.reset();
-  if (wxFileExists(m_path)) wxRemoveFile(m_path);
+  unlink(m_pathBytes.c_str());
 }
 
 bool ArchiveDownload::prepare(std::unique_ptr<PrivateFile> &part, wxCurlDownloadThread &thread) {

@@ -13,6 +13,7 @@
 #include <wx/string.h>
 
 #include <memory>
+#include <string>
 
 #include "private_files.h"
 #include "wx_curl_events.h"
@@ -44,6 +45,8 @@ class ArchiveDownload {
 
  private:
   wxString m_setCode, m_baseName, m_path;
+  // The path's bytes: the destructor may run when the toolkit has gone.
+  std::string m_pathBytes;
   std::unique_ptr<PrivateFile> m_kept;
   wxString m_validator;
 };
