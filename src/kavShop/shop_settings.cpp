@@ -36,6 +36,9 @@ ShopSettings readShopSettings() {
       readSetting(config, "ThumbnailServerURL", KAV_DEFAULT_THUMBNAIL_SERVER_URL);
   settings.apiKey = readSetting(config, "APIKey", KAV_DEFAULT_API_KEY);
   settings.caBundle = readSetting(config, "CABundle", wxEmptyString);
+  settings.serviceTimeoutSeconds =
+      std::min(readCount(config, "ServiceTimeoutSeconds", settings.serviceTimeoutSeconds),
+               kMaxServiceTimeoutSeconds);
   settings.archiveStallSeconds =
       readCount(config, "ArchiveStallSeconds", settings.archiveStallSeconds);
   settings.archiveLimitBytes =

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <thread>
 
+// Beyond an hour a time-out is a typing error rather than a wish.
+constexpr long kMaxServiceTimeoutSeconds = 3600;
 // More threads than this only queue for the disk.
 constexpr long kMaxUnpackThreads = 64;
 
@@ -15,6 +17,10 @@ struct ShopSettings {
   wxString thumbnailServerURL;  // "ThumbnailServerURL", plain HTTP
   wxString apiKey;              // "APIKey"; never logged
   wxString caBundle;            // "CABundle"; empty: the system's store
+  // "ServiceTimeoutSeconds": the longest an account request, an index
+  // download or a thumbnail may take before it counts as failed; at most
+  // kMaxServiceTimeoutSeconds.
+  long serviceTimeoutSeconds = 10;
   // "ArchiveStallSeconds": an archive transfer slower than the stall rate
   // for this long fails and is fetched again.
   long archiveStallSeconds = 30;

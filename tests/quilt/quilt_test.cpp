@@ -235,7 +235,10 @@ TEST_F(QuiltTest, NestedChartsEachDrawTheirOwnPatch) {
   for (const View &v :
        {View{50.33, -4.10, outerPpm / 3.5, 640, 480}, View{50.33, -4.10, outerPpm / 2, 640, 480},
         View{50.335, -4.13, tmPpm / 2, 640, 480}, View{50.33, -4.15, tmPpm * 4, 500, 400},
-        View{50.345, -4.125, skewedPpm * 2, 640, 480}}) {
+        View{50.345, -4.125, skewedPpm * 2, 640, 480},
+        // Across the Transverse Mercator chart's west edge, some 44 times the
+        // outer chart's native scale: beyond the 32 it may be enlarged.
+        View{50.33, -4.178, tmPpm * 10, 640, 480}}) {
     SCOPED_TRACE("ppm " + std::to_string(v.ppm));
     picked.push_back(expectQuilt(charts, operands, v));
   }
@@ -250,6 +253,7 @@ TEST_F(QuiltTest, NestedChartsEachDrawTheirOwnPatch) {
   EXPECT_NE(std::find(picked[2].begin(), picked[2].end(), charts[3].path), picked[2].end());
   EXPECT_EQ(picked[3], std::vector<std::string>{charts[2].path});
   EXPECT_NE(std::find(picked[4].begin(), picked[4].end(), charts[3].path), picked[4].end());
+  EXPECT_EQ(picked[5], std::vector<std::string>{charts[2].path});
 }
 
 // The demo's harbour set, given as its folder: approaches, harbour and the

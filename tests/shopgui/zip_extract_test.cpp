@@ -412,6 +412,24 @@ TEST_F(ExtractZipFilesTest, OnlyUnpackingFoldersOfHostsThatNoLongerRunAreRemoved
                                                       "install/SET1/A1.BAP"}));
 }
 
+// A set folder that another user planted in a shared install folder as a
+// link into this user's files: nothing is written through it.
+TEST_F(ExtractZipFilesTest, ATargetThatIsALinkIsNotUsed) {
+  const fs::path own = m_root / "own";
+  fs::create_directories(own);
+  std::ofstream(own / "index.xml") << "mine";
+  fs::remove_all(m_target);
+  fs::create_directory_symlink(own, m_target);
+  std::ofstream(m_root / "archive.BZB", std::ios::binary)
+      << kavtest::ZipBuilder().file("index.xml", "vendor's").file("A1.BAP", "one").bytes();
+  EXPECT_EQ(unzipArchive((m_root / "archive.BZB").string(), m_target.string()),
+            UnzipOutcome::Refused);
+  EXPECT_TRUE(logged("Can not use directory '" + m_target.string() +
+                     "': it is a link or not this user's."))
+      << m_log.str();
+  EXPECT_EQ(treeBelow(own), (std::map<std::string, std::string>{{"index.xml", "mine"}}));
+}
+
 // A deflated entry whose headers both say 10 bytes and whose data inflates
 // to 200,000: libzip reads it all, so the unpacking counts for itself.
 TEST_F(ExtractZipFilesTest, AnEntryHoldingMoreThanItDeclaresIsRefused) {
@@ -465,35 +483,68 @@ TEST_F(ExtractZipFilesTest, DeflatedEntriesOnBothSidesOfTheWholeEntryBound) {
   EXPECT_TRUE(readFile(m_target / "STREAMED.BAP") == expected + "z");
 }
 
-// A deflated entry whose data and headers disagree: refused whole, as the
-// streaming reader refuses it. Header fields: checksum at 14 (local) and
-// c + 16 (central), size at 22 and c + 24.
+// Python statements that set every entry's size, in its local and central
+// header, to SIZE; the central headers are found from the end record, as
+// random entry data may hold their signature.
+std::string patchAllSizes(const std::string &size) {
+  return "z = zipfile.ZipFile(sys.argv[1])\n"
+         "locals = [i.header_offset for i in z.infolist()]\n"
+         "z.close()\n"
+         "p = struct.unpack_from('<I', b, len(b) - 6)[0]\n"
+         "for o in locals:\n"
+         "    struct.pack_into('<I', b, o + 22, " + size + ")\n"
+         "    struct.pack_into('<I', b, p + 24, " + size + ")\n"
+         "    p += 46 + sum(struct.unpack_from('<HHH', b, p + 28))";
+}
+
+// Deflated entries whose data and headers disagree: refused whole, as the
+// streaming reader refuses them. Header fields of the first entry: checksum
+// at 14 (local) and c + 16 (central), size at 22 and c + 24. Entries over
+// kWholeEntryBytes take the streaming path, the others the one-call inflate.
 TEST_F(ExtractZipFilesTest, DamagedDeflatedEntriesAreRefused) {
+  const std::string small = "[('A1.BAP', bytes(range(256)) * 1000)]";
+  // 5,120,000 bytes: streamed.
+  const std::string large = "[('A1.BAP', bytes(range(256)) * 20000)]";
+  // 46 MiB of data that does not deflate, so that the archive is large
+  // enough for the ratio rule to let 4 GiB through.
+  const std::string random =
+      "[(n, __import__('random').Random(n).randbytes(23 << 20)) for n in ('A1.BAP', 'A2.BAP')]";
   const struct {
     const char *label;
-    const char *patch;
+    std::string entries;
+    std::string patch;
     UnzipOutcome outcome;
     const char *line;
   } cases[] = {
-      {"checksum",
+      {"checksum", small,
        "struct.pack_into('<I', b, 14, 0x12345678); struct.pack_into('<I', b, c + 16, "
        "0x12345678)",
        UnzipOutcome::Failed, "Can not read zip entry 'A1.BAP'."},
-      {"size one more than the data holds",
+      {"size one more than the data holds", small,
        "struct.pack_into('<I', b, 22, 256001); struct.pack_into('<I', b, c + 24, 256001)",
        UnzipOutcome::Failed, "Can not read zip entry 'A1.BAP'."},
-      {"size one less than the data holds",
+      {"size one less than the data holds", small,
        "struct.pack_into('<I', b, 22, 255999); struct.pack_into('<I', b, c + 24, 255999)",
        UnzipOutcome::Refused,
        "Can not read zip entry 'A1.BAP': it holds more than the 255999 bytes it declares."},
-      {"a byte of the deflated data", "b[30 + 6 + 40] ^= 0x5a", UnzipOutcome::Failed,
+      {"size one more than a streamed entry holds", large,
+       "struct.pack_into('<I', b, 22, 5120001); struct.pack_into('<I', b, c + 24, 5120001)",
+       UnzipOutcome::Failed, "Can not read zip entry 'A1.BAP'."},
+      {"size one less than a streamed entry holds", large,
+       "struct.pack_into('<I', b, 22, 5119999); struct.pack_into('<I', b, c + 24, 5119999)",
+       UnzipOutcome::Refused,
+       "Can not read zip entry 'A1.BAP': it holds more than the 5119999 bytes it declares."},
+      {"a byte of the deflated data", small, "b[30 + 6 + 40] ^= 0x5a", UnzipOutcome::Failed,
        "Can not read zip entry 'A1.BAP'."},
+      // 2 x (2 GiB + 1): past the 4 GiB bound, within 100 times the archive.
+      {"sizes over 4 GiB in all", random, patchAllSizes("0x80000001"), UnzipOutcome::Refused,
+       "it would unpack to 4294967298 bytes."},
   };
   const fs::path archive = m_root / "archive.BZB";
   for (const auto &c : cases) {
     SCOPED_TRACE(c.label);
     m_log.str("");
-    if (!writePythonZip(archive, "[('A1.BAP', bytes(range(256)) * 1000)]", c.patch))
+    if (!writePythonZip(archive, c.entries, c.patch))
       GTEST_SKIP() << "no python3 to write the archive";
     EXPECT_EQ(unzipArchive(archive.string(), m_target.string()), c.outcome);
     EXPECT_TRUE(logged(c.line)) << m_log.str();
@@ -549,6 +600,26 @@ TEST_F(ExtractZipFilesTest, Zip64ArchivesOfTheCommonToolsInstall) {
         << m_log.str();
     EXPECT_TRUE(readFile(m_target / "A1.BAP") == chart);
   }
+}
+
+// While one large entry is written the caller hears of it again and again,
+// so that its page can run: not once before a wait for the whole entry.
+// Stored, a quarter GiB takes many of the 20 ms slices to copy on any disk.
+TEST_F(ExtractZipFilesTest, TheCallerHearsOfALargeEntryWhileItIsWritten) {
+  RawZip zip;
+  zip.entries = {{"BIG.BAP", std::string(256 << 20, 'c')}, {"A1.BAP", "chart one"}};
+  std::ofstream(m_root / "archive.BZB", std::ios::binary) << zip.bytes();
+  std::vector<size_t> heard;
+  UnpackRequest request;
+  request.fileStarted = [&](const wxString &, size_t position, size_t) {
+    heard.push_back(position);
+  };
+  ASSERT_EQ(unzipArchive((m_root / "archive.BZB").string(), m_target.string(), 1, request),
+            UnzipOutcome::Installed)
+      << m_log.str();
+  EXPECT_GE(std::count(heard.begin(), heard.end(), 0u), 2) << "heard once, then waited";
+  EXPECT_EQ(heard.back(), 1u);
+  EXPECT_EQ(fs::file_size(m_target / "BIG.BAP"), 256u << 20);
 }
 
 // A streamed entry (past the size inflated whole) that holds less than its
