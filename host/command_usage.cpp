@@ -23,15 +23,16 @@ const Command kCommands[] = {
      "one JSON line a chart and a closing count; a chart that fails has its reason in\n"
      "\"error\".\n"},
     {"render",
-     "render CHART --center LAT,LON --ppm P --size WxH [--skew DEG] [--scheme S] -o OUT.png\n"
-     "render CHART --frames FILE --size WxH [--skew DEG] [--scheme S] [-o OUT.png]",
+     "render CHART --center LAT,LON --ppm P --size WxH [--rotation DEG] [--scheme S] -o OUT.png\n"
+     "render CHART --frames FILE --size WxH [--rotation DEG] [--scheme S] [-o OUT.png]",
      "Draws one view of the chart into a PNG and prints a JSON line for it, or draws the\n"
      "views of a frames file (\"lat lon ppm\" per line) and prints each frame's time. A\n"
      "view wholly off the chart, or a chart with rows that cannot be read, gets a warning.\n"
      "  --center LAT,LON the view's centre in degrees; latitude within -90 to 90\n"
      "  --ppm P          view pixels per metre, above 0\n"
      "  --size WxH       the picture in whole pixels, each side 1 to 16384\n"
-     "  --skew DEG       the view's rotation in degrees\n"
+     "  --rotation DEG   the view's up this many degrees clockwise from north; a chart set\n"
+     "                   is drawn north-up without it, a single chart in its own grid\n"
      "  --scheme S       rgb, day (the default), dusk or night\n"
      "  -o OUT.png       the picture to write\n"},
     {"thumbnail", "thumbnail CHART --size WxH [--scheme S] -o OUT.png",
