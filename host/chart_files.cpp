@@ -1,6 +1,8 @@
 #include "chart_files.h"
 
+#include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -12,6 +14,17 @@
 namespace kavhost {
 
 namespace {
+
+bool hasExtension(const std::string &path, const char *extension) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+  return strcasecmp(path.c_str() + dot, extension) == 0;
+}
+
+bool isFolder(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 using FolderId = std::pair<dev_t, ino_t>;
 
@@ -68,6 +81,19 @@ bool findChartFiles(const wxString &dir, std::vector<wxString> *files) {
   std::vector<wxString> &charts = walk.charts;
   std::sort(charts.begin(), charts.end());
   files->insert(files->end(), charts.begin(), charts.end());
+  return true;
+}
+
+bool checkChartFile(const std::string &path, std::string *problem) {
+  if (isFolder(path)) {
+    *problem = path + " is a folder, not a chart file";
+    return false;
+  }
+  if (hasExtension(path, ".KAP") && access(path.c_str(), F_OK) == 0) {
+    *problem =
+        path + " is a BSB chart (.KAP); convert it to a .BAP chart first: bapmake convert " + path;
+    return false;
+  }
   return true;
 }
 

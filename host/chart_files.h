@@ -1,6 +1,7 @@
 // The chart files below a folder, as the plotter's chart database finds them.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
@@ -10,5 +11,8 @@ namespace kavhost {
 // Appends the ".BAP" files below `dir` (the ending in any letter case), in
 // sorted order. False when `dir` is not a folder.
 bool findChartFiles(const wxString &dir, std::vector<wxString> *files);
+// False with a problem when `path` cannot be a chart file: a folder, or a
+// ".KAP" chart, which needs converting with bapmake first.
+bool checkChartFile(const std::string &path, std::string *problem);
 
 }  // namespace kavhost

@@ -13,12 +13,16 @@ constexpr size_t kRecentRecords = 64;
 wxString hostLogPath(const wxString &dataDir) { return dataDir + "/kavhost.log"; }
 
 wxString lastLogRecordEndingWith(const wxString &text) {
+  return lastLogRecordEndingWith(text, wxString());
+}
+
+wxString lastLogRecordEndingWith(const wxString &text, const wxString &containing) {
   auto *log = dynamic_cast<HostLog *>(wxLog::GetActiveTarget());
   if (!log || text.empty()) return wxString();
   std::lock_guard<std::mutex> lock(log->m_recentLock);
   for (auto it = log->m_recent.rbegin(); it != log->m_recent.rend(); ++it) {
     wxString rest;
-    if (!it->EndsWith(text, &rest)) continue;
+    if (!it->EndsWith(text, &rest) || !rest.Contains(containing)) continue;
     rest.Trim(true);
     if (rest.EndsWith(":")) rest.RemoveLast();
     return rest.Trim(false);

@@ -17,6 +17,8 @@ wxString hostLogPath(const wxString &dataDir);
 // plug-in ends its chart messages with the chart's path), without it and
 // trimmed; empty when there is none.
 wxString lastLogRecordEndingWith(const wxString &text);
+// The same among the records that also hold `containing`.
+wxString lastLogRecordEndingWith(const wxString &text, const wxString &containing);
 
 class HostLog : public wxLog {
  public:
@@ -27,7 +29,7 @@ class HostLog : public wxLog {
   void DoLogTextAtLevel(wxLogLevel level, const wxString &text) override;
 
  private:
-  friend wxString lastLogRecordEndingWith(const wxString &text);
+  friend wxString lastLogRecordEndingWith(const wxString &text, const wxString &containing);
   FILE *m_file = nullptr;
   bool m_verbose;
   std::mutex m_recentLock;  // records may come from the plug-in's threads

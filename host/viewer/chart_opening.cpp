@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "chart_args.h"
+#include "chart_files.h"
 #include "host_log.h"
 #include "host_session.h"
 

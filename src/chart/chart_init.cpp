@@ -249,7 +249,6 @@ int ChartXTR1::FinishInit() {
   if (AnalyzeRefpoints() != 0) return 2;
 
   m_bReadyToRender = true;
-  // Conversions before the first view use the adjustment the views use.
-  applyDatumAdjustment((double(m_lat_min) + m_lat_max) / 2, (double(m_lon_min) + m_lon_max) / 2);
+  m_rest_shift = datumShiftAt((double(m_lat_min) + m_lat_max) / 2, (double(m_lon_min) + m_lon_max) / 2);
   return 0;
 }

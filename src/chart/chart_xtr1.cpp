@@ -54,11 +54,6 @@ int ChartXTR1::GetSize_X() { return m_size_x; }
 
 int ChartXTR1::GetSize_Y() { return m_size_y; }
 
-double ChartXTR1::GetRasterScaleFactor() {
-  wxCriticalSectionLocker lock(m_chart_lock);
-  return m_piraster_scale_factor;
-}
-
 void ChartXTR1::SetColorScheme(int cs, bool bApplyImmediate) {
   wxCriticalSectionLocker lock(m_chart_lock);
   applyColorScheme(cs);

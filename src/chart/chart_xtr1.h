@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -15,6 +17,7 @@
 #include "conic_projections.h"
 #include "georef_solution.h"
 #include "projection_lines.h"
+#include "view_placement.h"
 
 class xtr1_inStream;
 class ChartRaster;
@@ -70,7 +73,19 @@ class ChartXTR1 : public PlugInChartBase {
   // The REF and coverage longitudes, which tell whether the chart crosses 180.
   std::vector<double> chartLongitudes() const;
   int AnalyzeRefpoints();
-  void PrepareViewport(const PlugIn_ViewPort &vp);
+  // The view's datum shift, scale factor and source rectangle.
+  ViewPlacement placeView(const PlugIn_ViewPort &vp) const;
+  DatumShift datumShiftAt(double clat, double clon) const;
+  void recordDrawnView(const ViewPlacement &placed);
+  void noteAskedScaleFactor(double factor);
+  void toChartPixel(const DatumShift &shift, double lat, double lon, double &pixx,
+                    double &pixy) const;
+  void toLatLong(const DatumShift &shift, double pixx, double pixy, double *plat,
+                 double *plon) const;
+  void toViewPixel(const ViewPlacement &placed, double lat, double lon, const PlugIn_ViewPort &vp,
+                   int *px, int *py) const;
+  void fromViewPixel(const ViewPlacement &placed, const PlugIn_ViewPort &vp, int px, int py,
+                     double *plat, double *plon) const;
   bool GetViewUsingCache(const wxRect &source, const wxRect &dest, const wxRegion &region,
                          int scale_type);
   bool RenderFullView(const wxRect &source, const wxRect &dest, int scale_type);
@@ -87,7 +102,6 @@ class ChartXTR1 : public PlugInChartBase {
   bool leftOutErrors();
   double leftOutFactor(double lonRange, double latRange);
   double checkErrorFactor(double lonRange, double latRange);
-  void applyDatumAdjustment(double clat, double clon);
   double phased(double lon) const;
   void applyColorScheme(int cs);
   bool copyHeader(const wxString &path);
@@ -119,6 +133,10 @@ class ChartXTR1 : public PlugInChartBase {
   std::vector<std::vector<float>> m_covr_tables;
 
   float m_lat_min = 0, m_lat_max = 0, m_lon_min = 0, m_lon_max = 0;
+  // The datum shift of conversions that name no view: the one at the
+  // chart's centre, fixed by Init.
+  DatumShift m_rest_shift;
+  // The datum shift of the last view drawn.
   double m_lon_adjust = 0;
   double m_lat_adjust = 0;
   int m_datum_row = -1;
@@ -142,6 +160,7 @@ class ChartXTR1 : public PlugInChartBase {
   std::unique_ptr<wxBufferedInputStream> m_buffered_stream;
   std::unique_ptr<ChartRaster> m_raster;
   bool m_unreadable_logged = false;
+  bool m_damaged_logged = false;
 
   // Held by every entry point that reads or writes the row reader or the
   // view state (datum shift, source rectangle, scale factor, view cache):
@@ -149,18 +168,21 @@ class ChartXTR1 : public PlugInChartBase {
   // the entry points call one another.
   wxCriticalSection m_chart_lock;
 
-  // View cache.
+  // The last view drawn: its source rectangle and scale factor.
   wxRect m_source_rect;
   double m_piraster_scale_factor = 1.0;
+  // The scale factor GetRasterScaleFactor gives each thread: that of the
+  // view it last placed with ComputeSourceRectangle or drew, as the host
+  // asks for the two in turn. A few threads at most, the oldest forgotten.
+  std::vector<std::pair<std::thread::id, double>> m_asked_scale_factors;
+
+  // View cache.
   wxRect cache_rect;
-  wxRect m_cache_rect_scaled;
   bool m_cache_valid = false;
-  int m_cached_scale_type = 0;
   wxRect m_last_dest_rect;
   wxRegion m_last_region;
   int m_max_smooth_factor = 8;
   std::unique_ptr<PixelCache> m_pixel_cache;
-  PlugIn_ViewPort m_last_viewport;
   // Trace lines on standard output; off unless a developer switches them on.
   int m_debug_trace = 0;
 

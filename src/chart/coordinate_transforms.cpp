@@ -35,11 +35,31 @@ double ChartXTR1::phased(double lon) const {
 }
 
 void ChartXTR1::latlong_to_chartpix(double lat, double lon, double &pixx, double &pixy) {
-  wxCriticalSectionLocker lock(m_chart_lock);
+  toChartPixel(m_rest_shift, lat, lon, pixx, pixy);
+}
+
+void ChartXTR1::chartpix_to_latlong(double pixx, double pixy, double *plat, double *plon) {
+  toLatLong(m_rest_shift, pixx, pixy, plat, plon);
+}
+
+int ChartXTR1::latlong_to_viewpix(double lat, double lon, const PlugIn_ViewPort &vp, int *px,
+                                  int *py) {
+  toViewPixel(placeView(vp), lat, lon, vp, px, py);
+  return 0;
+}
+
+int ChartXTR1::viewpix_to_latlong(const PlugIn_ViewPort &vp, int px, int py, double *plat,
+                                  double *plon) {
+  fromViewPixel(placeView(vp), vp, px, py, plat, plon);
+  return 0;
+}
+
+void ChartXTR1::toChartPixel(const DatumShift &shift, double lat, double lon, double &pixx,
+                             double &pixy) const {
   const GeorefPath path = georefPath();
   if (path == GeorefPath::Stored) {
-    const double latA = lat + m_lat_adjust;
-    double lonA = lon + m_lon_adjust;
+    const double latA = lat + shift.lat;
+    double lonA = lon + shift.lon;
     if (m_crosses_dateline && lonA < 0) lonA += 360;
     lonA = phased(lonA);
     pixx = evalGeorefPolynomial(m_wpx, lonA, latA);
@@ -48,14 +68,14 @@ void ChartXTR1::latlong_to_chartpix(double lat, double lon, double &pixx, double
   }
   double east = 0, north = 0;
   if (path == GeorefPath::Fitted) {
-    projectConic(m_conic_plane, lat + m_lat_adjust, lon + m_lon_adjust, &east, &north);
+    projectConic(m_conic_plane, lat + shift.lat, lon + shift.lon, &east, &north);
   } else if (path == GeorefPath::TransverseMercator) {
-    projectTransverseMercator(lat + m_lat_adjust, lon + m_lon_adjust, m_ref_lat, m_ref_lon, &east,
+    projectTransverseMercator(lat + shift.lat, lon + shift.lon, m_ref_lat, m_ref_lon, &east,
                               &north);
   } else if (path == GeorefPath::Mercator) {
-    double lonA = lon + m_lon_adjust;
+    double lonA = lon + shift.lon;
     if (m_crosses_dateline && lonA < 0) lonA += 360;
-    projectMercator(lat + m_lat_adjust, lonA, m_ref_lat, m_ref_lon, &east, &north);
+    projectMercator(lat + shift.lat, lonA, m_ref_lat, m_ref_lon, &east, &north);
   } else {
     pixx = pixy = 0;
     return;
@@ -64,12 +84,12 @@ void ChartXTR1::latlong_to_chartpix(double lat, double lon, double &pixx, double
   pixy = evalGeorefPolynomial(m_georef.world_to_py, east, north);
 }
 
-void ChartXTR1::chartpix_to_latlong(double pixx, double pixy, double *plat, double *plon) {
-  wxCriticalSectionLocker lock(m_chart_lock);
+void ChartXTR1::toLatLong(const DatumShift &shift, double pixx, double pixy, double *plat,
+                          double *plon) const {
   const GeorefPath path = georefPath();
   if (path == GeorefPath::Stored) {
-    *plon = wrapped(phased(evalGeorefPolynomial(m_pwx, pixx, pixy)) - m_lon_adjust);
-    *plat = evalGeorefPolynomial(m_pwy, pixx, pixy) - m_lat_adjust;
+    *plon = wrapped(phased(evalGeorefPolynomial(m_pwx, pixx, pixy)) - shift.lon);
+    *plat = evalGeorefPolynomial(m_pwy, pixx, pixy) - shift.lat;
     return;
   }
   if (path == GeorefPath::None) {
@@ -85,22 +105,22 @@ void ChartXTR1::chartpix_to_latlong(double pixx, double pixy, double *plat, doub
     unprojectTransverseMercator(east, north, m_ref_lat, m_ref_lon, &lat, &lon);
   else
     unprojectMercator(east, north, m_ref_lat, m_ref_lon, &lat, &lon);
-  *plat = lat - m_lat_adjust;
-  *plon = wrapped(lon - m_lon_adjust);
+  *plat = lat - shift.lat;
+  *plon = wrapped(lon - shift.lon);
 }
 
-int ChartXTR1::latlong_to_viewpix(double lat, double lon, const PlugIn_ViewPort &vp, int *px,
-                                  int *py) {
-  wxCriticalSectionLocker lock(m_chart_lock);
+void ChartXTR1::toViewPixel(const ViewPlacement &placed, double lat, double lon,
+                            const PlugIn_ViewPort &vp, int *px, int *py) const {
   const GeorefPath path = georefPath();
+  const DatumShift &shift = placed.shift;
   const double f = m_pix_per_metre / vp.view_scale_ppm;
   if (path == GeorefPath::Stored || path == GeorefPath::Fitted) {
     double chartX, chartY;
-    latlong_to_chartpix(lat, lon, chartX, chartY);
+    toChartPixel(shift, lat, lon, chartX, chartY);
     const double rx = truncToInt(chartX + 0.5), ry = truncToInt(chartY + 0.5);
-    *px = truncToInt((rx - m_source_rect.x) / f + 0.5);
-    *py = truncToInt((ry - m_source_rect.y) / f + 0.5);
-    return 0;
+    *px = truncToInt((rx - placed.source.x) / f + 0.5);
+    *py = truncToInt((ry - placed.source.y) / f + 0.5);
+    return;
   }
   if (path == GeorefPath::None) {
     double x, y;
@@ -108,7 +128,7 @@ int ChartXTR1::latlong_to_viewpix(double lat, double lon, const PlugIn_ViewPort 
     const double p = vp.view_scale_ppm, a = vp.skew;
     *px = truncToInt(sin(a) * p * y + cos(a) * p * x + vp.pix_width / 2);
     *py = truncToInt(vp.pix_height / 2 - (cos(a) * p * y - sin(a) * p * x));
-    return 0;
+    return;
   }
   const bool tm = path == GeorefPath::TransverseMercator;
   auto toChart = [&](double la, double lo, double *cx, double *cy) {
@@ -120,33 +140,32 @@ int ChartXTR1::latlong_to_viewpix(double lat, double lon, const PlugIn_ViewPort 
     *cx = evalGeorefPolynomial(m_georef.world_to_px, east, north);
     *cy = evalGeorefPolynomial(m_georef.world_to_py, east, north);
   };
-  double pointLon = lon + m_lon_adjust;
+  double pointLon = lon + shift.lon;
   double centreLon = vp.clon;
   if (!tm && m_crosses_dateline) {
     if (pointLon < 0) pointLon += 360;
     if (centreLon < 0) centreLon += 360;
   }
-  centreLon += m_lon_adjust;
+  centreLon += shift.lon;
   double cxp, cyp, cxd, cyd;
-  toChart(lat + m_lat_adjust, pointLon, &cxp, &cyp);
-  toChart(vp.clat + m_lat_adjust, centreLon, &cxd, &cyd);
+  toChart(lat + shift.lat, pointLon, &cxp, &cyp);
+  toChart(vp.clat + shift.lat, centreLon, &cxd, &cyd);
   const double cx = truncToInt(cxd), cy = truncToInt(cyd);
   *px = truncToInt((cxp - (cx - truncToInt(vp.pix_width * f * 0.5))) / f + 0.5);
   *py = truncToInt((cyp - (cy - truncToInt(vp.pix_height * f * 0.5))) / f + 0.5);
-  return 0;
 }
 
-int ChartXTR1::viewpix_to_latlong(const PlugIn_ViewPort &vp, int px, int py, double *plat,
-                                  double *plon) {
-  wxCriticalSectionLocker lock(m_chart_lock);
+void ChartXTR1::fromViewPixel(const ViewPlacement &placed, const PlugIn_ViewPort &vp, int px,
+                              int py, double *plat, double *plon) const {
   const GeorefPath path = georefPath();
+  const DatumShift &shift = placed.shift;
   const double f = m_pix_per_metre / vp.view_scale_ppm;
   const double w2 = vp.pix_width / 2, h2 = vp.pix_height / 2;
   if (path == GeorefPath::Stored || path == GeorefPath::Fitted) {
-    const double rx = double(truncToInt(px * f)) + m_source_rect.x;
-    const double ry = double(truncToInt(py * f)) + m_source_rect.y;
-    chartpix_to_latlong(rx, ry, plat, plon);
-    return 0;
+    const double rx = double(truncToInt(px * f)) + placed.source.x;
+    const double ry = double(truncToInt(py * f)) + placed.source.y;
+    toLatLong(shift, rx, ry, plat, plon);
+    return;
   }
   double lat, lon;
   if (path == GeorefPath::None) {
@@ -156,16 +175,15 @@ int ChartXTR1::viewpix_to_latlong(const PlugIn_ViewPort &vp, int px, int py, dou
     unprojectMercator(x, y, vp.clat, vp.clon, &lat, &lon);
     *plat = lat;
     *plon = wrapped(lon);
-    return 0;
+    return;
   }
   const bool tm = path == GeorefPath::TransverseMercator;
   double e0, n0;
   if (tm)
-    projectTransverseMercator(vp.clat + m_lat_adjust, vp.clon + m_lon_adjust, m_ref_lat, m_ref_lon,
-                              &e0, &n0);
+    projectTransverseMercator(vp.clat + shift.lat, vp.clon + shift.lon, m_ref_lat, m_ref_lon, &e0,
+                              &n0);
   else
-    projectMercator(vp.clat + m_lat_adjust, vp.clon + m_lon_adjust, m_ref_lat, m_ref_lon, &e0,
-                    &n0);
+    projectMercator(vp.clat + shift.lat, vp.clon + shift.lon, m_ref_lat, m_ref_lon, &e0, &n0);
   const double cx = evalGeorefPolynomial(m_georef.world_to_px, e0, n0) + (px - w2) * f;
   const double cy = evalGeorefPolynomial(m_georef.world_to_py, e0, n0) + (py - h2) * f;
   const double east = evalGeorefPolynomial(m_georef.pix_to_east, cx, cy);
@@ -174,7 +192,6 @@ int ChartXTR1::viewpix_to_latlong(const PlugIn_ViewPort &vp, int px, int py, dou
     unprojectTransverseMercator(east, north, m_ref_lat, m_ref_lon, &lat, &lon);
   else
     unprojectMercator(east, north, m_ref_lat, m_ref_lon, &lat, &lon);
-  *plat = lat - m_lat_adjust;
-  *plon = wrapped(lon - m_lon_adjust);
-  return 0;
+  *plat = lat - shift.lat;
+  *plon = wrapped(lon - shift.lon);
 }

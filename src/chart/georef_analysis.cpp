@@ -190,7 +190,6 @@ double ChartXTR1::georefErrorFactor(double lonRange, double latRange) {
   vp.pix_width = 1000;
   vp.pix_height = 1000;
   vp.rv_rect = wxRect(0, 0, 0, 0);
-  PrepareViewport(vp);
 
   const int x0 = truncToInt(m_ref_points[0].xr), y0 = truncToInt(m_ref_points[0].yr);
   for (ReferencePoint &p : m_ref_points) {

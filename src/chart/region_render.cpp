@@ -10,13 +10,11 @@
 #include "chart_raster.h"
 #include "chart_rounding.h"
 #include "chart_xtr1.h"
-#include "datums.h"
 #include "pixel_cache.h"
 #include "render_bands.h"
 #include "scaled_render.h"
 
 using chart_rounding::roundHalfAway;
-using chart_rounding::truncToInt;
 
 namespace {
 
@@ -34,43 +32,6 @@ int regionRectCount(const wxRegion &region) {
 
 }  // namespace
 
-void ChartXTR1::ComputeSourceRectangle(const PlugIn_ViewPort &vp, wxRect *pSourceRect) {
-  wxCriticalSectionLocker lock(m_chart_lock);
-  m_piraster_scale_factor = std::round(m_pix_per_metre * 100000 / vp.view_scale_ppm) / 100000;
-  trace(" ComputeSourceRect... PPM: %g  vp.view_scale_ppm: %g   m_piraster_scale_factor: %g\n",
-        m_pix_per_metre, vp.view_scale_ppm, m_piraster_scale_factor);
-  double px = 0, py = 0;
-  latlong_to_chartpix(vp.clat, vp.clon, px, py);
-  const double f = m_piraster_scale_factor;
-  pSourceRect->x = roundHalfAway(px - vp.pix_width * f * 0.5);
-  pSourceRect->y = roundHalfAway(py - vp.pix_height * f * 0.5);
-  pSourceRect->width = roundHalfAway(vp.pix_width * f);
-  pSourceRect->height = roundHalfAway(vp.pix_height * f);
-}
-
-// One rule for every conversion, before and after a view: the chart's own
-// DTM shift when it gives one, else the Molodensky shift of its known datum
-// at the given position, else none.
-void ChartXTR1::applyDatumAdjustment(double clat, double clon) {
-  if (m_dtm_lat_sec != 0 || m_dtm_lon_sec != 0) {
-    m_lon_adjust = m_dtm_lon_sec / -3600.;
-    m_lat_adjust = m_dtm_lat_sec / -3600.;
-  } else if (m_datum_row >= 0 && m_datum_row != kDatumRowWGS84) {
-    double lat, lon;
-    molodenskyShift(clat, clon, m_datum_row, kDatumRowWGS84, &lat, &lon);
-    m_lon_adjust = -(lon - clon);
-    m_lat_adjust = -(lat - clat);
-  } else {
-    m_lon_adjust = m_lat_adjust = 0;
-  }
-}
-
-void ChartXTR1::PrepareViewport(const PlugIn_ViewPort &vp) {
-  applyDatumAdjustment(vp.clat, vp.clon);
-  ComputeSourceRectangle(vp, &m_source_rect);
-  if (vp.bValid) m_last_viewport = vp;
-}
-
 // Memory the render cannot get leaves an empty bitmap and a cache that is
 // not trusted again.
 wxBitmap &ChartXTR1::RenderRegionView(const PlugIn_ViewPort &VPoint, const wxRegion &Region) {
@@ -86,19 +47,28 @@ wxBitmap &ChartXTR1::RenderRegionView(const PlugIn_ViewPort &VPoint, const wxReg
   }
 }
 
-// Once per chart, so that the plotter's log tells why a view has black rows.
+// Once per chart and kind, so that the plotter's log tells why a view has
+// black or misplaced rows.
 void ChartXTR1::noteUnreadableRows() {
-  if (m_unreadable_logged || m_raster->unreadableRows() == 0) return;
-  m_unreadable_logged = true;
-  wxLogMessage("%s", "   KAV_PI: chart rows could not be read, drawn black: " + m_FullPath);
+  if (!m_unreadable_logged && m_raster->unreadableRows() != 0) {
+    m_unreadable_logged = true;
+    wxLogMessage("%s", "   KAV_PI: chart rows could not be read, drawn black: " + m_FullPath);
+  }
+  if (!m_damaged_logged && m_raster->damagedRows() != 0) {
+    m_damaged_logged = true;
+    wxLogMessage("%s", "   KAV_PI: chart rows are damaged, their row numbers disagree: " +
+                           m_FullPath);
+  }
 }
 
 wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion &Region) {
   static std::atomic<int> s_render_count{0};
 
-  PrepareViewport(VPoint);
+  const ViewPlacement placed = placeView(VPoint);
+  recordDrawnView(placed);
+  const wxRect &source = placed.source;
   const wxRect dest(0, 0, VPoint.pix_width, VPoint.pix_height);
-  const double f = m_piraster_scale_factor;
+  const double f = placed.scale_factor;
   if (m_debug_trace)
     trace("%d RenderRegion  ScaleType:  %d   factor:  %g\n", s_render_count++, 1, f);
 
@@ -110,14 +80,14 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
   m_last_view_ppm = VPoint.view_scale_ppm;
   m_last_dest_rect = dest;
 
-  if (m_cache_valid && Region == m_last_region && m_source_rect == cache_rect) {
+  if (m_cache_valid && Region == m_last_region && source == cache_rect) {
     trace("  Using Current PixelCache\n");
     return m_pixel_cache->GetBitmap();
   }
   m_last_region = Region;
   const int nRect = regionRectCount(Region);
-  const double scaleX = double(m_source_rect.width) / dest.width;
-  const int cs1d = m_source_rect.width / dest.width;
+  const double scaleX = double(source.width) / dest.width;
+  const int cs1d = source.width / dest.width;
   const bool notDigital = scaleX <= 1 || std::fabs(scaleX - roundHalfAway(scaleX)) > 1e-4 ||
                           cs1d != roundHalfAway(scaleX);
   if (f < 1 || (nRect > 4 && nRect < 20 && notDigital)) {
@@ -126,15 +96,14 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
     for (wxRegionIterator it(Region); it; ++it) {
       // The host's rectangles are drawn only where they lie inside the view.
       const wxRect part = it.GetRect().Intersect(dest);
-      if (!part.IsEmpty()) renderScaled(m_source_rect, part, dest.width, f, SCALE_SUBSAMPLE);
+      if (!part.IsEmpty()) renderScaled(source, part, dest.width, f, SCALE_SUBSAMPLE);
     }
-    m_cached_scale_type = SCALE_SUBSAMPLE;
-    cache_rect = m_source_rect;
+    cache_rect = source;
     m_cache_valid = false;
     return m_pixel_cache->GetBitmap();
   }
   trace("  Render Region By GVUC\n");
-  GetViewUsingCache(m_source_rect, dest, Region, SCALE_SMOOTH);
+  GetViewUsingCache(source, dest, Region, SCALE_SMOOTH);
   return m_pixel_cache->GetBitmap();
 }
 
@@ -166,35 +135,6 @@ bool ChartXTR1::RenderFullView(const wxRect &source, const wxRect &dest, int sca
   if (!part.IsEmpty()) renderScaled(source, part, dest.width, factor, scale_type);
   m_pixel_cache->MarkDrawn();
   cache_rect = source;
-  m_cache_rect_scaled = dest;
-  m_cached_scale_type = scale_type;
   m_cache_valid = true;
   return true;
-}
-
-void ChartXTR1::GetValidCanvasRegion(const PlugIn_ViewPort &VPoint, wxRegion *pValidRegion) {
-  wxCriticalSectionLocker lock(m_chart_lock);
-  PrepareViewport(VPoint);
-  const double s = VPoint.view_scale_ppm / m_pix_per_metre;
-  const wxRect &S = m_source_rect;
-  const int left = S.x < 0 ? truncToInt(-S.x * s) : 0;
-  const int top = S.y < 0 ? truncToInt(-S.y * s) : 0;
-  int right = VPoint.pix_width;
-  int bottom = VPoint.pix_height;
-  const int chartRight = truncToInt((m_size_x - S.x) * s);
-  const int chartBottom = truncToInt((m_size_y - S.y) * s);
-  if (chartRight < right) right = chartRight;
-  if (chartBottom < bottom) bottom = chartBottom;
-  pValidRegion->Clear();
-  if (right > left && bottom > top)
-    pValidRegion->Union(wxRect(left, top, right - left, bottom - top));
-}
-
-bool ChartXTR1::WouldRenderChange(const PlugIn_ViewPort &previous,
-                                  const PlugIn_ViewPort &proposed) {
-  wxCriticalSectionLocker lock(m_chart_lock);
-  wxRect before, after;
-  ComputeSourceRectangle(previous, &before);
-  ComputeSourceRectangle(proposed, &after);
-  return !(before == after && m_cache_valid && previous.view_scale_ppm == proposed.view_scale_ppm);
 }

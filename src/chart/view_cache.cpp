@@ -67,14 +67,12 @@ bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest, cons
     const wxRect strip(D.x, ys > 0 ? hp - dy : 0, D.width, std::abs(dy));
     renderScaled(S, strip, wp, cs1d, scale_type);
     cache_rect.y = S.y;
-    m_cache_rect_scaled = D;
     m_cache_valid = true;
   }
   if (S.x != cache_rect.x) {
     const wxRect strip(xs > 0 ? wp - dx : 0, D.y, std::abs(dx), D.height);
     renderScaled(S, strip, wp, cs1d, scale_type);
     cache_rect = S;
-    m_cache_rect_scaled = D;
     m_cache_valid = true;
   }
   return true;

@@ -52,8 +52,7 @@ bool ChartXTR1::AdjustVP(PlugIn_ViewPort &vp_last, PlugIn_ViewPort &vp_proposed)
   trace(" Adjust VP dscale: %g\n", std::fabs(b - roundHalfAway(b)));
   if (!m_cache_valid || !(b > 1) || !(std::fabs(b - roundHalfAway(b)) < 1e-5)) return false;
 
-  wxRect r;
-  ComputeSourceRectangle(vp_proposed, &r);
+  wxRect r = placeView(vp_proposed).source;
   const int cs1d = r.width / vp_proposed.pix_width;
   if (cs1d <= 0) return false;
 
@@ -64,7 +63,7 @@ bool ChartXTR1::AdjustVP(PlugIn_ViewPort &vp_last, PlugIn_ViewPort &vp_proposed)
     vp_proposed.clon = lon;
     changes++;
   }
-  ComputeSourceRectangle(vp_proposed, &r);
+  r = placeView(vp_proposed).source;
   const int dy = (r.y - cache_rect.y) % cs1d;
   if (dy != 0) {
     double lat, lon;
@@ -75,7 +74,7 @@ bool ChartXTR1::AdjustVP(PlugIn_ViewPort &vp_last, PlugIn_ViewPort &vp_proposed)
   trace(" Adjust VP dx: %d  dy:%d\n", dx, dy);
   if (changes == 0) return false;
 
-  ComputeSourceRectangle(vp_proposed, &r);
+  r = placeView(vp_proposed).source;
   const int cs1dCheck = r.width / vp_proposed.pix_width;
   const int dxc = cs1dCheck > 0 ? (r.x - cache_rect.x) % cs1dCheck : 1;
   const int dyc = cs1dCheck > 0 ? (r.y - cache_rect.y) % cs1dCheck : 1;

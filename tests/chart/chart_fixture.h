@@ -33,11 +33,10 @@ class TestChart : public ChartXTR1 {
   using ChartXTR1::m_crosses_dateline;
   using ChartXTR1::m_datum_row;
   using ChartXTR1::m_georef;
-  using ChartXTR1::m_lat_adjust;
-  using ChartXTR1::m_lon_adjust;
   using ChartXTR1::m_pix_per_metre;
   using ChartXTR1::m_ref_points;
-  using ChartXTR1::m_source_rect;
+  using ChartXTR1::m_rest_shift;
+  using ChartXTR1::placeView;
   using ChartXTR1::m_use_stored_poly;
   using ChartXTR1::m_debug_trace;
 };

@@ -188,13 +188,12 @@ TEST_F(ChartTest, DatumRowsAndAdjustment) {
     draft = replaced(draft, "DTM/", bapfix::dtmLine(3.6, -7.2));
     auto chart = open(draft, "datum" + std::to_string(k++) + ".BAP");
     EXPECT_EQ(c.row, chart->m_datum_row) << c.datum;
-    EXPECT_DOUBLE_EQ(3.6f / -3600., chart->m_lat_adjust) << c.datum;
-    EXPECT_DOUBLE_EQ(7.2f / 3600., chart->m_lon_adjust) << c.datum;
+    EXPECT_DOUBLE_EQ(3.6f / -3600., chart->m_rest_shift.lat) << c.datum;
+    EXPECT_DOUBLE_EQ(7.2f / 3600., chart->m_rest_shift.lon) << c.datum;
     PlugIn_ViewPort vp = viewOn(*chart, chart->m_pix_per_metre, 320, 240, 100, 100, 1);
-    wxRegion valid;
-    chart->GetValidCanvasRegion(vp, &valid);
-    EXPECT_DOUBLE_EQ(3.6f / -3600., chart->m_lat_adjust) << c.datum;
-    EXPECT_DOUBLE_EQ(7.2f / 3600., chart->m_lon_adjust) << c.datum;
+    const DatumShift shift = chart->placeView(vp).shift;
+    EXPECT_DOUBLE_EQ(3.6f / -3600., shift.lat) << c.datum;
+    EXPECT_DOUBLE_EQ(7.2f / 3600., shift.lon) << c.datum;
   }
 }
 

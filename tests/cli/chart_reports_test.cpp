@@ -41,6 +41,20 @@ std::string withRowsOutsideTheFile(std::string chart, int first, int count) {
   return chart;
 }
 
+// The bytes of rows [first, first + count) zeroed, the row table left as it
+// was: each of those rows then reads as row number 0 and an empty row.
+std::string withRowDataZeroed(std::string chart, int first, int count) {
+  auto word = [&chart](size_t at) {
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v = v << 8 | uint8_t(chart[at + k]);
+    return v;
+  };
+  const uint32_t table = word(chart.size() - 4);
+  const uint32_t from = word(table + 4 * first), to = word(table + 4 * (first + count));
+  std::fill(chart.begin() + from, chart.begin() + to, '\0');
+  return chart;
+}
+
 class ChartReportsTest : public KavhostCliTest {
  protected:
   // Charts the plug-in cannot open, each with the reason it must give.
@@ -196,6 +210,52 @@ TEST_F(ChartReportsTest, DrawingAChartWithDamagedRowsWarns) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, c.says.empty() ? "" : c.says + "\n");
   }
+}
+
+// Zeroed row data keeps its row table: every row there reads as stored row
+// number 0, not its own, and is drawn as stored (black) with a warning.
+TEST_F(ChartReportsTest, RowsWhoseStoredNumberIsNotTheirsWarn) {
+  writeBytes(path("zeroed.BAP"), withRowDataZeroed(readFile(chart()), 100, 10));
+  writeBytes(path("both.BAP"),
+             withRowsOutsideTheFile(withRowDataZeroed(readFile(chart()), 100, 10), 300, 5));
+  auto warning = [&](const std::string &command, const std::string &name, const char *reason) {
+    return "kavhost " + command + ": warning: damaged chart " + path(name) + " (KAV_PI: chart " +
+           reason + ")\n";
+  };
+  const char *kDamaged = "rows are damaged, their row numbers disagree";
+  const char *kUnread = "rows could not be read, drawn black";
+  const std::string view = " --center 50.35,-4.125 --ppm 0.02 --size 320x240 -o '" + path("o.png") + "'";
+  const struct {
+    std::string args;
+    std::string says;
+  } cases[] = {
+      {"render '" + path("zeroed.BAP") + "'" + view, warning("render", "zeroed.BAP", kDamaged)},
+      {"bits '" + path("zeroed.BAP") + "' --rect 0,0,640,480 -o '" + path("o.raw") + "'",
+       warning("bits", "zeroed.BAP", kDamaged)},
+      {"bits '" + path("zeroed.BAP") + "' --rect 0,200,640,100 -o '" + path("o.raw") + "'", ""},
+      {"bits '" + path("both.BAP") + "' --rect 0,0,640,480 -o '" + path("o.raw") + "'",
+       warning("bits", "both.BAP", kUnread) + warning("bits", "both.BAP", kDamaged)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args);
+    const HostRun run = kavhost(c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, c.says);
+  }
+  // Drawn as stored: the zeroed rows are black, the rows around them the chart's.
+  const HostRun damaged = kavhost("bits '" + path("zeroed.BAP") + "' --rect 0,99,640,12 -o '" +
+                                  path("d.raw") + "'");
+  const HostRun good =
+      kavhost("bits '" + chart() + "' --rect 0,99,640,12 -o '" + path("g.raw") + "'");
+  ASSERT_EQ(damaged.status, 0);
+  ASSERT_EQ(good.status, 0);
+  const std::string d = readFile(path("d.raw")), g = readFile(path("g.raw"));
+  ASSERT_EQ(d.size(), size_t(640 * 12 * 3));
+  ASSERT_EQ(g.size(), d.size());
+  const size_t row = 640 * 3;
+  EXPECT_EQ(d.substr(0, row), g.substr(0, row));
+  EXPECT_EQ(d.substr(11 * row), g.substr(11 * row));
+  EXPECT_EQ(d.substr(row, 10 * row), std::string(10 * row, '\0'));
 }
 
 // Each help text's claim, held against what the command does.

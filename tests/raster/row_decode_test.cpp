@@ -352,3 +352,50 @@ TEST(RowDecodeFile, WholeChartFromAFileAtEveryColourDepth) {
   }
   wxFileName::Rmdir(dir);
 }
+
+// Rows written by hand: a stored row number, then one run of colour 3 over
+// the whole 10-pixel row (4 colour bits: 0x80 | 3 << 3, then 9) and the
+// terminator. A row whose number is neither its own (from 0) nor one more
+// (from 1) is counted as damaged, once per read, and drawn as stored.
+TEST(RowDecodeNumbers, RowsWhoseStoredNumberIsNotTheirsAreCountedAndDrawn) {
+  const struct {
+    const char *name;
+    std::vector<std::vector<uint8_t>> numbers;  // the bytes of rows 0, 1, 2's numbers
+    uint64_t damaged;
+  } cases[] = {
+      {"numbered from 0", {{0x00}, {0x01}, {0x02}}, 0},
+      {"numbered from 1", {{0x01}, {0x02}, {0x03}}, 0},
+      {"row 2 says 0", {{0x01}, {0x02}, {0x00}}, 1},
+      {"row 1 says 130", {{0x01}, {0x81, 0x02}, {0x03}}, 1},
+      {"row 0 says 2", {{0x02}, {0x02}, {0x03}}, 1},
+      {"huge numbers", {{0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, {0x02}, {0x8F, 0x8F, 0x00}}, 2},
+      {"number cut off by the row's end", {{0x01}, {0x02}, {0x83}}, 1},
+  };
+  const PaletteSet palettes = testPalettes();
+  const std::vector<uint8_t> full = rgbOf(std::vector<int>(10, 3), *palettes.select(0));
+  for (const auto &c : cases) {
+    std::vector<uint8_t> file(16, 0x1A);
+    TableOffsets offsets;
+    for (size_t row = 0; row < 3; ++row) {
+      offsets.table.push_back(uint32_t(file.size()));
+      file.insert(file.end(), c.numbers[row].begin(), c.numbers[row].end());
+      const bool cut = row == 2 && std::string(c.name).find("cut off") != std::string::npos;
+      if (!cut) file.insert(file.end(), {uint8_t(0x80 | 3 << 3), 0x09, 0x00});
+    }
+    offsets.table.push_back(uint32_t(file.size()));
+    for (bool cached : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (cached ? ", cached" : ", uncached"));
+      wxMemoryInputStream stream(file.data(), file.size());
+      ChartRaster raster(stream, offsets, 10, 3, kBits, cached);
+      raster.setPalette(palettes.select(0));
+      for (int row = 0; row < 2; ++row) EXPECT_EQ(decodeGuarded(raster, row, 0, 10, 10), full);
+      bool ok = false;
+      const bool cut = std::string(c.name).find("cut off") != std::string::npos;
+      EXPECT_EQ(decodeGuarded(raster, 2, 0, 10, 10, &ok),
+                cut ? rgbOf(std::vector<int>(10, 0), *palettes.select(0)) : full);
+      EXPECT_TRUE(ok) << "a damaged row is still read";
+      EXPECT_EQ(raster.damagedRows(), c.damaged);
+      EXPECT_EQ(raster.unreadableRows(), 0u);
+    }
+  }
+}

@@ -28,7 +28,9 @@ bool ChartRaster::readRowBytes(std::vector<uint8_t> &bytes, int row) {
   return m_source.read(o0, bytes.data(), bytes.size());
 }
 
-std::shared_ptr<CachedRow> ChartRaster::entryOf(std::vector<uint8_t> bytes) const {
+std::shared_ptr<CachedRow> ChartRaster::entryOf(int row, std::vector<uint8_t> bytes) {
+  if (!raster_runs::rowNumberAgrees(bytes.data(), bytes.size(), row))
+    m_damaged_rows.fetch_add(1, std::memory_order_relaxed);
   auto entry = std::make_shared<CachedRow>();
   entry->rowBytes = std::move(bytes);
   entry->firstRun = BlockEntry{
@@ -46,7 +48,7 @@ std::shared_ptr<const CachedRow> ChartRaster::fetchRow(int row) {
       m_unreadable_rows.fetch_add(1, std::memory_order_relaxed);
       return nullptr;
     }
-    std::shared_ptr<CachedRow> entry = entryOf(std::move(bytes));
+    std::shared_ptr<CachedRow> entry = entryOf(row, std::move(bytes));
     if (m_use_row_cache) m_row_cache.insert(row, entry);
     return entry;
   } catch (const std::bad_alloc &) {
@@ -97,7 +99,7 @@ void ChartRaster::fetchRows(int first, int end) {
       for (int row = a; row < b; ++row) {
         const uint8_t *from = block.data() + (m_offsets.rowOffset(row) - o0);
         const uint8_t *to = block.data() + (m_offsets.rowOffset(row + 1) - o0);
-        m_row_cache.insert(row, entryOf(std::vector<uint8_t>(from, to)));
+        m_row_cache.insert(row, entryOf(row, std::vector<uint8_t>(from, to)));
       }
       a = b;
     }

@@ -65,6 +65,10 @@ class ChartRaster {
   // the file), so far; such rows are drawn black.
   uint64_t unreadableRows() const { return m_unreadable_rows.load(std::memory_order_relaxed); }
 
+  // The reads of rows whose stored row number is not theirs, so far: the
+  // row table or the rows are damaged. Such rows are drawn as stored.
+  uint64_t damagedRows() const { return m_damaged_rows.load(std::memory_order_relaxed); }
+
   int width() const { return m_width; }
   int height() const { return m_height; }
   size_t cachedBytes() const { return m_row_cache.bytes(); }
@@ -81,7 +85,7 @@ class ChartRaster {
 
   std::shared_ptr<const CachedRow> rowEntry(int row);
   std::shared_ptr<const CachedRow> fetchRow(int row);
-  std::shared_ptr<CachedRow> entryOf(std::vector<uint8_t> bytes) const;
+  std::shared_ptr<CachedRow> entryOf(int row, std::vector<uint8_t> bytes);
   int adjacentRows(int first, int end) const;
   bool readRowBytes(std::vector<uint8_t> &bytes, int row);
   void buildBlockIndex(const CachedRow &entry) const;
@@ -105,4 +109,5 @@ class ChartRaster {
   const Palette *m_palette = nullptr;
   RowCache m_row_cache;
   std::atomic<uint64_t> m_unreadable_rows{0};
+  std::atomic<uint64_t> m_damaged_rows{0};
 };

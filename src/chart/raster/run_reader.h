@@ -14,6 +14,19 @@ inline size_t skipRowNumber(const uint8_t *bytes, size_t size) {
   return p < size ? p + 1 : size;
 }
 
+// Whether the stored row number is that of row `row`: charts number their
+// rows from 0 or from 1, so either agrees. A number cut off by the row's end
+// disagrees.
+inline bool rowNumberAgrees(const uint8_t *bytes, size_t size, int row) {
+  uint64_t value = 0;
+  for (size_t p = 0; p < size; ++p) {
+    value = value * 128 + (bytes[p] & 0x7F);
+    if (value > uint64_t(row) + 1) return false;
+    if (!(bytes[p] & 0x80)) return value == uint64_t(row) || value == uint64_t(row) + 1;
+  }
+  return false;
+}
+
 // The run at `p`: its pixel count, with `p` moved past its bytes. Zero when
 // the run's bytes would run past the end of the row, which ends the row like
 // a terminator. Counts are capped at `cap`, which is beyond any row.

@@ -2,6 +2,7 @@
 // kit's thread, unpacking, the last steps and registration with the host.
 #include "chart_install.h"
 
+#include <wx/app.h>
 #include <wx/dirdlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -270,8 +271,14 @@ void ChartInstall::onArchiveDownloaded() {
   }
   showStatus(kavTr("Processing chart..."));
   const wxString targetDir = chart.pendingInstallLocation + sep() + chart.chartSetCode;
+  UnpackRequest request;
+  request.fileStarted = [](const wxString &fileName, size_t, size_t) {
+    showStatus(kavTr("Unzipping chart files...") + fileName);
+    // The page stays live while an archive unpacks.
+    if (wxTheApp) wxTheApp->Yield(true);
+  };
   const UnzipOutcome outcome =
-      unzipArchive(chart.downloadFile, targetDir, readShopSettings().unpackThreads);
+      unzipArchive(chart.downloadFile, targetDir, readShopSettings().unpackThreads, request);
   dropArchive(chart);
   // The page was closed while the unpacking let events run: abandoned.
   if (!m_running || g_activeChart != active) return;

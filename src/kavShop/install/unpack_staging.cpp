@@ -163,7 +163,8 @@ bool UnpackStaging::nothingInTheWay() const {
 
 // Creates each missing folder of the path in the target with the mode its
 // staged counterpart was given.
-bool UnpackStaging::installFolder(const wxString &relPath) const {
+bool UnpackStaging::installFolder(const wxString &relPath,
+                                  const std::function<void(const wxString &)> &placed) const {
   wxString prefix;
   wxStringTokenizer parts(relPath, wxFileName::GetPathSeparator(), wxTOKEN_STRTOK);
   while (parts.HasMoreTokens()) {
@@ -173,19 +174,23 @@ bool UnpackStaging::installFolder(const wxString &relPath) const {
       logError("Can not create directory", targetPath(prefix));
       return false;
     }
+    if (placed) placed(targetPath(prefix));
   }
   return true;
 }
 
-bool UnpackStaging::install() {
+bool UnpackStaging::install(const std::function<void(const wxString &)> &placed) {
   if (!ok() || !nothingInTheWay()) return false;
+  if (placed && m_createdTarget) placed(m_target);
   for (const wxString &folder : m_folders)
-    if (!installFolder(folder)) return false;
+    if (!installFolder(folder, placed)) return false;
   for (const wxString &file : m_files) {
+    const bool fresh = !wxFileName::Exists(targetPath(file));
     if (!wxRenameFile(stagedPath(file), targetPath(file), true)) {
       logError("Can not create file", targetPath(file));
       return false;
     }
+    if (placed && fresh) placed(targetPath(file));
   }
   m_installed = true;
   return true;

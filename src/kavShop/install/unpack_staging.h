@@ -6,6 +6,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -44,11 +45,13 @@ class UnpackStaging {
   // Moves everything into the target directory: folders are created there
   // with the staged folders' modes, files renamed over what was installed.
   // Nothing moves when something is in the way. False with its log line.
-  bool install();
+  // `placed` hears of each file and folder made where nothing was.
+  bool install(const std::function<void(const wxString &path)> &placed = {});
 
  private:
   bool nothingInTheWay() const;
-  bool installFolder(const wxString &relPath) const;
+  bool installFolder(const wxString &relPath,
+                     const std::function<void(const wxString &)> &placed) const;
 
   wxString m_target;
   wxString m_folder;

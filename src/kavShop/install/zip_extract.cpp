@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <zip.h>
@@ -14,8 +13,6 @@
 #include <vector>
 
 #include "entry_writer.h"
-#include "kav_globals.h"
-#include "shop_page_link.h"
 #include "unpack_staging.h"
 #include "zip_directory.h"
 
@@ -56,12 +53,6 @@ ZipArchive openArchive(int fd, std::vector<std::string> &names, ZipLayout &layou
     if (!name || names[i] != name) return nullptr;
   }
   return zip;
-}
-
-void showUnzipProgress(const wxString &fileName) {
-  if (!g_shopPanel) return;
-  g_shopPanel->setStatusText(kavTr("Unzipping chart files...") + fileName);
-  if (wxTheApp) wxTheApp->Yield(true);
 }
 
 // What an entry is, from its central header as libzip holds it.
@@ -111,8 +102,8 @@ bool declaredSize(zip_t *zip, zip_uint64_t index, zip_uint64_t &size) {
 // one by one.
 class Unpacker {
  public:
-  Unpacker(zip_t *zip, UnpackStaging &staging, long threads)
-      : m_zip(zip), m_staging(staging), m_threads(threads) {}
+  Unpacker(zip_t *zip, UnpackStaging &staging, long threads, const UnpackRequest &request)
+      : m_zip(zip), m_staging(staging), m_threads(threads), m_request(request) {}
   // False when the entry failed its check; the scan stops there.
   bool entry(zip_uint64_t index, const std::string &rawName);
   // Writes the files checked so far; then reports the check that failed.
@@ -132,6 +123,7 @@ class Unpacker {
   zip_t *m_zip;
   UnpackStaging &m_staging;
   const long m_threads;
+  const UnpackRequest &m_request;
   std::vector<std::unique_ptr<FileJob>> m_jobs;
   std::vector<EntryInfo> m_jobInfos;
   wxString m_checkFailure;
@@ -196,14 +188,21 @@ UnzipOutcome Unpacker::reportWriteFailure(FileJob::Result result, const FileJob 
   return UnzipOutcome::Failed;
 }
 
-// The page shows each file's name in entry order, as its data is written.
+// The caller hears of each file in entry order, as its data is written, and
+// is asked before each whether to go on.
 UnzipOutcome Unpacker::writeFiles(const wxString &archivePath) {
   if (m_jobs.empty()) return UnzipOutcome::Installed;
   const unsigned threads =
       static_cast<unsigned>(std::clamp<size_t>(static_cast<size_t>(m_threads), 1, m_jobs.size()));
   EntryWriter writer(std::string(archivePath.fn_str()), m_jobs, threads);
   for (size_t i = 0; i < m_jobs.size(); ++i) {
-    showUnzipProgress(wxFileName(m_staging.targetPath(m_jobInfos[i].relPath)).GetFullName());
+    if (m_request.cancelled && m_request.cancelled()) {
+      writer.stop();
+      return UnzipOutcome::Cancelled;
+    }
+    if (m_request.fileStarted)
+      m_request.fileStarted(wxFileName(m_staging.targetPath(m_jobInfos[i].relPath)).GetFullName(), i,
+                      m_jobs.size());
     const FileJob::Result result = writer.wait(i);
     if (result != FileJob::Written) {
       writer.stop();
@@ -241,7 +240,8 @@ bool declaredTotal(zip_t *zip, size_t entries, unsigned long long blockSize, Unp
 // A vendor's archive may not fill the user's disk: bounded as a whole, in
 // its ratio to the archive, and by the space the target's disk has free.
 bool withinBounds(zip_t *zip, size_t entries, const wxString &archivePath,
-                  unsigned long long archiveBytes, const UnpackStaging &staging) {
+                  unsigned long long archiveBytes, const UnpackStaging &staging,
+                  const UnpackRequest &request) {
   struct statvfs disk;
   if (statvfs(staging.stagedPath(wxEmptyString).fn_str(), &disk) != 0) disk = {};
   const unsigned long long blockSize = disk.f_frsize > 0 ? disk.f_frsize : 1;
@@ -256,11 +256,24 @@ bool withinBounds(zip_t *zip, size_t entries, const wxString &archivePath,
                total.bytes);
     return false;
   }
+  if (total.bytes > request.maxBytes) {
+    wxLogError("Can not unpack file '%s': it would unpack to %llu bytes, the chart set may take "
+               "%llu more.",
+               archivePath, total.bytes, request.maxBytes);
+    return false;
+  }
   const unsigned long long freeBytes = disk.f_bavail * blockSize;
   const unsigned long long neededBytes = total.blocks * blockSize;
   if (neededBytes > freeBytes) {
     wxLogError("Can not unpack file '%s': it needs %llu bytes, the disk of '%s' has %llu free.",
                archivePath, neededBytes, staging.targetPath(wxEmptyString), freeBytes);
+    return false;
+  }
+  if (freeBytes - neededBytes < request.reserveBytes) {
+    wxLogError("Can not unpack file '%s': it needs %llu bytes, and the disk of '%s' keeps %llu of "
+               "its %llu free.",
+               archivePath, neededBytes, staging.targetPath(wxEmptyString), request.reserveBytes,
+               freeBytes);
     return false;
   }
   return true;
@@ -269,6 +282,11 @@ bool withinBounds(zip_t *zip, size_t entries, const wxString &archivePath,
 }  // namespace
 
 UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir, long threads) {
+  return unzipArchive(archivePath, targetDir, threads, UnpackRequest());
+}
+
+UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir, long threads,
+                          const UnpackRequest &request) {
   const int fd = open(archivePath.fn_str(), O_RDONLY | O_CLOEXEC);
   struct stat archive;
   if (fd < 0 || fstat(fd, &archive) != 0) {
@@ -296,14 +314,17 @@ UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir
     return UnzipOutcome::Failed;
   }
   if (!withinBounds(zip.get(), names.size(), archivePath,
-                    static_cast<unsigned long long>(archive.st_size), staging))
+                    static_cast<unsigned long long>(archive.st_size), staging, request))
     return UnzipOutcome::Refused;
-  Unpacker unpacker(zip.get(), staging, threads);
+  Unpacker unpacker(zip.get(), staging, threads, request);
   for (size_t i = 0; i < names.size() && unpacker.entry(i, names[i]); ++i) {
   }
   const UnzipOutcome outcome = unpacker.finish(archivePath);
   if (outcome != UnzipOutcome::Installed) return outcome;
-  return unpacker.wroteFile() && staging.install() ? UnzipOutcome::Installed : UnzipOutcome::Failed;
+  // The last boundary: once renamed into place the files are installed.
+  if (request.cancelled && request.cancelled()) return UnzipOutcome::Cancelled;
+  return unpacker.wroteFile() && staging.install(request.placed) ? UnzipOutcome::Installed
+                                                                 : UnzipOutcome::Failed;
 }
 
 bool ExtractZipFiles(const wxString &archivePath, const wxString &targetDir) {

@@ -135,12 +135,6 @@ bool parseValue(const std::string &option, const std::string &value, ChartArgs *
   return false;
 }
 
-bool hasExtension(const std::string &path, const char *extension) {
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
-  return strcasecmp(path.c_str() + dot, extension) == 0;
-}
-
 bool isFolder(const std::string &path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -197,19 +191,6 @@ bool onlyOptions(const ChartArgs &args, const std::set<std::string> &allowed,
   for (const std::string &option : args.given) {
     if (allowed.count(option)) continue;
     *problem = "takes no option " + option;
-    return false;
-  }
-  return true;
-}
-
-bool checkChartFile(const std::string &path, std::string *problem) {
-  if (isFolder(path)) {
-    *problem = path + " is a folder, not a chart file";
-    return false;
-  }
-  if (hasExtension(path, ".KAP") && access(path.c_str(), F_OK) == 0) {
-    *problem =
-        path + " is a BSB chart (.KAP); convert it to a .BAP chart first: bapmake convert " + path;
     return false;
   }
   return true;

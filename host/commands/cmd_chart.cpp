@@ -173,11 +173,15 @@ void warnOffChart(HostSession &session, PlugInChartBase &chart, const PlugIn_Vie
                 " lies wholly off the chart; the picture is black");
 }
 
-// Rows the plug-in could not read are drawn black; its log line says so.
+// Rows the plug-in could not read are drawn black, rows whose stored number
+// is not theirs as stored; its log lines say so, once per chart and kind.
 void warnUnreadableRows(HostSession &session, const std::string &command, const std::string &path) {
-  const std::string reason = utf8(lastLogRecordEndingWith(wxString::FromUTF8(path)));
-  if (reason.find("rows could not be read") == std::string::npos) return;
-  session.error("kavhost " + command + ": warning: damaged chart " + path + " (" + reason + ")");
+  for (const char *kind : {"rows could not be read", "rows are damaged"}) {
+    const std::string reason = utf8(lastLogRecordEndingWith(wxString::FromUTF8(path), kind));
+    if (!reason.empty())
+      session.error("kavhost " + command + ": warning: damaged chart " + path + " (" + reason +
+                    ")");
+  }
 }
 
 int runInfo(HostSession &session, const ChartArgs &args) {

@@ -54,9 +54,6 @@ constexpr double kMaxLongitude = 1e6;
 bool checkPosition(double lat, double *lon, std::string *problem);
 // False with a problem naming the first option given that is not in `allowed`.
 bool onlyOptions(const ChartArgs &args, const std::set<std::string> &allowed, std::string *problem);
-// False with a problem when `path` cannot be a chart file: a folder, or a
-// ".KAP" chart, which needs converting with bapmake first.
-bool checkChartFile(const std::string &path, std::string *problem);
 // False with a problem when a file cannot be written at `path`: its folder
 // is missing, or it names a folder.
 bool checkOutputFile(const std::string &path, std::string *problem);
