@@ -70,6 +70,7 @@ const Command kCommands[] = {
      "  Page Down, Page Up         the next (more detailed) or previous (less detailed) chart\n"
      "  0 1 2 3                    colour scheme RGB, day, dusk, night\n"
      "  d                          position in degrees and minutes or decimal degrees\n"
+     "  n                          north-up or chart-up (as the chart at the centre lies)\n"
      "  m, then two clicks         measure distance and true bearing (or drag with Shift)\n"
      "  click                      the canvas of a split window that takes the keys\n"
      "  q, Esc, Ctrl+Q             quit\n"},

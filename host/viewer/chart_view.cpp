@@ -7,8 +7,10 @@
 #include <wx/region.h>
 
 #include "chart_coverage.h"
+#include "chart_in_view.h"
 #include "chart_opening.h"
 #include "host_background.h"
+#include "view_frame.h"
 #include "view_scales.h"
 
 namespace kavhost {
@@ -42,7 +44,10 @@ double canvasScaleFactor() {
 }
 
 ChartView::ChartView(wxSize size, int scheme)
-    : m_entries(std::make_shared<std::vector<Entry>>()), m_charts(*m_entries), m_scheme(scheme) {
+    : m_entries(std::make_shared<std::vector<Entry>>()),
+      m_charts(*m_entries),
+      m_scheme(scheme),
+      m_ownViews(std::make_shared<ChartViews>()) {
   m_vp.pix_width = size.x;
   m_vp.pix_height = size.y;
   m_vp.rv_rect = wxRect(0, 0, size.x, size.y);
@@ -53,7 +58,9 @@ ChartView::ChartView(const ChartView &sharing, wxSize size)
       m_charts(*m_entries),
       m_failures(sharing.m_failures),
       m_scheme(sharing.m_scheme),
-      m_quilt(sharing.m_quilt) {
+      m_quilt(sharing.m_quilt),
+      m_rotationAsked(sharing.m_rotationAsked),
+      m_ownViews(sharing.m_ownViews) {
   m_vp = sharing.m_vp;
   m_vp.pix_width = size.x;
   m_vp.pix_height = size.y;
@@ -68,7 +75,9 @@ void ChartView::applyScheme(Entry &entry) {
   entry.scheme = m_scheme;
 }
 
-ChartView::~ChartView() = default;
+ChartView::~ChartView() { m_ownViews->dropCanvas(this); }
+
+void ChartView::dropChartViews(const PlugInChartBase &chart) { m_ownViews->dropChart(&chart); }
 
 const std::string &ChartView::path() const {
   static const std::string none;
@@ -165,6 +174,7 @@ wxRect ChartView::sourceRect() const {
 void ChartView::panBy(int dx, int dy) {
   PlugInChartBase *c = chart();
   if (!c || (dx == 0 && dy == 0)) return;
+  if (hasRotation()) return panInFrame(dx, dy);
   const double f = rasterFactor(*c, m_vp);
   double px = 0, py = 0;
   c->latlong_to_chartpix(m_vp.clat, m_vp.clon, px, py);
@@ -184,6 +194,7 @@ bool ChartView::zoom(int direction, wxPoint about) {
   if (ppm > largestPixelsPerMetre(*c) * (1 + 1e-9) ||
       ppm < smallestPixelsPerMetre(*c, size) * (1 - 1e-9))
     return false;
+  if (hasRotation()) return zoomInFrame(ppm, about);
   // The chart pixel under `about` stays under it at the new scale.
   const wxRect before = sourceRect();
   const double f = c->GetRasterScaleFactor();
@@ -199,6 +210,53 @@ bool ChartView::zoom(int direction, wxPoint about) {
   return true;
 }
 
+void ChartView::panInFrame(int dx, int dy) {
+  // The content follows the pointer: the new centre is the position now
+  // under the view pixel the centre moves away from.
+  double lat, lon;
+  if (!ViewFrame(m_vp).toLatLon(m_vp.pix_width / 2.0 - dx, m_vp.pix_height / 2.0 - dy, lat, lon))
+    return;
+  m_vp.clat = lat;
+  m_vp.clon = lon;
+  moved();
+}
+
+bool ChartView::zoomInFrame(double ppm, wxPoint about) {
+  // The position under `about` stays under it: a frame of the new scale
+  // centred there gives the new centre at the same offset, mirrored.
+  PlugIn_ViewPort there = m_vp;
+  if (!ViewFrame(m_vp).toLatLon(about.x, about.y, there.clat, there.clon)) return false;
+  there.view_scale_ppm = ppm;
+  double lat, lon;
+  if (!ViewFrame(there).toLatLon(m_vp.pix_width - about.x, m_vp.pix_height - about.y, lat, lon))
+    return false;
+  m_vp.clat = lat;
+  m_vp.clon = lon;
+  m_vp.view_scale_ppm = ppm;
+  moved();
+  return true;
+}
+
+double ChartView::rotationDegrees() const { return viewRotationDegrees(m_vp); }
+
+void ChartView::toggleNorthUp() {
+  PlugInChartBase *c = chart();
+  if (!c) return;
+  const bool northUp = hasRotation() && std::fabs(rotationDegrees()) < 1e-9;
+  if (!northUp) {
+    setViewRotationDegrees(m_vp, 0);
+    m_rotationAsked = true;
+  } else if (m_quilt) {
+    setViewRotationDegrees(m_vp, chartUpDegrees(*c, m_vp.clat, m_vp.clon));
+  } else {
+    // A single chart goes back to its own grid.
+    setViewRotationDegrees(m_vp, 0);
+    m_rotationAsked = false;
+  }
+  m_lastDrawn.bValid = false;
+  invalidate();
+}
+
 void ChartView::setScheme(int scheme) {
   m_scheme = scheme;
   invalidate();
@@ -211,23 +269,34 @@ void ChartView::setQuilt(bool quilt) {
 
 std::vector<QuiltChart> ChartView::quiltCharts() const {
   std::vector<QuiltChart> charts;
+  // A single chart turned by a rotation asked of it is a quilt of itself.
+  if (!m_quilt) {
+    if (!m_charts.empty()) charts.push_back({path(), chart()});
+    return charts;
+  }
   for (const Entry &e : m_charts) charts.push_back({e.path, e.chart.get()});
   return charts;
 }
 
 void ChartView::renderQuilt() {
-  for (Entry &e : m_charts) applyScheme(e);
+  for (Entry &e : m_charts)
+    if (m_quilt || e.chart.get() == chart()) applyScheme(e);
   const std::vector<QuiltChart> charts = quiltCharts();
   const auto start = std::chrono::steady_clock::now();
   m_patches = planQuilt(charts, m_vp);
-  if (!drawQuilt(charts, m_vp, m_patches, hostBackground(m_scheme), m_bitmap)) m_patches.clear();
+  if (!drawQuilt(charts, m_vp, m_patches, hostBackground(m_scheme), m_bitmap,
+                 {m_ownViews.get(), this}))
+    m_patches.clear();
+  // A single chart's patches name it among all the charts given.
+  if (!m_quilt)
+    for (QuiltPatch &p : m_patches) p.chart = size_t(m_index);
   m_frameMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   m_valid = wxRect(0, 0, m_vp.pix_width, m_vp.pix_height);
   m_lastDrawn = m_vp;
   // The chart at the centre leads: positions, pans and zoom steps follow it.
   const int centre = chartAt(m_patches, m_vp.pix_width / 2, m_vp.pix_height / 2);
-  if (centre >= 0) {
+  if (centre >= 0 && m_quilt) {
     m_index = centre;
     std::stable_partition(m_patches.begin(), m_patches.end(),
                           [centre](const QuiltPatch &p) { return int(p.chart) == centre; });
@@ -279,7 +348,7 @@ void ChartView::render() {
     m_valid = wxRect();
     return;
   }
-  if (m_quilt) return renderQuilt();
+  if (hasRotation()) return renderQuilt();
   applyScheme(m_charts[size_t(m_index)]);
   const wxRegion region(0, 0, m_vp.pix_width, m_vp.pix_height);
   const auto start = std::chrono::steady_clock::now();
@@ -298,6 +367,7 @@ void ChartView::render() {
 bool ChartView::viewToLatLon(double px, double py, double &lat, double &lon) const {
   PlugInChartBase *c = chart();
   if (!c) return false;
+  if (hasRotation()) return ViewFrame(m_vp).toLatLon(px, py, lat, lon);
   const wxRect source = sourceRect();
   const double f = c->GetRasterScaleFactor();
   c->chartpix_to_latlong(source.x + px * f, source.y + py * f, &lat, &lon);
@@ -306,18 +376,15 @@ bool ChartView::viewToLatLon(double px, double py, double &lat, double &lon) con
 
 std::vector<ViewPolygon> ChartView::otherOutlines() const {
   std::vector<ViewPolygon> outlines;
-  PlugInChartBase *c = chart();
-  if (!c) return outlines;
-  const wxRect source = sourceRect();
-  const double f = c->GetRasterScaleFactor();
+  if (!chart()) return outlines;
   for (int k = 0; k < count(); ++k) {
     if (k == m_index) continue;
     for (const GeoPolygon &polygon : coveragePolygons(*m_charts[size_t(k)].chart)) {
       ViewPolygon outline;
       for (const GeoPoint &point : polygon) {
-        double px = 0, py = 0;
-        c->latlong_to_chartpix(point.lat, point.lon, px, py);
-        outline.emplace_back((px - source.x) / f, (py - source.y) / f);
+        double px = NAN, py = NAN;
+        latLonToView(point.lat, point.lon, px, py);
+        outline.emplace_back(px, py);
       }
       outlines.push_back(std::move(outline));
     }
@@ -328,6 +395,7 @@ std::vector<ViewPolygon> ChartView::otherOutlines() const {
 bool ChartView::latLonToView(double lat, double lon, double &px, double &py) const {
   PlugInChartBase *c = chart();
   if (!c) return false;
+  if (hasRotation()) return ViewFrame(m_vp).toView(lat, lon, px, py);
   const wxRect source = sourceRect();
   const double f = c->GetRasterScaleFactor();
   double x = 0, y = 0;

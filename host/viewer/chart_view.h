@@ -12,6 +12,7 @@
 #include <wx/gdicmn.h>
 
 #include "chart_outlines.h"
+#include "chart_views.h"
 #include "ocpn_plugin.h"
 #include "quilt_plan.h"
 
@@ -50,6 +51,16 @@ class ChartView {
   // chart then follows the view's centre.
   void setQuilt(bool quilt);
   bool quilt() const { return m_quilt; }
+  // North-up and chart-up in turn: a chart set starts north-up, a single
+  // chart in its own grid; chart-up turns the view as the chart at the
+  // centre lies.
+  void toggleNorthUp();
+  // The view's up, degrees clockwise from north, when the view has a
+  // rotation of its own (always for a chart set).
+  bool hasRotation() const { return m_quilt || m_rotationAsked; }
+  double rotationDegrees() const;
+  // Forgets the chart's own views on every canvas, before it is closed.
+  void dropChartViews(const PlugInChartBase &chart);
   // The patches of the last frame, the chart at the centre first.
   const std::vector<QuiltPatch> &patches() const { return m_patches; }
   const std::string &pathOf(size_t index) const { return m_charts[index].path; }
@@ -84,14 +95,14 @@ class ChartView {
   // Counts the changes of the view; a frame drawn at the current revision
   // shows the view as it is.
   unsigned revision() const { return m_revision; }
-  // Position of a view pixel, through the chart's source rectangle and its
-  // chart-pixel conversion. False without a chart.
+  // Position of a view pixel: through the view's frame (its Mercator and
+  // rotation) when it has one, else through the chart's source rectangle and
+  // its chart-pixel conversion. False without a chart.
   bool viewToLatLon(double px, double py, double &lat, double &lon) const;
   // The coverage outlines of the other charts in view pixels (which may lie
   // far outside the view).
   std::vector<ViewPolygon> otherOutlines() const;
-  // The view pixel of a position, through the current chart. False without
-  // a chart.
+  // The view pixel of a position, the same way. False without a chart.
   bool latLonToView(double lat, double lon, double &px, double &py) const;
   // The true scale denominator at the view's centre: ground metres for a
   // metre of the display.
@@ -122,6 +133,9 @@ class ChartView {
   wxRect sourceRect() const;
   bool stepDetail(int direction);
   std::vector<QuiltChart> quiltCharts() const;
+  // The view's pan and zoom about a point, in its own frame.
+  void panInFrame(int dx, int dy);
+  bool zoomInFrame(double ppm, wxPoint about);
   void renderQuilt();
 
   std::shared_ptr<std::vector<Entry>> m_entries;
@@ -138,6 +152,8 @@ class ChartView {
   wxBitmap m_bitmap;
   wxRect m_valid;
   bool m_quilt = false;
+  bool m_rotationAsked = false;
+  std::shared_ptr<ChartViews> m_ownViews;
   std::vector<QuiltPatch> m_patches;
   double m_frameMs = 0;
 };
