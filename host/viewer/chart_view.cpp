@@ -225,10 +225,11 @@ bool ChartView::zoomInFrame(double ppm, wxPoint about) {
   // The position under `about` stays under it: a frame of the new scale
   // centred there gives the new centre at the same offset, mirrored.
   PlugIn_ViewPort there = m_vp;
-  if (!ViewFrame(m_vp).toLatLon(about.x, about.y, there.clat, there.clon)) return false;
+  const double ax = about.x + 0.5, ay = about.y + 0.5;
+  if (!ViewFrame(m_vp).toLatLon(ax, ay, there.clat, there.clon)) return false;
   there.view_scale_ppm = ppm;
   double lat, lon;
-  if (!ViewFrame(there).toLatLon(m_vp.pix_width - about.x, m_vp.pix_height - about.y, lat, lon))
+  if (!ViewFrame(there).toLatLon(m_vp.pix_width - ax, m_vp.pix_height - ay, lat, lon))
     return false;
   m_vp.clat = lat;
   m_vp.clon = lon;
@@ -367,7 +368,8 @@ void ChartView::render() {
 bool ChartView::viewToLatLon(double px, double py, double &lat, double &lon) const {
   PlugInChartBase *c = chart();
   if (!c) return false;
-  if (hasRotation()) return ViewFrame(m_vp).toLatLon(px, py, lat, lon);
+  // View pixel (x, y) stands for its centre, as a pointer on it does.
+  if (hasRotation()) return ViewFrame(m_vp).toLatLon(px + 0.5, py + 0.5, lat, lon);
   const wxRect source = sourceRect();
   const double f = c->GetRasterScaleFactor();
   c->chartpix_to_latlong(source.x + px * f, source.y + py * f, &lat, &lon);
@@ -395,7 +397,12 @@ std::vector<ViewPolygon> ChartView::otherOutlines() const {
 bool ChartView::latLonToView(double lat, double lon, double &px, double &py) const {
   PlugInChartBase *c = chart();
   if (!c) return false;
-  if (hasRotation()) return ViewFrame(m_vp).toView(lat, lon, px, py);
+  if (hasRotation()) {
+    if (!ViewFrame(m_vp).toView(lat, lon, px, py)) return false;
+    px -= 0.5;
+    py -= 0.5;
+    return true;
+  }
   const wxRect source = sourceRect();
   const double f = c->GetRasterScaleFactor();
   double x = 0, y = 0;

@@ -86,7 +86,7 @@ bool readKap(const std::string &path, Kap *kap) {
 }
 
 // The header replaced, the rows and their table moved by the change in its length.
-bool writeVariant(const Kap &kap, const HeaderLines &lines, const std::string &bapPath) {
+bool variantKap(const Kap &kap, const HeaderLines &lines, std::vector<unsigned char> *out) {
   std::string header;
   for (const std::string &l : lines) header += l + "\r\n";
   const std::vector<unsigned char> &old = kap.bytes;
@@ -100,9 +100,17 @@ bool writeVariant(const Kap &kap, const HeaderLines &lines, const std::string &b
   kapOut.insert(kapOut.end(), old.begin() + long(eof), old.begin() + long(table));
   for (size_t at = table; at < tableEnd; at += 4) putBe32(kapOut, uint32_t(be32(old, at) + delta));
   putBe32(kapOut, uint32_t(table + delta));
+  *out = std::move(kapOut);
+  return true;
+}
+
+bool writeVariant(const Kap &kap, const HeaderLines &lines, const std::string &bapPath) {
+  std::vector<unsigned char> kapOut;
+  if (!variantKap(kap, lines, &kapOut)) return false;
   std::vector<uint8_t> bap;
   std::string error;
-  return bapfix::convertKap(kapOut, bap, error) && bapfix::writeFile(bapPath, bap);
+  return bapfix::convertKap(kapOut, bap, error) &&
+         bapfix::writeFile(bapPath, bap);
 }
 
 bool startsWith(const std::string &s, const std::string &prefix) {

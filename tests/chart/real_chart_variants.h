@@ -18,6 +18,8 @@ struct Kap {
 };
 
 bool readKap(const std::string &path, Kap *kap);
+// The chart with `lines` as its header, as ".KAP" bytes.
+bool variantKap(const Kap &kap, const HeaderLines &lines, std::vector<unsigned char> *out);
 // The chart with `lines` as its header, as a ".BAP" file.
 bool writeVariant(const Kap &kap, const HeaderLines &lines, const std::string &bapPath);
 
