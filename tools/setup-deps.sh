@@ -26,6 +26,8 @@ packages=(
   help2man
   # the package test checks the packages as a distribution would
   lintian
+  # the viewer finds a large folder's charts in a view through Boost's R-tree
+  libboost-dev
 )
 
 missing=()

@@ -100,7 +100,7 @@ bool parseRect(const std::string &value, ChartArgs *out, std::string *problem) {
 
 const std::set<std::string> kValueOptions = {"--center", "--size",   "--outsize",   "--rect",
                                              "--ppm",    "--scheme", "--subsample", "--rotation",
-                                             "-o",       "--frames"};
+                                             "-o",       "--frames", "--scale"};
 
 bool parseValue(const std::string &option, const std::string &value, ChartArgs *out,
                 std::string *problem) {
@@ -114,6 +114,9 @@ bool parseValue(const std::string &option, const std::string &value, ChartArgs *
   if (option == "--ppm") {
     if (parseReal(value, &real) && real > 0) return out->ppm = real, true;
     *problem = "--ppm takes a finite number above 0, not '" + value + "'";
+  } else if (option == "--scale") {
+    if (parseReal(value, &real) && real >= 1) return out->scale = real, true;
+    *problem = "--scale takes the N of 1:N, a finite number of at least 1, not '" + value + "'";
   } else if (option == "--scheme") {
     if (parseScheme(value, &out->scheme)) return true;
     *problem = "--scheme takes rgb, day, dusk or night, not '" + value + "'";
@@ -182,6 +185,10 @@ bool parseChartArgs(const std::vector<std::string> &args, ChartArgs *out, std::s
       return false;
     }
     if (!parseValue(a, args[++k], out, problem)) return false;
+  }
+  if (out->given.count("--scale") && out->given.count("--ppm")) {
+    *problem = "--scale and --ppm exclude each other";
+    return false;
   }
   return true;
 }

@@ -29,6 +29,7 @@ struct ChartArgs {
   int subsample = 1;
   std::optional<std::pair<double, double>> center;  // latitude, longitude in -180..180
   double ppm = 0;
+  double scale = 0;  // --scale N for 1:N; 0: not given
   int width = 0, height = 0;
   int outWidth = 0, outHeight = 0;  // --outsize; 0: not given
   double rotationDegrees = 0;
@@ -43,7 +44,8 @@ struct FrameView {
 
 // False with a one-line problem for an unknown option, a missing value or a
 // malformed one: --center finite, latitude within ±90 (longitudes beyond
-// ±180 wrap), --ppm finite and above 0, --size and --outsize whole pixels
+// ±180 wrap), --ppm finite and above 0, --scale finite and at least 1 (not
+// with --ppm), --size and --outsize whole pixels
 // from 1 to kMaxViewSide, --rect whole numbers with a width and height of at least 1.
 bool parseChartArgs(const std::vector<std::string> &args, ChartArgs *out, std::string *problem);
 // The largest longitude taken, in degrees; it wraps into -180..180.

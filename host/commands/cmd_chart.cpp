@@ -30,6 +30,8 @@
 #include "quilt/host_background.h"
 #include "quilt/quilt_plan.h"
 #include "quilt/view_frame.h"
+#include "render_scale.h"
+#include "viewer/view_scales.h"
 
 namespace kavhost {
 namespace {
@@ -116,8 +118,10 @@ std::string cannotOpen(const std::string &path) {
 }
 
 // A chart that failed to open has only its path, its status and the reason:
-// the plug-in read none of its other values.
-std::string chartJson(const std::string &path, PlugInChartBase &chart, int init) {
+// the plug-in read none of its other values. Of a header read alone, the
+// values that need the whole chart (its georeference's error, the depth
+// unit's number and the warning that comes with them) are left out.
+std::string chartJson(const std::string &path, PlugInChartBase &chart, int init, bool headerOnly) {
   if (init != 0)
     return JsonObject().add("path", path).add("init", init).add("error", cannotOpen(path)).str();
   ExtentPI extent;
@@ -134,15 +138,16 @@ std::string chartJson(const std::string &path, PlugInChartBase &chart, int init)
       .add("datum", utf8(chart.GetDatumString()))
       .add("extent", std::vector<double>{extent.SLAT, extent.WLON, extent.NLAT, extent.ELON})
       .add("skew", chart.GetChartSkew())
-      .add("depth_units", utf8(chart.GetDepthUnits()))
-      .add("depth_unit_id", int(chart.GetDepthUnitId()))
-      .add("edition_date", utf8(chart.GetEditionDate().FormatISODate()))
+      .add("depth_units", utf8(chart.GetDepthUnits()));
+  if (!headerOnly) json.add("depth_unit_id", int(chart.GetDepthUnitId()));
+  json.add("edition_date", utf8(chart.GetEditionDate().FormatISODate()))
       .add("pub_date", utf8(chart.GetPubDate()))
       .add("se", utf8(chart.GetSE()))
-      .add("soundings_datum", utf8(chart.GetSoundingsDatum()))
-      .add("error_factor", chart.GetChartErrorFactor())
-      .add("extra_info", utf8(chart.GetExtraInfo()))
-      .add("ready", chart.IsReadyToRender())
+      .add("soundings_datum", utf8(chart.GetSoundingsDatum()));
+  if (!headerOnly)
+    json.add("error_factor", chart.GetChartErrorFactor())
+        .add("extra_info", utf8(chart.GetExtraInfo()));
+  json.add("ready", chart.IsReadyToRender())
       .add("coverage_points", chart.GetCOVREntries() > 0 ? chart.GetCOVRTablenPoints(0) : 0);
   // The chart's own pixels per metre, which its scale policy is built on and
   // which --frames files scale from.
@@ -162,15 +167,44 @@ int failToOpen(HostSession &session, const std::string &command, const std::stri
   return fail(session, command, "chart cannot be opened: " + path + " (" + cannotOpen(path) + ")");
 }
 
+// Pixels per metre as a person reads them: 1e+300, 0.0218533.
+std::string ppmText(double ppm) {
+  char text[32];
+  snprintf(text, sizeof text, "%.6g", ppm);
+  return text;
+}
+
+std::string centreText(const PlugIn_ViewPort &vp) {
+  char centre[64];
+  snprintf(centre, sizeof centre, "%.10g,%.10g", vp.clat, vp.clon);
+  return centre;
+}
+
 // A picture that shows none of the chart is most likely a wrong --center.
 void warnOffChart(HostSession &session, PlugInChartBase &chart, const PlugIn_ViewPort &vp) {
   wxRegion covered;
   chart.GetValidCanvasRegion(vp, &covered);
-  if (!covered.IsEmpty()) return;
-  char centre[64];
-  snprintf(centre, sizeof centre, "%.10g,%.10g", vp.clat, vp.clon);
-  session.error(std::string("kavhost render: warning: the view at ") + centre +
-                " lies wholly off the chart; the picture is black");
+  if (covered.IsEmpty())
+    session.error("kavhost render: warning: the view at " + centreText(vp) +
+                  " lies wholly off the chart; the picture is black");
+}
+
+// Beyond the viewer's zoom limits a chart draws nothing worth seeing (at
+// 1e300 pixels per metre, a black picture): the scale is bounded as the
+// viewer bounds it, and the warning gives the scale drawn.
+void boundScale(HostSession &session, PlugInChartBase &chart, PlugIn_ViewPort &vp) {
+  const double low = smallestPixelsPerMetre(chart, wxSize(vp.pix_width, vp.pix_height));
+  const double high = largestPixelsPerMetre(chart);
+  const double bounded = std::clamp(vp.view_scale_ppm, low, high);
+  if (bounded == vp.view_scale_ppm) return;
+  const double asked = vp.view_scale_ppm;
+  vp.view_scale_ppm = bounded;
+  char drawn[96];
+  snprintf(drawn, sizeof drawn, "%.6g pixels per metre (1:%.0f)", bounded,
+           trueScaleAtCentre(chart, vp, kRenderCanvasPpm));
+  session.error("kavhost render: warning: " + ppmText(asked) +
+                " pixels per metre lies beyond the chart's " +
+                (bounded == high ? "closest" : "farthest") + " view; drawn at " + drawn);
 }
 
 // Rows the plug-in could not read are drawn black, rows whose stored number
@@ -199,7 +233,7 @@ int runInfo(HostSession &session, const ChartArgs &args) {
     OpenChart open = openChart(session, path, args.headerOnly ? 1 : 0);
     if (!open.chart) return 2;
     if (open.init != 0) status = failToOpen(session, "info", path);
-    session.emit(chartJson(path, *open.chart, open.init));
+    session.emit(chartJson(path, *open.chart, open.init, args.headerOnly));
   }
   return status;
 }
@@ -249,7 +283,11 @@ int runConvert(HostSession &session, const std::string &command, const ChartArgs
   if (!chart) return 1;
   std::string line;
   for (int number = 1; std::getline(std::cin, line); number++) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    // An empty line in, an empty line out: output lines stay in step with input lines.
+    if (line.find_first_not_of(" \t\r") == std::string::npos) {
+      session.emit("");
+      continue;
+    }
     double a, b;
     if (!parseConvertLine(line, toPixels, &a, &b, &problem))
       return fail(session, command, "line " + std::to_string(number) + ": " + problem);
@@ -420,10 +458,13 @@ PlugIn_ViewPort viewport(const ChartArgs &args, double lat, double lon, double p
   return vp;
 }
 
-// The views a render draws: the one of --center and --ppm, or a frames file's.
+// The views a render draws: the one of --center and --ppm (or --scale), or
+// a frames file's.
 bool renderViews(HostSession &session, const ChartArgs &args, std::vector<PlugIn_ViewPort> *views) {
   if (args.framesFile.empty()) {
-    views->push_back(viewport(args, args.center->first, args.center->second, args.ppm));
+    // --scale is the true scale, which the charts measure once they are open.
+    const double ppm = args.scale > 0 ? ppmForScale(args.scale, kRenderCanvasPpm) : args.ppm;
+    views->push_back(viewport(args, args.center->first, args.center->second, ppm));
     return true;
   }
   std::vector<FrameView> list;
@@ -438,9 +479,29 @@ bool renderViews(HostSession &session, const ChartArgs &args, std::vector<PlugIn
   return true;
 }
 
+// A quilt that drew no chart shows the background alone: no chart is drawn
+// at the view's scale, or those that are lie off the view.
+void warnNothingDrawn(HostSession &session, const std::vector<QuiltChart> &charts,
+                      const PlugIn_ViewPort &vp) {
+  bool admitted = false;
+  for (const QuiltChart &chart : charts) admitted = admitted || admitsScale(*chart.chart, vp);
+  session.error("kavhost render: warning: the view at " + centreText(vp) +
+                (!admitted ? " is at a scale (" + ppmText(vp.view_scale_ppm) +
+                          " pixels per metre) that none of its charts is drawn at"
+                    : " lies wholly off the charts") +
+                "; the picture is the background alone");
+}
+
+// The true scale at the centre, of the chart drawn there; 0 where none is.
+double quiltScaleAtCentre(const std::vector<QuiltChart> &charts,
+                          const std::vector<QuiltPatch> &patches, const PlugIn_ViewPort &vp) {
+  const int centre = chartAt(patches, vp.pix_width / 2, vp.pix_height / 2);
+  return centre < 0 ? 0 : trueScaleAtCentre(*charts[size_t(centre)].chart, vp, kRenderCanvasPpm);
+}
+
 // render of several charts or a folder: each view quilted by the host's rule.
 int runQuiltRender(HostSession &session, const ChartArgs &args,
-                   const std::vector<PlugIn_ViewPort> &views,
+                   const std::vector<PlugIn_ViewPort> &asked,
                    const std::vector<std::string> &paths) {
   std::vector<std::unique_ptr<PlugInChartBase>> open;
   std::vector<QuiltChart> charts;
@@ -456,6 +517,15 @@ int runQuiltRender(HostSession &session, const ChartArgs &args,
     open.push_back(std::move(chart));
   }
   if (charts.empty()) return fail(session, "render", "no chart of the quilt opens");
+  std::vector<PlugIn_ViewPort> views = asked;
+  if (args.scale > 0) {
+    PlugIn_ViewPort &vp = views[0];
+    vp.view_scale_ppm = ppmForTrueScale(args.scale, kRenderCanvasPpm, [&](double ppm) {
+      PlugIn_ViewPort trial = vp;
+      trial.view_scale_ppm = ppm;
+      return quiltScaleAtCentre(charts, planQuilt(charts, trial), trial);
+    });
+  }
   wxBitmap picture;
   std::vector<QuiltPatch> patches;
   // Frames after the first move each chart's own view along its grid.
@@ -468,9 +538,11 @@ int runQuiltRender(HostSession &session, const ChartArgs &args,
                    {&ownViews, &ownViews}))
       return fail(session, "render", "a chart of the quilt drew nothing");
     ms = millisecondsSince(start);
+    if (patches.empty()) warnNothingDrawn(session, charts, views[k]);
     if (args.given.count("--frames"))
       session.emit(JsonObject().add("frame", int(k)).add("ms", ms).str());
   }
+  for (const QuiltChart &chart : charts) warnUnreadableRows(session, "render", chart.path);
   if (args.output.empty()) return status;
   long long bytes = 0;
   std::string problem;
@@ -484,14 +556,15 @@ int runQuiltRender(HostSession &session, const ChartArgs &args,
                  .add("native_scale", charts[patch.chart].chart->GetNativeScale())
                  .add("pixels", patch.pixels)
                  .str();
-  session.emit(JsonObject()
-                   .add("output", args.output)
-                   .add("width", picture.GetWidth())
-                   .add("height", picture.GetHeight())
-                   .add("bytes", bytes)
-                   .add("ms", ms)
-                   .addRaw("charts", "[" + drawn + "]")
-                   .str());
+  JsonObject json;
+  json.add("output", args.output)
+      .add("width", picture.GetWidth())
+      .add("height", picture.GetHeight())
+      .add("bytes", bytes)
+      .add("ms", ms);
+  const double scale = quiltScaleAtCentre(charts, patches, views.back());
+  if (scale > 0) json.add("scale", scale);
+  session.emit(json.addRaw("charts", "[" + drawn + "]").str());
   return status;
 }
 
@@ -499,16 +572,19 @@ int runRender(HostSession &session, const ChartArgs &args) {
   const bool frames = args.given.count("--frames") > 0;
   const std::set<std::string> allowed =
       frames ? std::set<std::string>{"--frames", "--size", "--rotation", "--scheme", "-o"}
-             : std::set<std::string>{"--center", "--ppm", "--size", "--rotation", "--scheme", "-o"};
+             : std::set<std::string>{"--center", "--ppm",    "--scale", "--size",
+                                     "--rotation",   "--scheme", "-o"};
   const std::vector<std::string> needed =
       frames ? std::vector<std::string>{"--size"}
-             : std::vector<std::string>{"--center", "--ppm", "--size", "-o"};
+             : std::vector<std::string>{"--center", "--size", "-o"};
   std::string problem;
-  for (const char *option : {"--center", "--ppm"})
+  for (const char *option : {"--center", "--ppm", "--scale"})
     if (frames && args.given.count(option))
       return usageError(session, "render", std::string(option) + " does not go with --frames");
   if (!checkShape(args, {allowed, needed, false}, &problem))
     return usageError(session, "render", problem);
+  if (!frames && !args.given.count("--ppm") && !args.given.count("--scale"))
+    return usageError(session, "render", "option --ppm or --scale is missing");
   if (!args.output.empty() && !checkOutputFile(args.output, &problem))
     return fail(session, "render", problem);
   std::vector<PlugIn_ViewPort> views;
@@ -529,6 +605,13 @@ int runRender(HostSession &session, const ChartArgs &args) {
   const bool large = (long long)args.width * args.height >= kLargePixels;
   for (size_t k = 0; k < views.size(); k++) {
     PlugIn_ViewPort vp = views[k];
+    if (args.scale > 0)
+      vp.view_scale_ppm = ppmForTrueScale(args.scale, kRenderCanvasPpm, [&](double ppm) {
+        PlugIn_ViewPort trial = vp;
+        trial.view_scale_ppm = ppm;
+        return trueScaleAtCentre(*chart, trial, kRenderCanvasPpm);
+      });
+    boundScale(session, *chart, vp);
     {
       ElapsedTicker ticker("kavhost render: drawing " + std::to_string(args.width) + "x" +
                                std::to_string(args.height),
@@ -558,6 +641,8 @@ int runRender(HostSession &session, const ChartArgs &args) {
                    .add("height", last.GetHeight())
                    .add("bytes", bytes)
                    .add("ms", ms)
+                   .add("ppm", previous.view_scale_ppm)
+                   .add("scale", trueScaleAtCentre(*chart, previous, kRenderCanvasPpm))
                    .str());
   return 0;
 }
@@ -602,7 +687,7 @@ int runScan(HostSession &session, const ChartArgs &args) {
     if (!open.chart) return 2;
     // The line is drawn again for the next chart, below this one's.
     progress.clear();
-    session.emit(chartJson(path, *open.chart, open.init));
+    session.emit(chartJson(path, *open.chart, open.init, true));
     count++;
     if (open.init != 0) failed++;
   }

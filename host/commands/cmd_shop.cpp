@@ -120,8 +120,8 @@ int runShopCommand(HostSession &session, const std::vector<std::string> &args) {
   std::string problem;
   if (!parseShopArgs(args, options, driven, problem)) return usageError(session, "shop", problem);
   if (session.headless()) {
-    session.error("kavhost shop: the options dialog needs a display");
-    return 2;
+    session.error(needsDisplayText("shop", kNoDisplay));
+    return kNoDisplayStatus;
   }
   auto *plugin = dynamic_cast<opencpn_plugin_19 *>(session.plugin());
   if (!plugin) {

@@ -11,7 +11,9 @@
 #include "chart_args.h"
 #include "chart_set.h"
 #include "command_usage.h"
+#include "host_config.h"
 #include "host_session.h"
+#include "render_scale.h"
 #include "viewer/chart_view.h"
 #include "viewer/view_script.h"
 #include "viewer/viewer_frame.h"
@@ -39,23 +41,36 @@ bool takeScript(std::vector<std::string> &args, std::string &script) {
   return true;
 }
 
-// The least detailed chart: a quilt opens on the whole of it.
-int overview(const ChartView &view) {
-  int best = 0;
-  for (int k = 1; k < view.count(); ++k)
-    if (view.chartOf(size_t(k)).GetNativeScale() > view.chartOf(size_t(best)).GetNativeScale())
-      best = k;
-  return best;
+// How many charts the viewer keeps open at most (beyond those of one
+// frame): the host's setting, else enough for a harbour's set.
+size_t openChartLimit() {
+  constexpr long kDefault = 20;
+  const long limit = hostConfig()->ReadLong("/Viewer/MaxOpenCharts", kDefault);
+  return size_t(std::max(1L, limit));
 }
 
-// Opens on the whole first chart (of a quilt its overview), or where the
-// options say.
+// The view pixels per metre asked: --ppm, or those at which the chart
+// shows the true scale of --scale at the view's centre.
+double askedPpm(const ChartView &view, const ChartArgs &args) {
+  if (args.scale <= 0) return args.ppm;
+  PlugIn_ViewPort trial = view.viewport();
+  if (args.center) trial.clat = args.center->first, trial.clon = args.center->second;
+  const double canvas = canvasScaleFactor();
+  return ppmForTrueScale(args.scale, canvas, [&](double ppm) {
+    trial.view_scale_ppm = ppm;
+    return trueScaleAtCentre(*view.chart(), trial, canvas);
+  });
+}
+
+// Opens on the whole first chart (of a quilt its least detailed one), or
+// where the options say.
 void placeView(ChartView &view, const ChartArgs &args) {
-  view.select(view.quilt() ? overview(view) : 0);
+  view.home();
+  const double ppm = askedPpm(view, args);
   if (args.center)
-    view.centreOn(args.center->first, args.center->second, args.ppm);
-  else if (args.ppm > 0)
-    view.centreOn(view.viewport().clat, view.viewport().clon, args.ppm);
+    view.centreOn(args.center->first, args.center->second, ppm);
+  else if (ppm > 0)
+    view.centreOn(view.viewport().clat, view.viewport().clon, ppm);
 }
 
 }  // namespace
@@ -70,10 +85,6 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
   if (parsed.charts.empty()) return usageError(session, "view", "no chart given");
   const ChartSet set = expandChartSet(parsed.charts);
 
-  if (session.headless()) {
-    session.error("view needs a display");
-    return 1;
-  }
   ViewScript::Lines script;
   if (!scriptPath.empty() && !ViewScript::load(scriptPath, script, problem)) {
     session.error(problem);
@@ -82,13 +93,18 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
   const wxSize size(parsed.width > 0 ? parsed.width : 1000,
                     parsed.height > 0 ? parsed.height : 700);
   ChartView view(size, parsed.scheme);
-  view.open(session, set.charts);
+  view.open(session, set.charts, openChartLimit());
   for (const std::string &path : set.empty)
     view.addFailure(path + ": a folder without any .BAP chart below it");
-  for (const std::string &failure : view.failures()) session.error("cannot open chart " + failure);
+  for (const std::string &failure : view.failures()) session.error("kavhost view: cannot open chart " + failure);
   if (view.count() == 0) {
-    session.error("no chart to view");
+    session.error("kavhost view: no chart to view");
     return 1;
+  }
+  // After the charts, so that a chart that cannot be opened is named first.
+  if (session.headless()) {
+    session.error(needsDisplayText("view", kNoDisplay));
+    return kNoDisplayStatus;
   }
   view.setQuilt(set.folder || view.count() > 1);
   placeView(view, parsed);

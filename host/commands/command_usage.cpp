@@ -23,13 +23,19 @@ const Command kCommands[] = {
      "one JSON line a chart and a closing count; a chart that fails has its reason in\n"
      "\"error\".\n"},
     {"render",
-     "render CHART --center LAT,LON --ppm P --size WxH [--rotation DEG] [--scheme S] -o OUT.png\n"
-     "render CHART --frames FILE --size WxH [--rotation DEG] [--scheme S] [-o OUT.png]",
-     "Draws one view of the chart into a PNG and prints a JSON line for it, or draws the\n"
-     "views of a frames file (\"lat lon ppm\" per line) and prints each frame's time. A\n"
-     "view wholly off the chart, or a chart with rows that cannot be read, gets a warning.\n"
+     "render CHART|DIR... --center LAT,LON --ppm P|--scale N --size WxH [--rotation DEG] [--scheme S]\n"
+     "       -o OUT.png\n"
+     "render CHART|DIR... --frames FILE --size WxH [--rotation DEG] [--scheme S] [-o OUT.png]",
+     "Draws one view of the chart into a PNG and prints a JSON line for it, with the view\n"
+     "pixels per metre drawn (\"ppm\") and the true scale at the centre (\"scale\", 1:N at\n"
+     "96 pixels to the inch); or draws the views of a frames file (\"lat lon ppm\" per\n"
+     "line) and prints each frame's time. Several charts or a folder are drawn as one\n"
+     "quilt, the line naming the charts drawn. A scale beyond the viewer's limits for the\n"
+     "chart is drawn at the limit; it, a view wholly off the charts, a quilt that draws\n"
+     "none of them and a chart with rows that cannot be read get a warning.\n"
      "  --center LAT,LON the view's centre in degrees; latitude within -90 to 90\n"
      "  --ppm P          view pixels per metre, above 0\n"
+     "  --scale N        the true scale 1:N at the view's centre instead, N at least 1\n"
      "  --size WxH       the picture in whole pixels, each side 1 to 16384\n"
      "  --rotation DEG   the view's up this many degrees clockwise from north; a chart set\n"
      "                   is drawn north-up without it, a single chart in its own grid\n"
@@ -58,11 +64,20 @@ const Command kCommands[] = {
      "the longitude within -180 to 180. A line that is not two finite numbers within\n"
      "2147483647 either way ends the command with its line number.\n"},
     {"view",
-     "view CHART|DIR... [--size WxH] [--scheme rgb|day|dusk|night] [--center LAT,LON --ppm P] "
-     "[--split] [--script FILE]",
+     "view CHART|DIR... [--size WxH] [--scheme rgb|day|dusk|night] [--center LAT,LON]\n"
+     "     [--ppm P|--scale N] [--split] [--script FILE]",
      "Shows the charts in a window (needs a display); several charts or a folder as one quilt,\n"
-     "the most detailed chart drawn where charts overlap.\n"
+     "the most detailed chart drawn where charts overlap. It opens on the whole first chart\n"
+     "(of a quilt, the least detailed one).\n"
+     "  --size WxH       the chart area, 1000x700 when not given\n"
+     "  --scheme S       rgb, day (the default), dusk or night\n"
+     "  --center LAT,LON open centred there\n"
+     "  --ppm P          open at P view pixels per metre\n"
+     "  --scale N        open at the true scale 1:N at the centre\n"
      "  --split          two canvases side by side, each with its own view\n"
+     "  --script FILE    drive the window with the actions of FILE, one a line (see the\n"
+     "                   manual page: drag, move, click, wheel, key, canvas, shot, report,\n"
+     "                   times, memory, quit)\n"
      "Keys and mouse:\n"
      "  drag, arrow keys           pan\n"
      "  wheel, + and -             zoom through the preferred scales (wheel about the pointer)\n"
@@ -121,8 +136,9 @@ std::string hostUsage() {
       "  --config FILE     the host's configuration file\n"
       "  --data-dir DIR    the host's data folder (also of kavhost.log)\n"
       "  --choose-dir DIR  the folder chooser's answer\n"
-      "  --headless        view and shop without windows: message boxes go to standard\n"
-      "                    error (the other commands never open windows)\n"
+      "  --headless        open no window: a message box becomes a line on standard\n"
+      "                    error; the chart commands never open one, and view and shop,\n"
+      "                    which are windows, refuse it\n"
       "  --verbose         the plug-in's and the host's messages on standard error too\n"
       "  --help            this text; kavhost COMMAND --help tells of one command\n"
       "  --version         the version of kavhost\n\n"
@@ -139,12 +155,22 @@ std::string commandHelp(const std::string &name) {
   return command ? usageLines(command->synopsis) + "\n" + command->help : std::string();
 }
 
-int usageError(HostSession &session, const std::string &name, const std::string &problem) {
+std::string usageErrorText(const std::string &name, const std::string &problem) {
   const Command *command = find(name);
-  std::string text = "kavhost " + name + ": " + problem;
-  if (command) text += "\n" + usageLines(command->synopsis) + "see kavhost " + name + " --help";
+  std::string text = "kavhost " + name + ": " + problem + "\n";
+  if (command) text += usageLines(command->synopsis) + "see kavhost " + name + " --help\n";
+  return text;
+}
+
+int usageError(HostSession &session, const std::string &name, const std::string &problem) {
+  std::string text = usageErrorText(name, problem);
+  text.pop_back();
   session.error(text);
   return 2;
+}
+
+std::string needsDisplayText(const std::string &command, const std::string &reason) {
+  return "kavhost " + command + ": needs a display (" + reason + "; xvfb-run -a gives one)";
 }
 
 }  // namespace kavhost

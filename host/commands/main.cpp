@@ -1,6 +1,7 @@
 // kavhost: loads the plug-in as the chart plotter does and runs one command
 // against it. JSON lines on standard output, errors on standard error.
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include "command_usage.h"
@@ -48,6 +49,21 @@ int printHelp(const HostOptions &options) {
 // as well from a cron job as from a desktop, with no box waiting for a click.
 bool showsWindows(const std::string &command) { return command == "view" || command == "shop"; }
 
+// --headless opens no window: a command that is nothing but a window cannot
+// honour it, whether a display is there or not.
+int refuseHeadless(const std::string &command) {
+  fprintf(stderr, "%s", usageErrorText(command, "shows a window, and --headless opens none").c_str());
+  return 2;
+}
+
+// The display named in the environment, which the toolkit could not open.
+std::string displayNotOpened() {
+  const char *x = getenv("DISPLAY");
+  const char *wayland = getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland) return std::string("WAYLAND_DISPLAY ") + wayland + " cannot be opened";
+  return std::string("DISPLAY ") + (x ? x : "") + " cannot be opened";
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -59,15 +75,18 @@ int main(int argc, char **argv) {
   }
   if (options.version && !options.help) return printf("kavhost %s\n", KAV_VERSION_TEXT), 0;
   if (options.help || !isCommand(options.command)) return printHelp(options);
+  if (options.headless && showsWindows(options.command)) return refuseHeadless(options.command);
   FILE *json = takeJsonStdout();
   if (json == nullptr) {
     perror("kavhost: standard output");
     return 1;
   }
   applySettings(options);
-  if (!startToolkit(options.headless || !showsWindows(options.command))) {
-    fprintf(stderr, "kavhost: the toolkit could not start\n");
-    return 1;
+  const bool windows = showsWindows(options.command);
+  if (!startToolkit(!windows)) {
+    if (!windows) return fputs("kavhost: the toolkit could not start\n", stderr), 1;
+    fprintf(stderr, "%s\n", needsDisplayText(options.command, displayNotOpened()).c_str());
+    return kNoDisplayStatus;
   }
   routePluginPrinting(hostLogPath(hostSettings().dataDir), options.verbose);
   int status;

@@ -2,17 +2,16 @@
 
 namespace kavhost {
 
-const ChartOwnView *ChartViews::find(const void *canvas, const PlugInChartBase *chart) const {
+const ChartOwnView *ChartViews::find(const void *canvas, const std::string &chart) const {
   const auto it = m_views.find({chart, canvas});
   return it == m_views.end() ? nullptr : &it->second;
 }
 
-void ChartViews::keep(const void *canvas, const PlugInChartBase *chart,
-                      const ChartOwnView &view) {
+void ChartViews::keep(const void *canvas, const std::string &chart, const ChartOwnView &view) {
   m_views[{chart, canvas}] = view;
 }
 
-void ChartViews::dropChart(const PlugInChartBase *chart) {
+void ChartViews::dropChart(const std::string &chart) {
   for (auto it = m_views.begin(); it != m_views.end();)
     it = it->first.first == chart ? m_views.erase(it) : std::next(it);
 }

@@ -1,10 +1,11 @@
 // Each chart's own view, per canvas: the view a chart last drew for its
 // patch, kept on the chart's pixel grid so that the next frame moves it by
 // whole chart pixels and the chart's pan cache serves. One table serves
-// every canvas over the same open charts.
+// every canvas over the same charts, each known by its path.
 #pragma once
 
 #include <map>
+#include <string>
 #include <utility>
 
 #include <wx/gdicmn.h>
@@ -21,16 +22,16 @@ struct ChartOwnView {
 class ChartViews {
  public:
   // The chart's view on the canvas, or null before its first frame there.
-  const ChartOwnView *find(const void *canvas, const PlugInChartBase *chart) const;
-  void keep(const void *canvas, const PlugInChartBase *chart, const ChartOwnView &view);
+  const ChartOwnView *find(const void *canvas, const std::string &chart) const;
+  void keep(const void *canvas, const std::string &chart, const ChartOwnView &view);
   // Forgets the chart on every canvas: called when the chart is closed.
-  void dropChart(const PlugInChartBase *chart);
+  void dropChart(const std::string &chart);
   // Forgets every chart of a canvas that goes away.
   void dropCanvas(const void *canvas);
   size_t size() const { return m_views.size(); }
 
  private:
-  std::map<std::pair<const PlugInChartBase *, const void *>, ChartOwnView> m_views;
+  std::map<std::pair<std::string, const void *>, ChartOwnView> m_views;
 };
 
 }  // namespace kavhost

@@ -20,17 +20,22 @@ std::vector<QuiltPatch> planQuilt(const std::vector<QuiltChart> &charts,
   const ViewFrame frame(vp);
   wxRegion open(0, 0, vp.pix_width, vp.pix_height);
   std::vector<QuiltPatch> patches;
-  for (size_t index : order) {
-    if (open.IsEmpty()) break;
-    PlugInChartBase &chart = *charts[index].chart;
-    if (!admitsScale(chart, vp)) continue;
-    wxRegion patch = coverageInView(chart, frame, vp.pix_width, vp.pix_height);
+  auto take = [&](size_t index, bool underzoom) {
+    wxRegion patch = coverageInView(*charts[index].chart, frame, vp.pix_width, vp.pix_height);
     patch.Intersect(open);
     const long long pixels = regionPixels(patch);
-    if (pixels == 0) continue;
+    if (pixels == 0) return;
     open.Subtract(patch);
-    patches.push_back({index, patch, pixels});
+    patches.push_back({index, patch, pixels, underzoom});
+  };
+  for (size_t index : order) {
+    if (open.IsEmpty()) return patches;
+    if (admitsScale(*charts[index].chart, vp)) take(index, false);
   }
+  // Where no chart of the view's scale draws, the least detailed chart
+  // there is drawn under-zoomed rather than leaving the view blank.
+  for (auto it = order.rbegin(); it != order.rend() && !open.IsEmpty(); ++it)
+    if (underzoomDraws(normalScaleRange(*charts[*it].chart), vp)) take(*it, true);
   return patches;
 }
 
@@ -62,10 +67,11 @@ bool drawQuilt(const std::vector<QuiltChart> &charts, const PlugIn_ViewPort &vp,
     // The chart may reuse its bitmap for the next chart's frame: its pixels
     // are taken before the next one draws.
     PlugInChartBase &chart = *charts[patch.chart].chart;
-    const ChartOwnView *last = canvas.views ? canvas.views->find(canvas.canvas, &chart) : nullptr;
+    const std::string &path = charts[patch.chart].path;
+    const ChartOwnView *last = canvas.views ? canvas.views->find(canvas.canvas, path) : nullptr;
     ChartOwnView drawn;
     if (!drawPatch(chart, vp, frame, patch.region, last, drawn, to)) return false;
-    if (canvas.views) canvas.views->keep(canvas.canvas, &chart, drawn);
+    if (canvas.views) canvas.views->keep(canvas.canvas, path, drawn);
   }
   return true;
 }

@@ -19,10 +19,13 @@ struct QuiltPatch {
   size_t chart;  // index into the charts given
   wxRegion region;
   long long pixels;
+  bool underzoom = false;  // the view is less detailed than the chart's range
 };
 
 // The patches of the view, most detailed chart first; charts that the rule
-// leaves out, or that the more detailed ones hide, have none.
+// leaves out, or that the more detailed ones hide, have none. Then, where
+// no chart admits the view's scale, under-zoomed patches, least detailed
+// chart first.
 std::vector<QuiltPatch> planQuilt(const std::vector<QuiltChart> &charts, const PlugIn_ViewPort &vp);
 
 // Where a quilt keeps each chart's own view between frames: the table and

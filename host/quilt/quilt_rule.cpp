@@ -2,16 +2,39 @@
 
 namespace kavhost {
 
-bool admitsScale(PlugInChartBase &chart, const PlugIn_ViewPort &vp) {
+namespace {
+
+// One of 96 pixels per inch, with or without a screen.
+constexpr double kCanvas = 96 / 0.0254;
+// A relative margin: the limits are products of the same numbers.
+constexpr double kSlack = 1e-9;
+// The largest normal scale is four times the native one.
+constexpr double kMaxOverNative = 4;
+constexpr double kUnderzoomLimit = 32;
+
+}  // namespace
+
+ScaleRange normalScaleRange(PlugInChartBase &chart) {
+  return {chart.GetNormalScaleMin(kCanvas, true), chart.GetNormalScaleMax(kCanvas, 0)};
+}
+
+PpmRange ppmRange(const ScaleRange &range) { return {kCanvas / range.max, kCanvas / range.min}; }
+
+bool admitsScale(const ScaleRange &range, const PlugIn_ViewPort &vp) {
   if (!(vp.view_scale_ppm > 0)) return false;
-  // Both sides scale with the display's pixels per metre, so any display
-  // gives the same answer: one of 96 pixels per inch, with or without a screen.
-  constexpr double canvas = 96 / 0.0254;
-  const double scale = canvas / vp.view_scale_ppm;
-  // A relative margin: the limits are products of the same numbers.
-  constexpr double kSlack = 1e-9;
-  return chart.GetNormalScaleMin(canvas, true) * (1 - kSlack) <= scale &&
-         scale <= chart.GetNormalScaleMax(canvas, vp.pix_width) * (1 + kSlack);
+  const double scale = kCanvas / vp.view_scale_ppm;
+  return range.min * (1 - kSlack) <= scale && scale <= range.max * (1 + kSlack);
+}
+
+bool admitsScale(PlugInChartBase &chart, const PlugIn_ViewPort &vp) {
+  return admitsScale(normalScaleRange(chart), vp);
+}
+
+bool underzoomDraws(const ScaleRange &range, const PlugIn_ViewPort &vp) {
+  if (!(vp.view_scale_ppm > 0)) return false;
+  const double scale = kCanvas / vp.view_scale_ppm;
+  return scale > range.max * (1 + kSlack) &&
+         scale <= range.max / kMaxOverNative * kUnderzoomLimit * (1 + kSlack);
 }
 
 bool moreDetailed(const QuiltChart &a, const QuiltChart &b) {

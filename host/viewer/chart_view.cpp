@@ -44,8 +44,7 @@ double canvasScaleFactor() {
 }
 
 ChartView::ChartView(wxSize size, int scheme)
-    : m_entries(std::make_shared<std::vector<Entry>>()),
-      m_charts(*m_entries),
+    : m_pool(std::make_shared<ChartPool>(nullptr, 0)),
       m_scheme(scheme),
       m_ownViews(std::make_shared<ChartViews>()) {
   m_vp.pix_width = size.x;
@@ -54,9 +53,7 @@ ChartView::ChartView(wxSize size, int scheme)
 }
 
 ChartView::ChartView(const ChartView &sharing, wxSize size)
-    : m_entries(sharing.m_entries),
-      m_charts(*m_entries),
-      m_failures(sharing.m_failures),
+    : m_pool(sharing.m_pool),
       m_scheme(sharing.m_scheme),
       m_quilt(sharing.m_quilt),
       m_rotationAsked(sharing.m_rotationAsked),
@@ -67,34 +64,57 @@ ChartView::ChartView(const ChartView &sharing, wxSize size)
   m_vp.rv_rect = wxRect(0, 0, size.x, size.y);
   m_index = sharing.m_index;
   m_showsFit = sharing.m_showsFit;
+  listenToPool();
 }
 
-void ChartView::applyScheme(Entry &entry) {
-  if (entry.scheme == m_scheme) return;
-  entry.chart->SetColorScheme(m_scheme, true);
-  entry.scheme = m_scheme;
+void ChartView::listenToPool() {
+  m_poolListener =
+      m_pool->listen([this](size_t chart) { dropChartViews(m_pool->facts(chart).path); });
 }
 
-ChartView::~ChartView() { m_ownViews->dropCanvas(this); }
+void ChartView::dropChartViews(const std::string &path) { m_ownViews->dropChart(path); }
 
-void ChartView::dropChartViews(const PlugInChartBase &chart) { m_ownViews->dropChart(&chart); }
+void ChartView::applyScheme(size_t index, PlugInChartBase &chart) {
+  int &given = m_pool->scheme(index);
+  if (given == m_scheme) return;
+  chart.SetColorScheme(m_scheme, true);
+  given = m_scheme;
+}
+
+ChartView::~ChartView() {
+  if (m_poolListener >= 0) m_pool->unlisten(m_poolListener);
+  m_ownViews->dropCanvas(this);
+}
 
 const std::string &ChartView::path() const {
   static const std::string none;
-  return m_charts.empty() ? none : m_charts[size_t(m_index)].path;
+  return count() == 0 ? none : pathOf(size_t(m_index));
 }
 
 PlugInChartBase *ChartView::chart() const {
-  return m_charts.empty() ? nullptr : m_charts[size_t(m_index)].chart.get();
+  return count() == 0 ? nullptr : m_pool->chart(size_t(m_index));
 }
 
-void ChartView::open(HostSession &session, const std::vector<std::string> &paths) {
+void ChartView::open(HostSession &session, const std::vector<std::string> &paths,
+                     size_t openLimit) {
+  m_pool = std::make_shared<ChartPool>(
+      [&session](const std::string &path, std::string &problem) {
+        OpenedChart opened = openViewerChart(session, path);
+        problem = opened.problem;
+        return std::move(opened.chart);
+      },
+      openLimit);
+  listenToPool();
+  // Each chart opens once to learn its facts, and stays open while the
+  // bound allows.
   for (const std::string &path : paths) {
     OpenedChart opened = openViewerChart(session, path);
-    if (opened.chart)
-      m_charts.push_back(Entry{path, std::move(opened.chart)});
-    else
-      m_failures.push_back(path + ": " + opened.problem);
+    if (!opened.chart) {
+      m_pool->addFailure(path + ": " + opened.problem);
+      continue;
+    }
+    ChartFacts facts = readChartFacts(path, *opened.chart);
+    m_pool->add(std::move(facts), std::move(opened.chart));
   }
 }
 
@@ -105,13 +125,14 @@ void ChartView::invalidate() {
 
 void ChartView::moved() {
   m_showsFit = false;
+  m_note.clear();
   invalidate();
 }
 
 bool ChartView::select(int index) {
   if (index < 0 || index >= count()) return false;
   const bool keep =
-      m_vp.bValid && chartCovers(*m_charts[size_t(index)].chart, m_vp.clat, m_vp.clon);
+      m_vp.bValid && factsCover(factsOf(size_t(index)), m_vp.clat, m_vp.clon);
   m_index = index;
   m_lastDrawn.bValid = false;
   if (keep) {
@@ -212,7 +233,7 @@ bool ChartView::zoom(int direction, wxPoint about) {
 
 void ChartView::panInFrame(int dx, int dy) {
   // The content follows the pointer: the new centre is the position now
-  // under the view pixel the centre moves away from.
+  // under the point the centre moves away from.
   double lat, lon;
   if (!ViewFrame(m_vp).toLatLon(m_vp.pix_width / 2.0 - dx, m_vp.pix_height / 2.0 - dy, lat, lon))
     return;
@@ -223,7 +244,7 @@ void ChartView::panInFrame(int dx, int dy) {
 
 bool ChartView::zoomInFrame(double ppm, wxPoint about) {
   // The position under `about` stays under it: a frame of the new scale
-  // centred there gives the new centre at the same offset, mirrored.
+  // centred there has the new centre at the same offset, mirrored.
   PlugIn_ViewPort there = m_vp;
   const double ax = about.x + 0.5, ay = about.y + 0.5;
   if (!ViewFrame(m_vp).toLatLon(ax, ay, there.clat, there.clon)) return false;
@@ -268,31 +289,82 @@ void ChartView::setQuilt(bool quilt) {
   invalidate();
 }
 
-std::vector<QuiltChart> ChartView::quiltCharts() const {
-  std::vector<QuiltChart> charts;
-  // A single chart turned by a rotation asked of it is a quilt of itself.
-  if (!m_quilt) {
-    if (!m_charts.empty()) charts.push_back({path(), chart()});
-    return charts;
+bool ChartView::viewBox(GeoBox &box) const {
+  // The border sampled, since a turned view's corners need not be its
+  // extremes on the earth.
+  constexpr int kSteps = 8;
+  const double w = m_vp.pix_width, h = m_vp.pix_height;
+  box = {90, -90, 1e9, -1e9};
+  bool any = false;
+  for (int k = 0; k <= kSteps; ++k) {
+    const double t = double(k) / kSteps;
+    const double points[4][2] = {{t * w, 0}, {t * w, h}, {0, t * h}, {w, t * h}};
+    for (const auto &point : points) {
+      double lat, lon;
+      if (!viewToLatLon(point[0], point[1], lat, lon)) continue;
+      box = {std::min(box.south, lat), std::max(box.north, lat), std::min(box.west, lon),
+             std::max(box.east, lon)};
+      any = true;
+    }
   }
-  for (const Entry &e : m_charts) charts.push_back({e.path, e.chart.get()});
+  return any;
+}
+
+std::vector<size_t> ChartView::candidates(const GeoBox &box, bool underzoom) const {
+  std::vector<size_t> found;
+  for (size_t k : m_pool->meeting(box)) {
+    const ChartFacts &f = factsOf(k);
+    const ScaleRange range{f.scaleMin, f.scaleMax};
+    if (admitsScale(range, m_vp) || (underzoom && underzoomDraws(range, m_vp))) found.push_back(k);
+  }
+  return found;
+}
+
+std::vector<QuiltChart> ChartView::openCharts(const std::vector<size_t> &wanted,
+                                              std::vector<size_t> &indices) {
+  std::vector<QuiltChart> charts;
+  indices.clear();
+  for (size_t k : wanted) {
+    PlugInChartBase *c = m_pool->chart(k);
+    if (!c) continue;
+    applyScheme(k, *c);
+    charts.push_back({pathOf(k), c});
+    indices.push_back(k);
+  }
   return charts;
 }
 
 void ChartView::renderQuilt() {
-  for (Entry &e : m_charts)
-    if (m_quilt || e.chart.get() == chart()) applyScheme(e);
-  const std::vector<QuiltChart> charts = quiltCharts();
+  const unsigned long mark = m_pool->mark();
   const auto start = std::chrono::steady_clock::now();
-  m_patches = planQuilt(charts, m_vp);
+  GeoBox box;
+  const bool located = viewBox(box);
+  std::vector<size_t> indices;
+  std::vector<QuiltChart> charts;
+  if (located && !m_quilt) {
+    // A single chart turned by a rotation asked of it: a quilt of itself.
+    charts = openCharts({size_t(m_index)}, indices);
+    m_patches = planQuilt(charts, m_vp);
+  } else if (located) {
+    charts = openCharts(candidates(box, false), indices);
+    m_patches = planQuilt(charts, m_vp);
+    // Charts of a larger range are opened only where those of the view's
+    // scale leave the view open.
+    long long drawn = 0;
+    for (const QuiltPatch &patch : m_patches) drawn += patch.pixels;
+    if (drawn < (long long)m_vp.pix_width * m_vp.pix_height) {
+      charts = openCharts(candidates(box, true), indices);
+      m_patches = planQuilt(charts, m_vp);
+    }
+  } else {
+    m_patches.clear();
+  }
   if (!drawQuilt(charts, m_vp, m_patches, hostBackground(m_scheme), m_bitmap,
                  {m_ownViews.get(), this}))
     m_patches.clear();
-  // A single chart's patches name it among all the charts given.
-  if (!m_quilt)
-    for (QuiltPatch &p : m_patches) p.chart = size_t(m_index);
   m_frameMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  for (QuiltPatch &patch : m_patches) patch.chart = indices[patch.chart];
   m_valid = wxRect(0, 0, m_vp.pix_width, m_vp.pix_height);
   m_lastDrawn = m_vp;
   // The chart at the centre leads: positions, pans and zoom steps follow it.
@@ -302,41 +374,60 @@ void ChartView::renderQuilt() {
     std::stable_partition(m_patches.begin(), m_patches.end(),
                           [centre](const QuiltPatch &p) { return int(p.chart) == centre; });
   }
+  m_pool->trim(mark);
+}
+
+bool ChartView::underzoom() const {
+  return std::any_of(m_patches.begin(), m_patches.end(),
+                     [](const QuiltPatch &p) { return p.underzoom; });
+}
+
+void ChartView::home() {
+  if (m_quilt && count() > 0) {
+    // The least detailed chart of the set.
+    int least = 0;
+    for (int k = 1; k < count(); ++k)
+      if (moreDetailed(factsOf(size_t(least)), factsOf(size_t(k)))) least = k;
+    m_index = least;
+    m_lastDrawn.bValid = false;
+  }
+  fit();
 }
 
 bool ChartView::stepDetail(int direction) {
-  std::vector<QuiltChart> charts = quiltCharts();
   std::vector<size_t> here;
-  for (size_t k = 0; k < charts.size(); ++k)
-    if (chartCovers(*charts[k].chart, m_vp.clat, m_vp.clon)) here.push_back(k);
+  for (size_t k = 0; k < size_t(count()); ++k)
+    if (factsCover(factsOf(k), m_vp.clat, m_vp.clon)) here.push_back(k);
   std::sort(here.begin(), here.end(),
-            [&charts](size_t a, size_t b) { return moreDetailed(charts[a], charts[b]); });
+            [this](size_t a, size_t b) { return moreDetailed(factsOf(a), factsOf(b)); });
   const auto at = std::find(here.begin(), here.end(), size_t(m_index));
   long k = at == here.end() ? (direction > 0 ? -1 : long(here.size())) : long(at - here.begin());
   // Page Down goes to more detail, Page Up to less.
   for (k -= direction; k >= 0 && k < long(here.size()); k -= direction) {
-    PlugInChartBase &target = *charts[here[size_t(k)]].chart;
+    const size_t target = here[size_t(k)];
+    PlugInChartBase *chart = m_pool->chart(target);
+    if (!chart) continue;
     // The scales at which the target wins the centre: within its own range
     // and out of the range of every more detailed chart there.
-    const double native = kavhost::nativePixelsPerMetre(target);
-    double low = native / 4, high = native * 32;
-    for (long m = 0; m < k; ++m)
-      high = std::min(
-          high, kavhost::nativePixelsPerMetre(*charts[here[size_t(m)]].chart) / 4 * (1 - 1e-6));
-    if (low > high) continue;
-    double ppm = m_vp.view_scale_ppm;
-    if (ppm < low || ppm > high) {
-      // The target's own preferred scale nearest its native one that fits.
-      ppm = native;
-      while (ppm > high) ppm /= 2;
-      while (ppm < low) ppm *= 2;
-      if (ppm > high) continue;
+    PpmRange wins = ppmRange(normalScaleRange(*chart));
+    for (long m = 0; m < k; ++m) {
+      const ChartFacts &f = factsOf(here[size_t(m)]);
+      wins.high = std::min(wins.high, ppmRange({f.scaleMin, f.scaleMax}).low * (1 - 1e-6));
     }
-    m_index = int(here[size_t(k)]);
-    m_vp.view_scale_ppm = ppm;
+    // Of the target's preferred scales (native times a power of two) there,
+    // the one nearest the view's.
+    const double native = kavhost::nativePixelsPerMetre(*chart);
+    const double lowest = std::ceil(std::log2(wins.low / native) - 1e-9);
+    const double highest = std::floor(std::log2(wins.high / native) + 1e-9);
+    if (lowest > highest) continue;
+    const double level = std::round(std::log2(m_vp.view_scale_ppm / native));
+    m_index = int(target);
+    m_vp.view_scale_ppm = std::ldexp(native, int(std::clamp(level, lowest, highest)));
     moved();
     return true;
   }
+  m_note = direction > 0 ? "no more detailed chart at the centre"
+                         : "no less detailed chart at the centre";
   return false;
 }
 
@@ -350,7 +441,8 @@ void ChartView::render() {
     return;
   }
   if (hasRotation()) return renderQuilt();
-  applyScheme(m_charts[size_t(m_index)]);
+  const unsigned long mark = m_pool->mark();
+  applyScheme(size_t(m_index), *c);
   const wxRegion region(0, 0, m_vp.pix_width, m_vp.pix_height);
   const auto start = std::chrono::steady_clock::now();
   const wxBitmap &drawn = c->RenderRegionView(m_vp, region);
@@ -363,6 +455,7 @@ void ChartView::render() {
   c->GetValidCanvasRegion(m_vp, &valid);
   m_valid = valid.GetBox();
   m_lastDrawn = m_vp;
+  m_pool->trim(mark);
 }
 
 bool ChartView::viewToLatLon(double px, double py, double &lat, double &lon) const {
@@ -379,9 +472,13 @@ bool ChartView::viewToLatLon(double px, double py, double &lat, double &lon) con
 std::vector<ViewPolygon> ChartView::otherOutlines() const {
   std::vector<ViewPolygon> outlines;
   if (!chart()) return outlines;
-  for (int k = 0; k < count(); ++k) {
-    if (k == m_index) continue;
-    for (const GeoPolygon &polygon : coveragePolygons(*m_charts[size_t(k)].chart)) {
+  GeoBox box;
+  if (!viewBox(box)) return outlines;
+  // With nothing drawn the current chart is outlined too.
+  const bool drawn = !m_quilt || !m_patches.empty();
+  for (size_t k : m_pool->meeting(box)) {
+    if (drawn && int(k) == m_index) continue;
+    for (const GeoPolygon &polygon : factsOf(k).coverage) {
       ViewPolygon outline;
       for (const GeoPoint &point : polygon) {
         double px = NAN, py = NAN;

@@ -12,6 +12,7 @@
 #include <wx/gdicmn.h>
 
 #include "chart_outlines.h"
+#include "chart_pool.h"
 #include "chart_views.h"
 #include "ocpn_plugin.h"
 #include "quilt_plan.h"
@@ -30,11 +31,12 @@ class ChartView {
   ChartView(const ChartView &) = delete;
   ChartView &operator=(const ChartView &) = delete;
 
-  // Opens every chart, as the plotter's chart database does. A chart that
-  // does not open stays out of the view, with "PATH: reason" in failures().
-  void open(HostSession &session, const std::vector<std::string> &paths);
-  const std::vector<std::string> &failures() const { return m_failures; }
-  void addFailure(const std::string &failure) { m_failures.push_back(failure); }
+  // Reads every chart, as the plotter's chart database does, keeping open
+  // at most `openLimit` of them. A chart that does not open stays out of
+  // the view, with "PATH: reason" in failures().
+  void open(HostSession &session, const std::vector<std::string> &paths, size_t openLimit);
+  const std::vector<std::string> &failures() const { return m_pool->failures(); }
+  void addFailure(const std::string &failure) { m_pool->addFailure(failure); }
 
   // Makes chart `index` the current one. The view keeps its position and
   // scale when that chart covers the view's centre, and shows the whole
@@ -47,6 +49,9 @@ class ChartView {
   bool previous() {
     return m_quilt ? stepDetail(-1) : count() > 0 && select((m_index + count() - 1) % count());
   }
+  // The opening view, and Home: the whole of the current chart, or of a
+  // quilt's least detailed chart.
+  void home();
   // Shows every chart at once, by the host's quilting rule; the current
   // chart then follows the view's centre.
   void setQuilt(bool quilt);
@@ -55,17 +60,25 @@ class ChartView {
   // chart in its own grid; chart-up turns the view as the chart at the
   // centre lies.
   void toggleNorthUp();
-  // The view's up, degrees clockwise from north, when the view has a
-  // rotation of its own (always for a chart set).
+  // The view has a rotation of its own (always for a chart set): its frame
+  // then places every chart and position.
   bool hasRotation() const { return m_quilt || m_rotationAsked; }
+  // The view's up, degrees clockwise from north.
   double rotationDegrees() const;
-  // Forgets the chart's own views on every canvas, before it is closed.
-  void dropChartViews(const PlugInChartBase &chart);
+  // Forgets the chart's own views on every canvas; the pool calls it as it
+  // closes a chart.
+  void dropChartViews(const std::string &path);
   // The patches of the last frame, the chart at the centre first.
   const std::vector<QuiltPatch> &patches() const { return m_patches; }
-  const std::string &pathOf(size_t index) const { return m_charts[index].path; }
-  PlugInChartBase &chartOf(size_t index) const { return *m_charts[index].chart; }
-  int count() const { return int(m_charts.size()); }
+  const std::string &pathOf(size_t index) const { return m_pool->facts(index).path; }
+  const ChartFacts &factsOf(size_t index) const { return m_pool->facts(index); }
+  int count() const { return int(m_pool->size()); }
+  // Some part of the last frame was drawn by a chart of a larger scale
+  // range than the view's.
+  bool underzoom() const;
+  // What the last Page Up or Page Down could not do; empty after a move.
+  const std::string &note() const { return m_note; }
+  const ChartPool &pool() const { return *m_pool; }
   int index() const { return m_index; }
   const std::string &path() const;
   PlugInChartBase *chart() const;
@@ -96,8 +109,9 @@ class ChartView {
   // shows the view as it is.
   unsigned revision() const { return m_revision; }
   // Position of a view pixel: through the view's frame (its Mercator and
-  // rotation) when it has one, else through the chart's source rectangle and
-  // its chart-pixel conversion. False without a chart.
+  // rotation, the pixel's centre) when it has a rotation, else through the
+  // chart's source rectangle and its chart-pixel conversion. False without
+  // a chart.
   bool viewToLatLon(double px, double py, double &lat, double &lon) const;
   // The coverage outlines of the other charts in view pixels (which may lie
   // far outside the view).
@@ -117,14 +131,9 @@ class ChartView {
   double nativePixelsPerMetre() const;
 
  private:
-  struct Entry {
-    std::string path;
-    std::unique_ptr<PlugInChartBase> chart;
-    int scheme = -1;  // the colour scheme the chart was last given
-  };
   // Gives the chart this view's colour scheme when another view (or none)
   // set another one.
-  void applyScheme(Entry &entry);
+  void applyScheme(size_t index, PlugInChartBase &chart);
   void invalidate();
   // A change of position or scale by the user.
   void moved();
@@ -132,15 +141,24 @@ class ChartView {
   void clampScale();
   wxRect sourceRect() const;
   bool stepDetail(int direction);
-  std::vector<QuiltChart> quiltCharts() const;
+  // Where the view's border lies on the earth, through the current chart.
+  bool viewBox(GeoBox &box) const;
+  // The charts that may draw in the view: their extent meets it, and their
+  // scale range admits the view or, with `underzoom`, lies above it within
+  // the under-zoom limit.
+  std::vector<size_t> candidates(const GeoBox &box, bool underzoom) const;
+  // The candidates opened, as the quilt's charts; `indices` gets their
+  // places in the pool.
+  std::vector<QuiltChart> openCharts(const std::vector<size_t> &wanted,
+                                     std::vector<size_t> &indices);
+  void renderQuilt();
   // The view's pan and zoom about a point, in its own frame.
   void panInFrame(int dx, int dy);
   bool zoomInFrame(double ppm, wxPoint about);
-  void renderQuilt();
+  // Hears of the pool's closing charts.
+  void listenToPool();
 
-  std::shared_ptr<std::vector<Entry>> m_entries;
-  std::vector<Entry> &m_charts;
-  std::vector<std::string> m_failures;
+  std::shared_ptr<ChartPool> m_pool;
   int m_index = 0;
   int m_scheme = 1;
   PlugIn_ViewPort m_vp;
@@ -154,8 +172,10 @@ class ChartView {
   bool m_quilt = false;
   bool m_rotationAsked = false;
   std::shared_ptr<ChartViews> m_ownViews;
+  int m_poolListener = -1;
   std::vector<QuiltPatch> m_patches;
   double m_frameMs = 0;
+  std::string m_note;
 };
 
 // Display pixels per metre, the plotter's canvas scale factor.

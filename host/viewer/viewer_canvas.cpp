@@ -248,7 +248,7 @@ bool ViewerCanvas::handleKey(const wxKeyEvent &event) {
     m_measured = false;
     m_measuring = Measuring::FirstClick;
   } else if (key == WXK_HOME || key == WXK_NUMPAD_HOME) {
-    m_view.fit();
+    m_view.home();
   } else if (key == WXK_LEFT || key == WXK_RIGHT) {
     // The view moves a quarter of its width towards the arrow.
     m_view.panBy(key == WXK_LEFT ? size.x / 4 : -size.x / 4, 0);

@@ -25,9 +25,8 @@ std::string frameText(double ms) {
 std::string quiltText(const ChartView &view) {
   std::string text;
   for (const QuiltPatch &patch : view.patches()) {
-    PlugInChartBase &chart = view.chartOf(patch.chart);
-    text += (text.empty() ? "" : ", ") + std::string(chart.GetName().utf8_str()) +
-            " 1:" + std::to_string(chart.GetNativeScale());
+    const ChartFacts &chart = view.factsOf(patch.chart);
+    text += (text.empty() ? "" : ", ") + chart.name + " 1:" + std::to_string(chart.nativeScale);
   }
   return text;
 }
@@ -99,6 +98,7 @@ std::array<std::string, ViewerFrame::kStatusFields> ViewerFrame::statusTexts() c
     std::snprintf(text, sizeof text, " overzoom \u00d7%.3g", zoom);
     texts[1] += text;
   }
+  if (shown.underzoom()) texts[1] += " underzoom";
   texts[2] = schemeName(shown.scheme());
   if (shown.quilt()) {
     texts[3] = quiltText(shown);
@@ -113,6 +113,7 @@ std::array<std::string, ViewerFrame::kStatusFields> ViewerFrame::statusTexts() c
       names += (names.empty() ? "" : ", ") + failure.substr(0, failure.find(": "));
     texts[3] += " \u2013 not opened: " + names;
   }
+  if (!shown.note().empty()) texts[3] += " \u2013 " + shown.note();
   if (on->painted()) texts[4] = frameText(shown.frameMilliseconds());
   return texts;
 }

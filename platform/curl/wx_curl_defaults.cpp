@@ -1,6 +1,8 @@
 #include "wx_curl_defaults.h"
 
+#include <memory>
 #include <mutex>
+#include <string>
 
 namespace kav::curl {
 
@@ -10,8 +12,33 @@ constexpr char kUserAgent[] =
 constexpr char kAcceptHeader[] =
     "Accept: application/xml,text/html,application/xhtml+xml;q=0.9,*/*;q=0.8";
 constexpr char kConnectionHeader[] = "Connection: keep-alive";
-constexpr long kMaxRedirects = 10;
+
+struct UrlDeleter {
+  void operator()(CURLU *url) const { curl_url_cleanup(url); }
+};
+
+// Scheme, host and port as libcurl reads them, lower case; empty when the
+// address cannot be parsed.
+std::string origin(const wxString &address) {
+  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, address.utf8_str().data(), 0) != CURLUE_OK)
+    return {};
+  std::string parts;
+  for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    char *value = nullptr;
+    if (curl_url_get(url.get(), part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) return {};
+    parts += wxString::FromUTF8(value).Lower().utf8_string() + '\n';
+    curl_free(value);
+  }
+  return parts;
+}
+
 }  // namespace
+
+bool sameOrigin(const wxString &first, const wxString &second) {
+  const std::string a = origin(first);
+  return !a.empty() && a == origin(second);
+}
 
 void ensureGlobalInit() {
   static std::once_flag once;

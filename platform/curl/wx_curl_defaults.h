@@ -24,6 +24,12 @@ class HeaderList {
   curl_slist *m_list = nullptr;
 };
 
+constexpr long kMaxRedirects = 10;
+
+// Whether both addresses have the same scheme, host and port (a missing
+// port taken as the scheme's own); false when either cannot be parsed.
+bool sameOrigin(const wxString &first, const wxString &second);
+
 // Sets the address and the kit's defaults on a fresh handle; caBundle empty
 // means the system's store.
 void applyDefaults(CURL *handle, const wxString &url, const HeaderList &headers,

@@ -35,17 +35,43 @@ wxCurlHTTP::~wxCurlHTTP() = default;
 void wxCurlHTTP::SetCurlHandleToDefaults(CURL *) {}
 
 bool wxCurlHTTP::Post(const char *buffer, size_t size, const wxString &url) {
+  m_refusedRedirect.clear();
+  wxString target = url;
+  for (long hop = 0;; ++hop) {
+    wxString redirect;
+    if (!postOnce(buffer, size, target, redirect)) return false;
+    if (redirect.empty()) return true;
+    if (hop >= kav::curl::kMaxRedirects) {
+      m_errorString = "Too many redirects";
+      return false;
+    }
+    if (!kav::curl::sameOrigin(target, redirect)) {
+      m_refusedRedirect = redirect;
+      m_errorString = "Redirect to another host refused: " + redirect;
+      return false;
+    }
+    target = redirect;
+  }
+}
+
+// One POST, redirects not followed: a redirect's address, when the reply
+// is one, goes to `redirect`.
+bool wxCurlHTTP::postOnce(const char *buffer, size_t size, const wxString &url,
+                          wxString &redirect) {
   m_responseBody.clear();
   Handle handle(curl_easy_init());
   if (!handle) return false;
   curl_easy_setopt(handle.get(), CURLOPT_POST, 1L);
   curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, buffer);
   curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
-  // Keep POST (and its body) across 301/302/303 as well.
-  curl_easy_setopt(handle.get(), CURLOPT_POSTREDIR, CURL_REDIR_POST_ALL);
   curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, writeToString);
   curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &m_responseBody);
-  return perform(handle.get(), url);
+  if (!perform(handle.get(), url, false)) return false;
+  const char *location = nullptr;
+  if (m_responseCode / 100 == 3 && curl_easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL,
+                                                     &location) == CURLE_OK && location)
+    redirect = wxString::FromUTF8(location);
+  return true;
 }
 
 bool wxCurlHTTP::Get(wxOutputStream &out, const wxString &url) {
@@ -58,9 +84,10 @@ bool wxCurlHTTP::Get(wxOutputStream &out, const wxString &url) {
   return perform(handle.get(), url);
 }
 
-bool wxCurlHTTP::perform(CURL *handle, const wxString &url) {
+bool wxCurlHTTP::perform(CURL *handle, const wxString &url, bool followRedirects) {
   kav::curl::HeaderList headers;
   kav::curl::applyDefaults(handle, url, headers, m_caBundle);
+  if (!followRedirects) curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
   if (m_httpsOnly) {
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");

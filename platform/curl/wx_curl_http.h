@@ -23,7 +23,10 @@ class wxCurlHTTP {
   void SetHttpsOnly(bool httpsOnly) { m_httpsOnly = httpsOnly; }
 
   // POSTs the bytes as an application/x-www-form-urlencoded body; the reply
-  // is kept in GetResponseBody(). False when the transfer failed.
+  // is kept in GetResponseBody(). False when the transfer failed. A body
+  // may hold secrets: it follows a redirect (any of 301, 302, 303, 307 and
+  // 308, still as a POST) only within the same scheme, host and port, and
+  // a redirect elsewhere fails the transfer with RedirectRefused() set.
   bool Post(const char *buffer, size_t size, const wxString &url);
   // GETs the URL, writing the reply body into the stream. False when the
   // transfer failed.
@@ -34,6 +37,8 @@ class wxCurlHTTP {
   const std::string &GetResponseBody() const { return m_responseBody; }
   // libcurl's description of the last failure, empty after a success.
   wxString GetErrorString() const { return m_errorString; }
+  // The address a POST was redirected to and not sent to; empty when none.
+  wxString RedirectRefused() const { return m_refusedRedirect; }
 
   // Replies kept in memory are cut off (and the transfer failed) beyond this.
   static constexpr size_t kMaxBodyBytes = 32 * 1024 * 1024;
@@ -44,7 +49,8 @@ class wxCurlHTTP {
   virtual void SetCurlHandleToDefaults(CURL *handle);
 
  private:
-  bool perform(CURL *handle, const wxString &url);
+  bool perform(CURL *handle, const wxString &url, bool followRedirects = true);
+  bool postOnce(const char *buffer, size_t size, const wxString &url, wxString &redirect);
 
   long m_timeoutSecs = 0;
   wxString m_caBundle;
@@ -52,4 +58,5 @@ class wxCurlHTTP {
   long m_responseCode = 0;
   std::string m_responseBody;
   wxString m_errorString;
+  wxString m_refusedRedirect;
 };

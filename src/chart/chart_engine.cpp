@@ -9,6 +9,7 @@
 
 #include "chart_raster.h"
 #include "render_pool.h"
+#include "view_memory.h"
 
 namespace {
 
@@ -63,8 +64,8 @@ void stopChartEngine() {
   // The threads are joined here, outside the lock, unless a render still holds the pool.
 }
 
-// The threads start with the first drawing that wants them: a host that
-// only lists or scans charts starts none.
+// The threads start with the first chart opened for drawing, or the first
+// drawing that wants them: a host that only lists or scans charts starts none.
 std::shared_ptr<RenderPool> chartRenderPool() {
   std::lock_guard<std::mutex> lock(g_engine_lock);
   if (g_engine_started && !g_render_pool) {
@@ -80,4 +81,9 @@ std::shared_ptr<RenderPool> chartRenderPool() {
 size_t chartRowCacheBytes() {
   std::lock_guard<std::mutex> lock(g_engine_lock);
   return g_row_cache_bytes;
+}
+
+void prepareFirstDrawing() {
+  chartRenderPool();
+  prepareViewMemory();
 }

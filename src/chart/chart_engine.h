@@ -27,3 +27,6 @@ void stopChartEngine();
 // no engine was started.
 std::shared_ptr<RenderPool> chartRenderPool();
 size_t chartRowCacheBytes();
+// For a chart opened for drawing: the render threads and the first view's
+// memory are made now, off the first frame's clock.
+void prepareFirstDrawing();

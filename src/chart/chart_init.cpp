@@ -86,6 +86,8 @@ int ChartXTR1::Init(const wxString &full_path, int init_flags) {
     m_ref_lat = m_proj_param;
   else
     m_ref_lon = m_proj_param;
+  m_mercator = mercatorPlane(m_ref_lat, m_ref_lon);
+  m_transverse = transverseMercatorPlane(m_ref_lon, m_ref_lat);
 
   const int plyPoints = int(m_covr_tables.empty() ? 0 : m_covr_tables[0].size() / 2);
   if (plyPoints < 3) {
@@ -243,6 +245,7 @@ int ChartXTR1::FinishInit() {
   m_raster.reset(new ChartRaster(*m_buffered_stream, *m_row_offsets, m_size_x, m_size_y,
                                  m_color_bits, m_use_row_cache, chartRowCacheBytes()));
   SetColorScheme(m_color_scheme, false);
+  prepareFirstDrawing();
 
   m_depth_unit_id = depthUnitFor(m_DepthUnits);
 

@@ -17,6 +17,7 @@
 #include "conic_projections.h"
 #include "georef_solution.h"
 #include "projection_lines.h"
+#include "projections.h"
 #include "view_placement.h"
 
 class xtr1_inStream;
@@ -116,6 +117,9 @@ class ChartXTR1 : public PlugInChartBase {
   double m_proj_param = 0;
   double m_ref_lat = 0;
   double m_ref_lon = 0;
+  // The Mercator and Transverse Mercator planes on the reference values.
+  MercatorPlane m_mercator;
+  TransverseMercatorPlane m_transverse;
   double m_dtm_lat_sec = 0;
   double m_dtm_lon_sec = 0;
   double m_phase_lon = 0;

@@ -70,12 +70,11 @@ void ChartXTR1::toChartPixel(const DatumShift &shift, double lat, double lon, do
   if (path == GeorefPath::Fitted) {
     projectConic(m_conic_plane, lat + shift.lat, lon + shift.lon, &east, &north);
   } else if (path == GeorefPath::TransverseMercator) {
-    projectTransverseMercator(lat + shift.lat, lon + shift.lon, m_ref_lat, m_ref_lon, &east,
-                              &north);
+    projectTransverseMercator(m_transverse, lat + shift.lat, lon + shift.lon, &east, &north);
   } else if (path == GeorefPath::Mercator) {
     double lonA = lon + shift.lon;
     if (m_crosses_dateline && lonA < 0) lonA += 360;
-    projectMercator(lat + shift.lat, lonA, m_ref_lat, m_ref_lon, &east, &north);
+    projectMercator(m_mercator, lat + shift.lat, lonA, &east, &north);
   } else {
     pixx = pixy = 0;
     return;
@@ -102,9 +101,9 @@ void ChartXTR1::toLatLong(const DatumShift &shift, double pixx, double pixy, dou
   if (path == GeorefPath::Fitted)
     unprojectConic(m_conic_plane, east, north, &lat, &lon);
   else if (path == GeorefPath::TransverseMercator)
-    unprojectTransverseMercator(east, north, m_ref_lat, m_ref_lon, &lat, &lon);
+    unprojectTransverseMercator(m_transverse, east, north, &lat, &lon);
   else
-    unprojectMercator(east, north, m_ref_lat, m_ref_lon, &lat, &lon);
+    unprojectMercator(m_mercator, east, north, &lat, &lon);
   *plat = lat - shift.lat;
   *plon = wrapped(lon - shift.lon);
 }
@@ -124,7 +123,7 @@ void ChartXTR1::toViewPixel(const ViewPlacement &placed, double lat, double lon,
   }
   if (path == GeorefPath::None) {
     double x, y;
-    projectMercator(lat, lon, vp.clat, vp.clon, &x, &y);
+    projectMercator(mercatorPlane(vp.clat, vp.clon), lat, lon, &x, &y);
     const double p = vp.view_scale_ppm, a = vp.skew;
     *px = truncToInt(sin(a) * p * y + cos(a) * p * x + vp.pix_width / 2);
     *py = truncToInt(vp.pix_height / 2 - (cos(a) * p * y - sin(a) * p * x));
@@ -134,9 +133,9 @@ void ChartXTR1::toViewPixel(const ViewPlacement &placed, double lat, double lon,
   auto toChart = [&](double la, double lo, double *cx, double *cy) {
     double east, north;
     if (tm)
-      projectTransverseMercator(la, lo, m_ref_lat, m_ref_lon, &east, &north);
+      projectTransverseMercator(m_transverse, la, lo, &east, &north);
     else
-      projectMercator(la, lo, m_ref_lat, m_ref_lon, &east, &north);
+      projectMercator(m_mercator, la, lo, &east, &north);
     *cx = evalGeorefPolynomial(m_georef.world_to_px, east, north);
     *cy = evalGeorefPolynomial(m_georef.world_to_py, east, north);
   };
@@ -172,7 +171,7 @@ void ChartXTR1::fromViewPixel(const ViewPlacement &placed, const PlugIn_ViewPort
     const double m = px - w2, o = h2 - py, a = vp.skew, p = vp.view_scale_ppm;
     const double x = (cos(a) * m - sin(a) * o) / p;
     const double y = (sin(a) * m + cos(a) * o) / p;
-    unprojectMercator(x, y, vp.clat, vp.clon, &lat, &lon);
+    unprojectMercator(mercatorPlane(vp.clat, vp.clon), x, y, &lat, &lon);
     *plat = lat;
     *plon = wrapped(lon);
     return;
@@ -180,18 +179,17 @@ void ChartXTR1::fromViewPixel(const ViewPlacement &placed, const PlugIn_ViewPort
   const bool tm = path == GeorefPath::TransverseMercator;
   double e0, n0;
   if (tm)
-    projectTransverseMercator(vp.clat + shift.lat, vp.clon + shift.lon, m_ref_lat, m_ref_lon, &e0,
-                              &n0);
+    projectTransverseMercator(m_transverse, vp.clat + shift.lat, vp.clon + shift.lon, &e0, &n0);
   else
-    projectMercator(vp.clat + shift.lat, vp.clon + shift.lon, m_ref_lat, m_ref_lon, &e0, &n0);
+    projectMercator(m_mercator, vp.clat + shift.lat, vp.clon + shift.lon, &e0, &n0);
   const double cx = evalGeorefPolynomial(m_georef.world_to_px, e0, n0) + (px - w2) * f;
   const double cy = evalGeorefPolynomial(m_georef.world_to_py, e0, n0) + (py - h2) * f;
   const double east = evalGeorefPolynomial(m_georef.pix_to_east, cx, cy);
   const double north = evalGeorefPolynomial(m_georef.pix_to_north, cx, cy);
   if (tm)
-    unprojectTransverseMercator(east, north, m_ref_lat, m_ref_lon, &lat, &lon);
+    unprojectTransverseMercator(m_transverse, east, north, &lat, &lon);
   else
-    unprojectMercator(east, north, m_ref_lat, m_ref_lon, &lat, &lon);
+    unprojectMercator(m_mercator, east, north, &lat, &lon);
   *plat = lat - shift.lat;
   *plon = wrapped(lon - shift.lon);
 }

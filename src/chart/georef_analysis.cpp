@@ -100,7 +100,7 @@ int ChartXTR1::AnalyzeRefpoints() {
   // Every chart takes its scale on the host's Mercator plane, whose metres
   // the view scale counts.
   auto mercator = [&](double lat, double lon, double *x, double *y) {
-    projectMercator(lat, lon, m_ref_lat, m_ref_lon, x, y);
+    projectMercator(m_mercator, lat, lon, x, y);
   };
   if (!m_ref_points.empty())
     m_pix_per_metre = pixelsPerMetre(m_ref_points[a], m_ref_points[b], mercator);
@@ -108,9 +108,9 @@ int ChartXTR1::AnalyzeRefpoints() {
   if (tm || m_projection == PI_PROJECTION_MERCATOR) {
     auto project = [&](double lat, double lon, double *x, double *y) {
       if (tm)
-        projectTransverseMercator(lat, lon, m_ref_lat, m_ref_lon, x, y);
+        projectTransverseMercator(m_transverse, lat, lon, x, y);
       else
-        projectMercator(lat, lon, m_ref_lat, m_ref_lon, x, y);
+        projectMercator(m_mercator, lat, lon, x, y);
     };
     if (!m_ref_points.empty()) {
       for (const ReferencePoint &p : m_ref_points) {

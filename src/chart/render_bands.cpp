@@ -27,11 +27,19 @@ constexpr int64_t kBandPixels = 65536;
 // keep every thread busy to the end.
 constexpr int kBandsPerThread = 4;
 
-// Reading a chart row (most often from the row cache, its span from the
-// block index) costs about as much as drawing this many pixels, a black
-// pixel off the chart what its memset costs, a thirty-second of one.
-constexpr int64_t kRowReadPixels = 32;
+// Finding or reading a chart row costs about as much as drawing this many
+// pixels, and decoding its runs about a drawn pixel per stored byte; a black
+// pixel off the chart costs what its memset costs, a thirty-second of one.
+constexpr int64_t kRowReadPixels = 256;
 constexpr int64_t kBlackPerDrawn = 32;
+
+// What one chart row read for `columns` view columns at `factor` costs: its
+// finding and the runs decoded across the chart columns they span.
+int64_t rowCost(const ChartRaster &raster, int columns, double factor) {
+  const double span = std::min<double>(columns * factor, raster.width());
+  const double bytes = raster.width() > 0 ? raster.meanRowBytes() * span / raster.width() : 0;
+  return kRowReadPixels + int64_t(bytes);
+}
 
 // Of the view columns (or rows) [first, end), those [on0, on1) whose chart
 // pixel, origin + j x factor, lies in [0, size).
@@ -54,7 +62,8 @@ int64_t drawingCost(const ChartRaster &raster, const wxRect &source, const wxRec
       factor > 1 && scaleType == SCALE_SMOOTH ? std::max<int64_t>(int64_t(factor), 2) : 1;
   const int64_t drawn = int64_t(x1 - x0) * (y1 - y0);
   const int64_t all = int64_t(std::max(dest.width, 0)) * std::max(dest.height, 0);
-  return drawn + int64_t(y1 - y0) * kRowReadPixels * rowsRead + (all - drawn) / kBlackPerDrawn;
+  return drawn + int64_t(y1 - y0) * rowCost(raster, x1 - x0, factor) * rowsRead +
+         (all - drawn) / kBlackPerDrawn;
 }
 
 // Band k of `units` units split into `bands` nearly equal bands: [first, end).
@@ -119,7 +128,8 @@ bool ChartXTR1::GetChartBits(wxRect &source, unsigned char *pPix, int sub_samp) 
   if (!m_raster) return false;
   const int step = std::max(sub_samp, 1);
   const int written = source.height > 0 ? (source.height + step - 1) / step : 0;
-  const int64_t pixels = int64_t(written) * (std::max(source.width, 0) + kRowReadPixels);
+  const int64_t pixels =
+      int64_t(written) * (std::max(source.width, 0) + rowCost(*m_raster, source.width, 1));
   const size_t rowBytes = size_t(std::max(source.width, 0)) * 3;
   const bool ok = runInBands(written, pixels, [&](int first, int end) {
     const int top = first * step;

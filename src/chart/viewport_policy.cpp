@@ -59,7 +59,8 @@ bool ChartXTR1::AdjustVP(PlugIn_ViewPort &vp_last, PlugIn_ViewPort &vp_proposed)
   const int dx = (r.x - cache_rect.x) % cs1d;
   if (dx != 0) {
     double lat, lon;
-    unprojectMercatorSpherical(-dx / p, 0, vp_proposed.clat, vp_proposed.clon, &lat, &lon);
+    unprojectSphericalMercator(sphericalMercatorPlane(vp_proposed.clat, vp_proposed.clon), -dx / p,
+                               0, &lat, &lon);
     vp_proposed.clon = lon;
     changes++;
   }
@@ -67,7 +68,8 @@ bool ChartXTR1::AdjustVP(PlugIn_ViewPort &vp_last, PlugIn_ViewPort &vp_proposed)
   const int dy = (r.y - cache_rect.y) % cs1d;
   if (dy != 0) {
     double lat, lon;
-    unprojectMercatorSpherical(0, dy / p, vp_proposed.clat, vp_proposed.clon, &lat, &lon);
+    unprojectSphericalMercator(sphericalMercatorPlane(vp_proposed.clat, vp_proposed.clon), 0,
+                               dy / p, &lat, &lon);
     vp_proposed.clat = lat;
     changes++;
   }

@@ -38,17 +38,16 @@ double lonOffset(const ConicPlane &p, double lon) {
 }
 
 void projectPolyconic(const ConicPlane &p, double phi, double lam, double *x, double *y) {
-  const double m0 = meridianArc(p.originLat * DEG);
   if (std::fabs(phi) < 1e-12) {
     *x = kSemiMajor * lam;
-    *y = -m0;
+    *y = -p.m0;
     return;
   }
   const double s = std::sin(phi);
   const double nCot = kSemiMajor / std::sqrt(1 - kEcc2 * s * s) / std::tan(phi);
   const double e = lam * s;
   *x = nCot * std::sin(e);
-  *y = meridianArc(phi) - m0 + nCot * (1 - std::cos(e));
+  *y = meridianArc(phi) - p.m0 + nCot * (1 - std::cos(e));
 }
 
 void projectLambert(const ConicPlane &p, double phi, double lam, double *x, double *y) {
@@ -65,6 +64,7 @@ ConicPlane polyconicPlane(double centralMeridian, double originLat) {
   p.kind = ConicPlane::Kind::Polyconic;
   p.centralMeridian = centralMeridian;
   p.originLat = originLat;
+  p.m0 = meridianArc(originLat * DEG);
   return p;
 }
 

@@ -2,6 +2,7 @@
 // Working Manual): American polyconic about a central meridian and Lambert
 // conformal conic on one or two standard parallels. Northing is measured
 // from a chosen origin latitude, so that a chart's own coordinates stay small.
+// A plane is set up once; forward and inverse are pure functions of it.
 #pragma once
 
 struct ConicPlane {
@@ -9,6 +10,7 @@ struct ConicPlane {
   double centralMeridian = 0;     // degrees
   double originLat = 0;           // degrees: northing 0 on the central meridian
   double n = 0, F = 0, rho0 = 0;  // Lambert's cone constant, scale and origin radius
+  double m0 = 0;                  // polyconic: meridian arc to originLat
 };
 
 // Polyconic about the meridian, northing from originLat.

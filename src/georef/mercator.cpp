@@ -27,36 +27,50 @@ double isometricNorthing(double lat) {
 
 }  // namespace
 
-void projectMercator(double lat, double lon, double refLat, double refLon, double *x, double *y) {
-  if (!(std::fabs(lat) < 90) || !(std::fabs(refLat) < 90)) {
+MercatorPlane mercatorPlane(double refLat, double refLon) {
+  MercatorPlane plane;
+  plane.refLat = refLat, plane.refLon = refLon;
+  plane.refNorthing = std::fabs(refLat) < 90 ? isometricNorthing(refLat) : kNaN;
+  return plane;
+}
+
+void projectMercator(const MercatorPlane &plane, double lat, double lon, double *x, double *y) {
+  if (!(std::fabs(lat) < 90) || std::isnan(plane.refNorthing)) {
     *x = *y = kNaN;
     return;
   }
-  *x = (lon - refLon) * DEG * kMercatorRadius;
-  *y = isometricNorthing(lat) - isometricNorthing(refLat);
+  *x = (lon - plane.refLon) * DEG * kMercatorRadius;
+  *y = isometricNorthing(lat) - plane.refNorthing;
 }
 
-void unprojectMercator(double x, double y, double refLat, double refLon, double *lat, double *lon) {
-  if (!(std::fabs(refLat) < 90)) {
+void unprojectMercator(const MercatorPlane &plane, double x, double y, double *lat, double *lon) {
+  if (std::isnan(plane.refNorthing)) {
     *lat = *lon = kNaN;
     return;
   }
-  *lon = x / kMercatorMetresPerDegree + refLon;
-  const double t = std::exp((y + isometricNorthing(refLat)) / kMercatorRadius);
+  *lon = x / kMercatorMetresPerDegree + plane.refLon;
+  const double t = std::exp((y + plane.refNorthing) / kMercatorRadius);
   const double xi = kPi / 2 - 2 * std::atan(t);
   *lat = -(xi + kC2 * std::sin(2 * xi) + kC4 * std::sin(4 * xi) + kC6 * std::sin(6 * xi) +
            kC8 * std::sin(8 * xi)) *
          RAD;
 }
 
-void unprojectMercatorSpherical(double x, double y, double refLat, double refLon, double *lat,
-                                double *lon) {
-  if (!(std::fabs(refLat) < 90)) {
+SphericalMercatorPlane sphericalMercatorPlane(double refLat, double refLon) {
+  SphericalMercatorPlane plane;
+  plane.refLat = refLat, plane.refLon = refLon;
+  const double s0 = std::sin(refLat * DEG);
+  plane.refNorthing =
+      std::fabs(refLat) < 90 ? 0.5 * std::log((1 + s0) / (1 - s0)) * kMercatorRadius : kNaN;
+  return plane;
+}
+
+void unprojectSphericalMercator(const SphericalMercatorPlane &plane, double x, double y,
+                                double *lat, double *lon) {
+  if (std::isnan(plane.refNorthing)) {
     *lat = *lon = kNaN;
     return;
   }
-  const double s0 = std::sin(refLat * DEG);
-  const double y0 = 0.5 * std::log((1 + s0) / (1 - s0)) * kMercatorRadius;
-  *lat = (2 * std::atan(std::exp((y0 + y) / kMercatorRadius)) - kPi / 2) * RAD;
-  *lon = x / kMercatorMetresPerDegree + refLon;
+  *lat = (2 * std::atan(std::exp((plane.refNorthing + y) / kMercatorRadius)) - kPi / 2) * RAD;
+  *lon = x / kMercatorMetresPerDegree + plane.refLon;
 }

@@ -42,8 +42,14 @@ double eastOfMeridian(double lon, double centralMeridian) {
 
 }  // namespace
 
-void projectTransverseMercator(double lat, double lon, double, double centralMeridian, double *x,
-                               double *y) {
+TransverseMercatorPlane transverseMercatorPlane(double centralMeridian, double latOffset) {
+  TransverseMercatorPlane plane;
+  plane.centralMeridian = centralMeridian, plane.latOffset = latOffset;
+  return plane;
+}
+
+void projectTransverseMercator(const TransverseMercatorPlane &plane, double lat, double lon,
+                               double *x, double *y) {
   if (!(std::fabs(lat) <= 90)) {
     *x = *y = kNaN;
     return;
@@ -51,7 +57,7 @@ void projectTransverseMercator(double lat, double lon, double, double centralMer
   const double phi = lat * DEG, sinPhi = std::sin(phi), cosPhi = std::cos(phi);
   const double n = kSemiMajor / std::sqrt(1 - kEcc2 * sinPhi * sinPhi);
   const double t = std::tan(phi) * std::tan(phi), c = kSecondEcc2 * cosPhi * cosPhi;
-  const double a = eastOfMeridian(lon, centralMeridian) * DEG * cosPhi;
+  const double a = eastOfMeridian(lon, plane.centralMeridian) * DEG * cosPhi;
   const double a2 = a * a, a3 = a2 * a, a4 = a3 * a, a5 = a4 * a, a6 = a5 * a;
   *x = n * (a + (1 - t + c) * a3 / 6 + (5 - 18 * t + t * t + 72 * c - k58SecondEcc2) * a5 / 120);
   *y = meridianArc(phi) + n * std::tan(phi) *
@@ -59,7 +65,7 @@ void projectTransverseMercator(double lat, double lon, double, double centralMer
                                (61 - 58 * t + t * t + 600 * c - k330SecondEcc2) * a6 / 720);
 }
 
-void unprojectTransverseMercator(double x, double y, double refLat, double centralMeridian,
+void unprojectTransverseMercator(const TransverseMercatorPlane &plane, double x, double y,
                                  double *lat, double *lon) {
   const double phi1 = footpointLatitude(y), sinPhi1 = std::sin(phi1), cosPhi1 = std::cos(phi1);
   const double w = 1 - kEcc2 * sinPhi1 * sinPhi1;
@@ -71,10 +77,10 @@ void unprojectTransverseMercator(double x, double y, double refLat, double centr
                       (61 + 90 * t1 + 298 * c1 + 45 * t1 * t1 - k252SecondEcc2 - 3 * c1 * c1) * d6 /
                           720)) *
              RAD +
-         refLat;
+         plane.latOffset;
   *lon = ((d - (1 + 2 * t1 + c1) * d3 / 6 +
            (5 - 2 * c1 + 28 * t1 - 3 * c1 * c1 + k8SecondEcc2 + 24 * t1 * t1) * d5 / 120) /
           cosPhi1) *
              RAD +
-         centralMeridian;
+         plane.centralMeridian;
 }

@@ -83,6 +83,8 @@ wxString serviceErrorDetail(long code) {
            kavTr("Check your internet configuration.");
   if (code == 400) return kavTr("Invalid parameters.");
   if (code == 403) return kavTr("Invalid email name or password.");
+  if (code >= 300 && code < 400)
+    return kavTr("The server sent the login on to another address; it was not sent there.");
   return kavTr("Check your configuration and try again.");
 }
 
@@ -109,6 +111,12 @@ int getChartList(bool showErrors) {
   const long status = http.GetResponseCode();
   wxLogMessage("%s", "Response: \n" + loggedReply(http.GetResponseBody()));
 
+  if (!http.RedirectRefused().empty()) {
+    wxLogMessage("kav_pi: the account service redirected the login to '%s', another host; "
+                 "the login was not sent there",
+                 http.RedirectRefused());
+    return reportServiceStatus(wxString::Format("%ld", status), showErrors);
+  }
   if (!transferOk) {
     wxLogMessage("%s", "getChartList transfer failed: " + http.GetErrorString());
     // Without a complete reply the status alone cannot tell success.

@@ -263,6 +263,27 @@ void BM_CachedPan(benchmark::State &state) {
   stopChartEngine();
 }
 
+// The first render of a chart opened afresh (its row cache empty), the
+// opening not timed: the large chart at factors 16 to 128, where a render
+// reads a chart row for each view row.
+void BM_FreshChart(benchmark::State &state) {
+  startEngine(state);
+  const double factor = double(state.range(0));
+  const wxRegion region(0, 0, kViewW, kViewH);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<BenchChart> chart = openChart(setup().large.bap);
+    if (!chart) return state.SkipWithError("chart does not open");
+    const PlugIn_ViewPort vp = middleView(*chart, factor);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(&chart->RenderRegionView(vp, region));
+    state.PauseTiming();
+    chart.reset();
+    state.ResumeTiming();
+  }
+  stopChartEngine();
+}
+
 // A whole render of the same view with its rows in the row cache: a scheme
 // change with immediate effect drops the view cache first.
 void BM_WholeView(benchmark::State &state) {
@@ -303,6 +324,12 @@ BENCHMARK(BM_CachedPan)
     ->Apply(factorsAndPools)
     ->Args({2, 0, 1})
     ->Args({8, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FreshChart)
+    ->Args({16, 0})
+    ->Args({64, 0})
+    ->Args({128, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_WholeView)->Apply(factorsAndPools)->Unit(benchmark::kMillisecond)->UseRealTime();

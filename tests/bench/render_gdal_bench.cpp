@@ -123,9 +123,15 @@ double viewCopy() {
   return msSince(start);
 }
 
+// Ours averages up to factor 8 and takes the nearest pixel beyond.
+GDALRIOResampleAlg ourResampling(double factor) {
+  return factor <= 8 ? GRIORA_Average : GRIORA_NearestNeighbour;
+}
+
 // GDAL's read of the same window, cut to the raster (GDAL reads no pixels
 // outside it), into a buffer of that window's size at the factor.
-double gdalCold(const std::string &kap, const wxRect &source, double factor) {
+double gdalCold(const std::string &kap, const wxRect &source, double factor,
+                GDALRIOResampleAlg algorithm) {
   GDALDatasetH ds = GDALOpen(kap.c_str(), GA_ReadOnly);
   if (!ds) return -1;
   const int W = GDALGetRasterXSize(ds), H = GDALGetRasterYSize(ds);
@@ -136,7 +142,7 @@ double gdalCold(const std::string &kap, const wxRect &source, double factor) {
   std::vector<unsigned char> buffer(size_t(bw) * size_t(bh));
   GDALRasterIOExtraArg extra;
   INIT_RASTERIO_EXTRA_ARG(extra);
-  extra.eResampleAlg = factor <= 8 ? GRIORA_Average : GRIORA_NearestNeighbour;
+  extra.eResampleAlg = algorithm;
   const Clock::time_point start = Clock::now();
   const CPLErr err = GDALRasterIOEx(GDALGetRasterBand(ds, 1), GF_Read, x0, y0, x1 - x0, y1 - y0,
                                     buffer.data(), bw, bh, GDT_Byte, 0, 0, &extra);
@@ -165,9 +171,10 @@ PanRun cachedPan(const std::string &path, double factor) {
     const Clock::time_point start = Clock::now();
     chart->RenderRegionView(vp, region);
     frames.push_back(msSince(start));
-    copies.push_back(viewCopy());
     last = vp;
   }
+  // The copies in a loop of their own, so that neither warms the other's caches.
+  for (int k = 1; k <= kPanFrames; ++k) copies.push_back(viewCopy());
   return {median(frames), median(copies)};
 }
 
@@ -190,7 +197,7 @@ double kavhostFirstFrame(const std::string &dir, const BenchChartFiles &c,
 }
 
 struct Figures {
-  std::vector<double> ours, gdal, one, view, process, processGdal;
+  std::vector<double> ours, gdal, nearest, one, view, process, processGdal;
 };
 
 // The render threads are made before any clock starts, as in a plotter that
@@ -212,14 +219,15 @@ Figures measureFactor(const std::string &dir, const BenchChartFiles &c, int fact
   for (int k = 0; k < kRepeats; ++k) {
     startEngine(threads);
     f.ours.push_back(oursCold(c.bap, factor));
-    f.gdal.push_back(gdalCold(c.kap, source, factor));
+    f.gdal.push_back(gdalCold(c.kap, source, factor, GRIORA_Average));
+    f.nearest.push_back(gdalCold(c.kap, source, factor, GRIORA_NearestNeighbour));
     startEngine(1);
     f.one.push_back(oursCold(c.bap, factor));
     f.view.push_back(newView());
   }
   for (int k = 0; k < kProcessRepeats; ++k) {
     f.process.push_back(kavhostFirstFrame(dir, c, vp));
-    f.processGdal.push_back(gdalCold(c.kap, source, factor));
+    f.processGdal.push_back(gdalCold(c.kap, source, factor, ourResampling(factor)));
   }
   return f;
 }
@@ -232,17 +240,19 @@ void printRenderTable(const std::string &dir, const BenchChartFiles &c, int thre
           "\n%s: whole render of a 1920 x 1080 view, ms, min and median of %d (of %d for a "
           "fresh process)\n",
           c.name.c_str(), kRepeats, kProcessRepeats);
-  fprintf(g_table, "%6s | %15s %15s %6s %6s | %8s %6s %8s | %15s %15s %6s %6s\n", "factor",
-          "fresh chart", "GDAL", "ratio", "worst", "1 thread", "ratio", "new view",
-          "fresh process", "GDAL", "ratio", "worst");
+  fprintf(g_table, "%6s | %15s %15s %6s %15s %6s %6s | %8s %6s %8s | %15s %15s %6s %6s\n",
+          "factor", "fresh chart", "GDAL average", "ratio", "GDAL nearest", "ratio", "worst",
+          "1 thread", "ratio", "new view", "fresh process", "GDAL", "ratio", "worst");
   for (int factor : kFactors) {
     const Figures f = measureFactor(dir, c, factor, threads);
+    const std::vector<double> &same = factor <= 8 ? f.gdal : f.nearest;
     fprintf(g_table,
-            "%6d | %7.3f %7.3f %7.3f %7.3f %6.2f %6.2f | %8.3f %6.2f %8.3f | %7.3f %7.3f %7.3f "
-            "%7.3f %6.2f %6.2f\n",
+            "%6d | %7.3f %7.3f %7.3f %7.3f %6.2f %7.3f %7.3f %6.2f %6.2f | %8.3f %6.2f %8.3f | "
+            "%7.3f %7.3f %7.3f %7.3f %6.2f %6.2f\n",
             factor, lowest(f.ours), median(f.ours), lowest(f.gdal), median(f.gdal),
-            median(f.gdal) / median(f.ours), lowest(f.gdal) / highest(f.ours), median(f.one),
-            median(f.gdal) / median(f.one), median(f.view), lowest(f.process), median(f.process),
+            median(f.gdal) / median(f.ours), lowest(f.nearest), median(f.nearest),
+            median(f.nearest) / median(f.ours), lowest(same) / highest(f.ours), median(f.one),
+            median(same) / median(f.one), median(f.view), lowest(f.process), median(f.process),
             lowest(f.processGdal), median(f.processGdal),
             median(f.processGdal) / median(f.process), lowest(f.processGdal) / highest(f.process));
   }
@@ -370,9 +380,10 @@ int main() {
           generated.meanRun);
   fprintf(
       g_table,
-      "GDAL: average up to factor 8, nearest beyond, palette indices; ours: RGB. \"ratio\":\n"
-      "GDAL's median over ours, \"worst\": GDAL's fastest over our slowest. \"new view\": a\n"
-      "fresh chart's view memory and bitmap alone. Load: %s\n",
+      "Ours: RGB, averaged up to factor 8, nearest beyond; GDAL: palette indices, its average\n"
+      "and its nearest read each. \"ratio\": GDAL's median over ours, \"worst\": GDAL's fastest\n"
+      "over our slowest, both with GDAL resampling as we do (so too the fresh process).\n"
+      "\"new view\": a fresh chart's view memory and bitmap alone. Load: %s\n",
       loadAverage().c_str());
   for (const BenchChartFiles &c : charts) printRenderTable(dir, c, threads);
 

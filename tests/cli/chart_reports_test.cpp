@@ -4,6 +4,7 @@
 // what the user meant, and help texts that say what the commands do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +116,29 @@ TEST_F(ChartReportsTest, ScanGivesEachFailedChartsReason) {
   EXPECT_NE(run.out.find("{\"count\":5,\"failed\":4,"), std::string::npos) << run.out;
 }
 
+// The header alone gives no georeference error, depth unit number or the
+// warning that comes with them: a header-only line leaves them out rather
+// than print zeros a reader would take for values.
+TEST_F(ChartReportsTest, HeaderOnlyLinesLeaveOutWhatTheHeaderDoesNotGive) {
+  fs::create_directories(path("set"));
+  fs::copy_file(chart(), path("set/chart.BAP"));
+  const HostRun full = kavhost("info '" + chart() + "'");
+  const HostRun header = kavhost("info --header-only '" + chart() + "'");
+  const HostRun scan = kavhost("scan '" + path("set") + "'");
+  for (const HostRun *run : {&full, &header, &scan}) ASSERT_EQ(run->status, 0) << run->err;
+  for (const char *key : {"\"error_factor\":", "\"depth_unit_id\":", "\"extra_info\":"}) {
+    SCOPED_TRACE(key);
+    EXPECT_NE(full.out.find(key), std::string::npos) << full.out;
+    EXPECT_EQ(header.out.find(key), std::string::npos) << header.out;
+    EXPECT_EQ(scan.out.find(key), std::string::npos) << scan.out;
+  }
+  // What the header does give is there, with the header's values.
+  for (const char *value : {"\"name\":\"FIXTURE CHART\"", "\"width\":640,\"height\":480"}) {
+    EXPECT_NE(header.out.find(value), std::string::npos) << header.out;
+    EXPECT_NE(scan.out.find(value), std::string::npos) << scan.out;
+  }
+}
+
 // Lines topix and tolatlon refuse, each named by its number; the lines
 // before it are converted.
 TEST_F(ChartReportsTest, ConversionsRefuseWhatIsNoPositionOrPixel) {
@@ -141,7 +165,28 @@ TEST_F(ChartReportsTest, ConversionsRefuseWhatIsNoPositionOrPixel) {
     const HostRun run = kavhost(std::string(c.command) + " '" + chart() + "'", c.input);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-    EXPECT_EQ(kavtest::lines(run.out).size(), 1u) << run.out;
+    // Each line before the refused (last) one has its line out.
+    const std::string input = c.input;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
+              std::count(input.begin(), input.end(), '\n') - 1)
+        << run.out;
+  }
+}
+
+// Output line N answers input line N, so that the two can be pasted side
+// by side: an empty (or blank) line in is an empty line out.
+TEST_F(ChartReportsTest, ConversionsKeepOutputLinesInStepWithInput) {
+  const struct {
+    const char *command, *line;
+  } cases[] = {{"topix", "50.35 -4.125"}, {"tolatlon", "320 240"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string program = std::string(c.command) + " '" + chart() + "'";
+    const HostRun one = kavhost(program, std::string(c.line) + "\n");
+    ASSERT_EQ(one.status, 0) << one.err;
+    const HostRun run = kavhost(program, std::string("\n") + c.line + "\n \t\n\r\n" + c.line + "\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "\n" + one.out + "\n\n" + one.out);
   }
 }
 
@@ -182,6 +227,109 @@ TEST_F(ChartReportsTest, APictureThatShowsNothingOfTheChartWarns) {
                              " lies wholly off the chart; the picture is black\n");
     else
       EXPECT_EQ(run.err, "");
+  }
+}
+
+// A quilt that draws none of its charts warns as a single chart does, and
+// says which of the two it is: off every chart, or at a scale none of them
+// is drawn at.
+TEST_F(ChartReportsTest, AQuiltThatDrawsNoChartWarns) {
+  fs::create_directories(path("set"));
+  fs::copy_file(chart(), path("set/west.BAP"));
+  bapfix::MercatorChartOptions east;
+  east.west = -4.05;
+  east.east = -3.90;
+  east.name = "EAST CHART";
+  ASSERT_TRUE(bapfix::writeBap(path("set/east.BAP"), bapfix::makeMercatorChart(east)));
+  const std::string background = "; the picture is the background alone\n";
+  const struct {
+    const char *view;
+    std::string says;
+  } cases[] = {
+      {"--center 10,10 --ppm 0.05", "the view at 10,10 lies wholly off the charts" + background},
+      {"--center 50.35,-4.05 --ppm 1e300",
+       "the view at 50.35,-4.05 is at a scale (1e+300 pixels per metre) that none of its charts "
+       "is drawn at" +
+           background},
+      {"--center 50.35,-4.05 --ppm 1e-300",
+       "the view at 50.35,-4.05 is at a scale (1e-300 pixels per metre) that none of its charts "
+       "is drawn at" +
+           background},
+      {"--center 50.35,-4.05 --ppm 0.05", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.view);
+    const HostRun run = kavhost("render '" + path("set") + "' " + c.view + " --size 320x240 -o '" +
+                                path("o.png") + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, c.says.empty() ? "" : "kavhost render: warning: " + c.says);
+    EXPECT_EQ(run.out.find("\"charts\":[]") == std::string::npos, c.says.empty()) << run.out;
+  }
+}
+
+// Beyond the viewer's limits (the chart 32 times its resolution, or 64
+// pixels across) a render draws at the limit and warns, instead of a black
+// picture.
+TEST_F(ChartReportsTest, AScaleBeyondTheViewersLimitsIsBoundedAndWarned) {
+  const HostRun info = kavhost("info '" + chart() + "'");
+  ASSERT_EQ(info.status, 0) << info.err;
+  const double native = kavtest::jsonNumber(info.out, "native_ppm");
+  const struct {
+    const char *ppm, *side;
+    double drawn;
+  } cases[] = {{"1e+300", "closest", native * 32}, {"1e-300", "farthest", native * 64 / 640}};
+  const std::string view = "render '" + chart() + "' --center 50.35,-4.125 --size 320x240 -o '";
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.ppm);
+    const HostRun run = kavhost(view + path("asked.png") + "' --ppm " + c.ppm);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.rfind(std::string("kavhost render: warning: ") + c.ppm +
+                                " pixels per metre lies beyond the chart's " + c.side +
+                                " view; drawn at ",
+                            0),
+              0u)
+        << run.err;
+    const double drawn = kavtest::jsonNumber(run.out, "ppm");
+    EXPECT_NEAR(drawn, c.drawn, c.drawn * 1e-6) << run.out;
+    // The same picture as one asked at the limit, which needs no warning.
+    char limit[64];
+    snprintf(limit, sizeof limit, "%.17g", drawn);
+    const HostRun atLimit = kavhost(view + path("limit.png") + "' --ppm " + limit);
+    ASSERT_EQ(atLimit.status, 0) << atLimit.err;
+    EXPECT_EQ(atLimit.err, "");
+    EXPECT_EQ(readFile(path("asked.png")), readFile(path("limit.png")));
+  }
+}
+
+// The true scale at the centre of the fixture's Mercator chart, 640 pixels
+// across 0.15 degrees of longitude: on the mean sphere a chart pixel at
+// 50.35 N is R cos(lat) 0.15 pi / 180 / 640 metres, and a render counts 96
+// display pixels to the inch.
+TEST_F(ChartReportsTest, RenderGivesTheTrueScaleAtTheCentreAndTakesOne) {
+  const double pi = std::acos(-1.0);
+  const double metresPerPixel = 6371008.8 * std::cos(50.35 * pi / 180) * 0.15 * pi / 180 / 640;
+  const double nativeScale = metresPerPixel * 96 / 0.0254;
+  const HostRun info = kavhost("info '" + chart() + "'");
+  ASSERT_EQ(info.status, 0) << info.err;
+  const double native = kavtest::jsonNumber(info.out, "native_ppm");
+  const std::string view = "render '" + chart() + "' --center 50.35,-4.125 --size 320x240 -o '" +
+                           path("o.png") + "' ";
+  char ppm[64];
+  snprintf(ppm, sizeof ppm, "--ppm %.17g", native);
+  const HostRun atNative = kavhost(view + ppm);
+  ASSERT_EQ(atNative.status, 0) << atNative.err;
+  EXPECT_NEAR(kavtest::jsonNumber(atNative.out, "scale"), nativeScale, nativeScale * 2e-3)
+      << atNative.out;
+  for (const double denominator : {8000.0, 25000.0, 60000.0}) {
+    SCOPED_TRACE(denominator);
+    char scale[64];
+    snprintf(scale, sizeof scale, "--scale %.0f", denominator);
+    const HostRun run = kavhost(view + scale);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NEAR(kavtest::jsonNumber(run.out, "scale"), denominator, denominator * 2e-3) << run.out;
+    const double expected = native * nativeScale / denominator;
+    EXPECT_NEAR(kavtest::jsonNumber(run.out, "ppm"), expected, expected * 2e-3) << run.out;
   }
 }
 

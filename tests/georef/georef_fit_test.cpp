@@ -24,15 +24,15 @@ GeorefSolution solutionFor(const std::vector<Ref> &refs, double refLat, double r
   float lonMax = -1000, lonMin = 1000, latMin = 90, latMax = -90;
   for (const Ref &r : refs) {
     double e, n;
-    projectMercator(r.lat, r.lon, refLat, refLon, &e, &n);
+    projectMercator(mercatorPlane(refLat, refLon), r.lat, r.lon, &e, &n);
     s.px.push_back(r.x), s.py.push_back(r.y), s.east.push_back(e), s.north.push_back(n);
     if (r.lon > lonMax) lonMax = r.lon, s.px_at_east_max = int(r.x);
     if (r.lon < lonMin) lonMin = r.lon, s.px_at_east_min = int(r.x);
     if (r.lat < latMin) latMin = r.lat, s.py_at_north_min = int(r.y);
     if (r.lat > latMax) latMax = r.lat, s.py_at_north_max = int(r.y);
   }
-  projectMercator(latMax, lonMax, refLat, refLon, &s.east_max, &s.north_max);
-  projectMercator(latMin, lonMin, refLat, refLon, &s.east_min, &s.north_min);
+  projectMercator(mercatorPlane(refLat, refLon), latMax, lonMax, &s.east_max, &s.north_max);
+  projectMercator(mercatorPlane(refLat, refLon), latMin, lonMin, &s.east_min, &s.north_min);
   s.status = 1;
   return s;
 }
@@ -40,8 +40,8 @@ GeorefSolution solutionFor(const std::vector<Ref> &refs, double refLat, double r
 // A north-up Mercator chart of 2000 x 1500 pixels between 50..51 N, 1..3 E.
 std::vector<Ref> cornerRefs() {
   double e0, n0, e1, n1;
-  projectMercator(51, 1, 50.5, 2, &e0, &n0);
-  projectMercator(50, 3, 50.5, 2, &e1, &n1);
+  projectMercator(mercatorPlane(50.5, 2), 51, 1, &e0, &n0);
+  projectMercator(mercatorPlane(50.5, 2), 50, 3, &e1, &n1);
   const float w = 2000, h = float(2000 * (n0 - n1) / (e1 - e0));
   return {{0, 0, 51, 1}, {w, 0, 51, 3}, {w, h, 50, 3}, {0, h, 50, 1}};
 }

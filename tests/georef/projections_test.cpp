@@ -37,20 +37,29 @@ TEST(Mercator, MatchesIndependentReference) {
   };
   for (const Reference &c : cases) {
     double x, y;
-    projectMercator(c.lat, c.lon, c.refLat, c.refLon, &x, &y);
+    projectMercator(mercatorPlane(c.refLat, c.refLon), c.lat, c.lon, &x, &y);
     EXPECT_NEAR(x, c.x, 1e-6) << c.lat << " " << c.lon;
     EXPECT_NEAR(y, c.y, 1e-6) << c.lat << " " << c.lon;
   }
+}
+
+// The plane keeps its reference latitude's northing from the equator, the
+// value PROJ gives for 48 degrees on the same radius.
+TEST(Mercator, PlaneHoldsItsReferenceNorthing) {
+  EXPECT_NEAR(mercatorPlane(48, 10).refNorthing, 6072655.056021822, 1e-6);
+  EXPECT_NEAR(mercatorPlane(0, 10).refNorthing, 0, 1e-6);
+  EXPECT_TRUE(std::isnan(mercatorPlane(90, 10).refNorthing));
+  EXPECT_TRUE(std::isnan(sphericalMercatorPlane(-90, 10).refNorthing));
 }
 
 TEST(Mercator, ReferencePointIsOrigin) {
   const double refs[][2] = {{0, 0}, {48.25, -4.5}, {-62.125, 170.75}, {89.5, 179.9}};
   for (const auto &r : refs) {
     double x, y, lat, lon;
-    projectMercator(r[0], r[1], r[0], r[1], &x, &y);
+    projectMercator(mercatorPlane(r[0], r[1]), r[0], r[1], &x, &y);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
-    unprojectMercator(0, 0, r[0], r[1], &lat, &lon);
+    unprojectMercator(mercatorPlane(r[0], r[1]), 0, 0, &lat, &lon);
     EXPECT_EQ(lon, r[1]);
     EXPECT_NEAR(lat, r[0], 1e-8);
   }
@@ -60,8 +69,8 @@ TEST(Mercator, RoundTripsAcrossLatitudes) {
   for (double lat = -85; lat <= 85; lat += 8.5)
     for (double lon : {-179.5, -3.25, 0.0, 45.0, 179.5}) {
       double x, y, lat2, lon2;
-      projectMercator(lat, lon, 51.5, 2.0, &x, &y);
-      unprojectMercator(x, y, 51.5, 2.0, &lat2, &lon2);
+      projectMercator(mercatorPlane(51.5, 2.0), lat, lon, &x, &y);
+      unprojectMercator(mercatorPlane(51.5, 2.0), x, y, &lat2, &lon2);
       EXPECT_NEAR(lat2, lat, 1e-9) << lat << " " << lon;
       EXPECT_NEAR(lon2, lon, 1e-9) << lat << " " << lon;
     }
@@ -74,8 +83,8 @@ TEST(Mercator, SphericalInverseUndoesSphericalForward) {
   };
   for (double lat : {-70.0, -12.5, 0.0, 33.0, 60.25, 80.0}) {
     double lat2, lon2;
-    unprojectMercatorSpherical(111274.96299695627 * 2.5, north(lat) - north(40), 40, -8, &lat2,
-                               &lon2);
+    unprojectSphericalMercator(sphericalMercatorPlane(40, -8), 111274.96299695627 * 2.5,
+                               north(lat) - north(40), &lat2, &lon2);
     EXPECT_NEAR(lat2, lat, 1e-9);
     EXPECT_NEAR(lon2, -5.5, 1e-12);
   }
@@ -84,14 +93,14 @@ TEST(Mercator, SphericalInverseUndoesSphericalForward) {
 TEST(Mercator, PolesAndBeyondGiveNoPosition) {
   for (double lat : {90.0, -90.0, 90.5, double(NAN)}) {
     double x, y;
-    projectMercator(lat, 0, 0, 0, &x, &y);
+    projectMercator(mercatorPlane(0, 0), lat, 0, &x, &y);
     EXPECT_TRUE(std::isnan(x) && std::isnan(y)) << lat;
-    projectMercator(10, 0, lat, 0, &x, &y);
+    projectMercator(mercatorPlane(lat, 0), 10, 0, &x, &y);
     EXPECT_TRUE(std::isnan(x) && std::isnan(y)) << lat;
     double la, lo;
-    unprojectMercator(0, 0, lat, 0, &la, &lo);
+    unprojectMercator(mercatorPlane(lat, 0), 0, 0, &la, &lo);
     EXPECT_TRUE(std::isnan(la) && std::isnan(lo)) << lat;
-    unprojectMercatorSpherical(0, 0, lat, 0, &la, &lo);
+    unprojectSphericalMercator(sphericalMercatorPlane(lat, 0), 0, 0, &la, &lo);
     EXPECT_TRUE(std::isnan(la) && std::isnan(lo)) << lat;
   }
 }
@@ -104,7 +113,8 @@ TEST(TransverseMercator, MatchesIndependentReference) {
   };
   for (const Reference &c : cases) {
     double x, y;
-    projectTransverseMercator(float(c.lat), float(c.lon), 0, float(c.refLon), &x, &y);
+    projectTransverseMercator(transverseMercatorPlane(float(c.refLon)), float(c.lat), float(c.lon),
+                              &x, &y);
     EXPECT_NEAR(x, c.x, 1e-3) << c.lat << " " << c.lon;
     EXPECT_NEAR(y, c.y, 1e-3) << c.lat << " " << c.lon;
   }
@@ -123,10 +133,10 @@ TEST(TransverseMercator, LongitudesAcrossTheDateLine) {
   };
   for (const Reference &c : cases) {
     double x, y, lat, lon;
-    projectTransverseMercator(c.lat, c.lon, 0, c.refLon, &x, &y);
+    projectTransverseMercator(transverseMercatorPlane(c.refLon), c.lat, c.lon, &x, &y);
     EXPECT_NEAR(x, c.x, 1e-3) << c.lon << " " << c.refLon;
     EXPECT_NEAR(y, c.y, 1e-3) << c.lon << " " << c.refLon;
-    unprojectTransverseMercator(x, y, 0, c.refLon, &lat, &lon);
+    unprojectTransverseMercator(transverseMercatorPlane(c.refLon), x, y, &lat, &lon);
     EXPECT_NEAR(lat, c.lat, 1e-7);
     EXPECT_NEAR(0, std::remainder(lon - c.lon, 360), 1e-7);
   }
@@ -143,7 +153,7 @@ TEST(TransverseMercator, CentralMeridianGivesMeridianArc) {
       arc += kSemiMajorTimesOneMinusEcc2 / std::pow(1 - kEcc2 * s * s, 1.5) * phi / steps;
     }
     double x, y;
-    projectTransverseMercator(lat, 7.5f, 33.0f, 7.5f, &x, &y);
+    projectTransverseMercator(transverseMercatorPlane(7.5f, 33.0f), lat, 7.5f, &x, &y);
     EXPECT_EQ(x, 0);
     EXPECT_NEAR(y, arc, 1e-3) << lat;
   }
@@ -151,7 +161,7 @@ TEST(TransverseMercator, CentralMeridianGivesMeridianArc) {
 
 TEST(TransverseMercator, InverseOfOriginIsReference) {
   double lat, lon;
-  unprojectTransverseMercator(0, 0, 12.5, -63, &lat, &lon);
+  unprojectTransverseMercator(transverseMercatorPlane(-63, 12.5), 0, 0, &lat, &lon);
   EXPECT_DOUBLE_EQ(lat, 12.5);
   EXPECT_DOUBLE_EQ(lon, -63);
 }
@@ -160,8 +170,8 @@ TEST(TransverseMercator, RoundTripsNearTheCentralMeridian) {
   for (float lat : {-75.0f, -30.5f, 0.0f, 0.25f, 42.0f, 68.5f})
     for (float dlon : {-3.0f, -0.5f, 0.0f, 1.25f, 3.0f}) {
       double x, y, lat2, lon2;
-      projectTransverseMercator(lat, 15.0f + dlon, 0, 15.0f, &x, &y);
-      unprojectTransverseMercator(x, y, 0, 15, &lat2, &lon2);
+      projectTransverseMercator(transverseMercatorPlane(15.0f), lat, 15.0f + dlon, &x, &y);
+      unprojectTransverseMercator(transverseMercatorPlane(15), x, y, &lat2, &lon2);
       EXPECT_NEAR(lat2, lat, 1e-7) << lat << " " << dlon;
       EXPECT_NEAR(lon2, 15.0 + dlon, 1e-7) << lat << " " << dlon;
     }
@@ -169,9 +179,9 @@ TEST(TransverseMercator, RoundTripsNearTheCentralMeridian) {
 
 TEST(TransverseMercator, BeyondThePolesGivesNoPosition) {
   double x, y;
-  projectTransverseMercator(90.5f, 0, 0, 0, &x, &y);
+  projectTransverseMercator(transverseMercatorPlane(0), 90.5f, 0, &x, &y);
   EXPECT_TRUE(std::isnan(x) && std::isnan(y));
-  projectTransverseMercator(90.0f, 3.0f, 0, 0, &x, &y);
+  projectTransverseMercator(transverseMercatorPlane(0), 90.0f, 3.0f, &x, &y);
   EXPECT_TRUE(std::isfinite(x) && std::isfinite(y));
 }
 

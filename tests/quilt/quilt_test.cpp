@@ -2,7 +2,8 @@
 // view: each chart, written also as ".KAP", warped by GDAL (nearest) onto
 // the view's Mercator grid as PROJ has it, turned by the view's rotation,
 // and composed by the README's quilting rule (a chart takes part when its
-// scale range admits the view; the most detailed one wins). Each chart's
+// scale range admits the view; the most detailed one wins; where none
+// does, the least detailed is drawn under-zoomed). Each chart's
 // palette tells in red which chart drew a pixel and in green which colour,
 // so the quilt is checked for which chart shows where (at most 0.5 % of
 // the pixels differ, all at the seams) and for where each chart's pixels
@@ -107,18 +108,26 @@ class QuiltTest : public ::testing::Test {
     const size_t n = size_t(c.view.width) * size_t(c.view.height);
     tags.assign(n, -1);
     indices.assign(n, 0);
-    std::vector<size_t> order;
+    // GetNormalScaleMin / Max of the plug-in, as the README has them: a
+    // quarter of native out to 32 times in; under-zoomed down to a 32nd.
+    std::vector<size_t> order, under;
     for (size_t k : c.members) {
-      const Member &m = set[k];
-      // GetNormalScaleMin / Max of the plug-in, as the README has them.
-      if (c.view.ppm >= m.nativePpm / 4 * (1 - 1e-9) && c.view.ppm <= m.nativePpm * 32)
+      const double native = set[k].nativePpm, ppm = c.view.ppm;
+      if (ppm >= native / 4 * (1 - 1e-9) && ppm <= native * 32)
         order.push_back(k);
+      else if (ppm < native / 4 && ppm >= native / 32 * (1 - 1e-9))
+        under.push_back(k);
     }
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const auto detail = [&](size_t a, size_t b) {
       return set[a].nativeScale != set[b].nativeScale ? set[a].nativeScale < set[b].nativeScale
                                                       : set[a].twin.bap < set[b].twin.bap;
-    });
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    };
+    std::sort(order.begin(), order.end(), detail);
+    std::sort(under.begin(), under.end(), [&](size_t a, size_t b) { return detail(b, a); });
+    // The rule's first chart wins: painted last.
+    std::vector<size_t> rule = order;
+    rule.insert(rule.end(), under.begin(), under.end());
+    for (auto it = rule.rbegin(); it != rule.rend(); ++it) {
       const std::vector<uint8_t> warped = quiltref::warpedIndices(set[*it].twin, c.view, m_dir);
       ASSERT_EQ(warped.size(), n) << "gdalwarp of " << set[*it].twin.kap;
       for (size_t p = 0; p < n; ++p)
@@ -277,6 +286,7 @@ TEST_F(QuiltTest, GeneratedChartsLandWhereGdalPutsThem) {
       member(planeTwin(m_dir + "/turned", mercatorPlane(900, 700, 20000, 40, 50.334, -4.134), 1)),
       member(planeTwin(m_dir + "/inset", mercatorPlane(400, 300, 8000, 75, 50.3345, -4.1395), 2)),
       member(planeTwin(m_dir + "/square", mercatorPlane(800, 600, 20000, 0, 50.337, -4.140), 3)),
+      member(planeTwin(m_dir + "/large", mercatorPlane(3000, 2400, 40000, 30, 50.20, -4.00), 4)),
   };
   const double wide = set[0].nativePpm, inset = set[2].nativePpm;
   const ViewGrid seam{50.333, -4.138, wide, 0, 640, 480};
@@ -289,6 +299,9 @@ TEST_F(QuiltTest, GeneratedChartsLandWhereGdalPutsThem) {
   ViewGrid squareOut = square, squareOdd = square;
   squareOut.ppm = wide / 2;
   squareOdd.ppm = wide * 0.7;
+  // The large chart a sixth of its resolution, under-zoomed: still more
+  // than four times the window.
+  const ViewGrid underzoom{50.20, -4.00, set[4].nativePpm / 6, 30, 112, 96};
   runTable(set, {
                     {"pair 40 degrees apart, north-up", {0, 1}, seam, false},
                     {"pair, turned as the turned chart", {0, 1}, turned, true},
@@ -298,6 +311,7 @@ TEST_F(QuiltTest, GeneratedChartsLandWhereGdalPutsThem) {
                     {"unskewed pair, north-up", {0, 3}, square, false, true},
                     {"unskewed pair, zoomed out twice", {0, 3}, squareOut, false, true},
                     {"unskewed pair, between preferred scales", {0, 3}, squareOdd, false, true},
+                    {"large chart under-zoomed, turned as it lies", {4}, underzoom, true},
                 });
 }
 
@@ -469,12 +483,17 @@ TEST_F(RealQuiltTest, TurnedPublicChartsLandWhereGdalPutsThem) {
   ViewGrid atInset{insetCorner.y, insetCorner.x, set[2].nativePpm / 4 * 1.01, 0, 800, 600};
   ViewGrid insetTurned = atInset;
   insetTurned.rotation = 75;
+  // The published chart at a sixth of its resolution, under-zoomed: over
+  // four times the window still. A rotation asked (north-up) makes one
+  // chart a quilt of itself, cut to its coverage.
+  const ViewGrid underzoom{seam.y, seam.x, native / 6, 0, 400, 300};
   runTable(set, {
                     {"public pair 40 degrees apart, north-up", {0, 1}, pair, false},
                     {"public pair, turned as the turned chart", {0, 1}, pairTurned, true},
                     {"public pair, turned -30 degrees", {0, 1}, pairOther, true},
                     {"public inset of a third skew, north-up", {0, 1, 2}, atInset, false},
                     {"public inset, turned as the inset", {0, 1, 2}, insetTurned, true},
+                    {"public chart under-zoomed, north-up", {0}, underzoom, true},
                 });
 }
 

@@ -134,6 +134,42 @@ TEST_F(AccountServiceTest, RedirectToHttpIsRefused) {
   EXPECT_TRUE(g_ChartArray.empty());
 }
 
+// A redirected login keeps to the service's own scheme, host and port: to
+// another port or host name it is refused with its reason, and the second
+// https server receives nothing, whatever the redirect's status; within the
+// service it is posted again and succeeds.
+TEST_F(AccountServiceTest, ARedirectedLoginGoesNowhereElse) {
+  for (int status : {301, 302, 303, 307, 308}) {
+    for (const char *to : {"second", "localhost"}) {
+      SCOPED_TRACE(std::to_string(status) + " to " + to);
+      SetUp();
+      s_service->setModes(std::string(R"([{"mode": "redirect", "path": "/GetAccount_v2.xml", )") +
+                          R"("status": )" + std::to_string(status) + R"(, "to": ")" + to + R"("}])");
+      std::string messages;
+      EXPECT_EQ(status, refresh(&messages));
+      EXPECT_NE(std::string::npos,
+                messages.find("The server sent the login on to another address; it was not "
+                              "sent there."))
+          << messages;
+      const auto requests = s_service->requests();
+      ASSERT_EQ(1u, requests.size());
+      EXPECT_NE(std::string::npos, requests[0].find(R"("server": "first")")) << requests[0];
+      EXPECT_TRUE(g_ChartArray.empty());
+    }
+    SetUp();
+    s_service->setModes(std::string(R"([{"mode": "redirect", "path": "/GetAccount_v2.xml", )") +
+                        R"("count": 1, "location": "/GetAccount_v2.xml?moved", "status": )" +
+                        std::to_string(status) + "}]");
+    EXPECT_EQ(0, refresh()) << status;
+    const auto requests = s_service->requests();
+    ASSERT_EQ(2u, requests.size()) << status;
+    EXPECT_NE(std::string::npos,
+              requests[1].find(R"("method": "POST", "path": "/GetAccount_v2.xml?moved")"))
+        << requests[1];
+    EXPECT_EQ(2u, g_ChartArray.size()) << status;
+  }
+}
+
 TEST_F(AccountServiceTest, PlainHttpServiceAddressIsRefused) {
   ShopHost::instance().config()->Write("/PlugIns/kav_pi/AccountServiceURL",
                                        wxString(s_service->httpBase() + "/GetAccount_v2.xml"));

@@ -262,6 +262,65 @@ std::vector<HostileCase> hostileCases() {
   zip = {};
   zip.entries = {harmless(), {"A2.BAP", "two"}, {"A2.BAP/", "", 040755}};
   add("a file and a folder of one name", zip, "Can not create directory 'TARGET/A2.BAP'.");
+
+  // The 64-bit extension's fields, lying. Each sum of sizes wraps past 64
+  // bits, or one size is past the bounds, or the records disagree.
+  auto wide = [](const char *name, const char *data, uint64_t declared) {
+    RawEntry e{name, data};
+    e.deflated = true;
+    e.zip64 = true;
+    e.zip64Size = declared;
+    return e;
+  };
+  zip = {};
+  zip.entries = {harmless(), wide("B.BAP", "x", 1ULL << 63),
+                 wide("C.BAP", "y", (1ULL << 63) - harmless().data.size() + 100)};
+  add("zip64 sizes whose sum wraps to a small one", zip,
+      "Can not unpack file 'ARCHIVE': the sizes its entries declare add up past 64 bits.");
+
+  zip = {};
+  zip.entries = {harmless(), wide("B.BAP", "x", ~0ULL), wide("C.BAP", "y", 2)};
+  add("zip64 sizes whose sum wraps past all ones", zip,
+      "Can not unpack file 'ARCHIVE': the sizes its entries declare add up past 64 bits.");
+
+  zip = {};
+  zip.entries = {harmless(), wide("B.BAP", "x", 5ULL << 30)};
+  add("zip64 size past the bound", zip,
+      "Can not unpack file 'ARCHIVE': it would unpack to 5368709131 bytes.");
+
+  zip = {};
+  zip.entries = {harmless(), wide("B.BAP", "two bytes short", 13)};
+  add("zip64 size below what the entry holds", zip,
+      "Can not read zip entry 'B.BAP': it holds more than the 13 bytes it declares.");
+
+  zip = {};
+  zip.entries = {harmless(), wide("B.BAP", "one byte long", 14)};
+  add("zip64 size above what the entry holds", zip, "Can not read zip entry 'B.BAP'.");
+
+  zip = {};
+  zip.entries = {harmless(), wide("B.BAP", "local and central", 17)};
+  zip.entries[1].zip64LocalSize = 170;
+  add("zip64 local size that differs from the central one", zip, "Can not read file 'ARCHIVE'.");
+
+  zip = {};
+  zip.entries = {harmless(), wide("B.BAP", "two", 3)};
+  zip.zip64End = true;
+  zip.zip64Count = 1;
+  add("zip64 end record count too low", zip, "Can not read file 'ARCHIVE'.");
+
+  zip = {};
+  zip.entries = {harmless(), wide("B.BAP", "two", 3)};
+  zip.zip64End = true;
+  zip.zip64DirectorySize = firstHeaderSize();
+  add("zip64 end record directory that covers the first entry only", zip,
+      "Can not read file 'ARCHIVE'.");
+
+  zip = {};
+  zip.entries = {harmless(), wide("B.BAP", "two", 3)};
+  zip.zip64End = true;
+  zip.count = 1;
+  add("classic count that disagrees with the zip64 end record", zip,
+      "Can not read file 'ARCHIVE'.");
   return cases;
 }
 
@@ -442,21 +501,67 @@ TEST_F(ExtractZipFilesTest, DamagedDeflatedEntriesAreRefused) {
   }
 }
 
-// The 64-bit extension as the common tool writes it when told to: refused
-// with its reason, as no download of it can do better.
-TEST_F(ExtractZipFilesTest, AZip64ArchiveIsRefusedWithItsReason) {
-  if (std::system("zip -h > /dev/null 2>&1") != 0) GTEST_SKIP() << "no zip tool";
-  std::ofstream(m_root / "A1.BAP") << "chart one";
-  const fs::path archive = m_root / "archive.BZB";
-  const std::string command =
-      "cd '" + m_root.string() + "' && zip -q -fz '" + archive.string() + "' A1.BAP && rm A1.BAP";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(unzipArchive(archive.string(), m_target.string()), UnzipOutcome::Refused);
-  EXPECT_TRUE(logged("Can not read file '" + archive.string() +
-                     "': the 64-bit zip format (more than 65,535 entries or over 4 GiB) is not "
-                     "supported."))
+// Archives of the 64-bit extension install as the classic ones do: one the
+// test writes field by field (stored and deflated entries with their extra
+// fields, and the extension's end records), one of the common tool told to
+// write it, and one of Python's own writer told to.
+TEST_F(ExtractZipFilesTest, Zip64ArchivesInstall) {
+  RawZip zip;
+  zip.entries = {{"A1.BAP", "chart one"}, {"maps/", "", 040755}, {"maps/A2.BAP", "chart two"}};
+  for (RawEntry &e : zip.entries) e.zip64 = true;
+  zip.entries[2].deflated = true;
+  zip.zip64End = true;
+  std::ofstream(m_root / "archive.BZB", std::ios::binary) << zip.bytes();
+  ASSERT_EQ(unzipArchive((m_root / "archive.BZB").string(), m_target.string()),
+            UnzipOutcome::Installed)
       << m_log.str();
-  EXPECT_TRUE(filesWritten().empty());
+  EXPECT_EQ(readFile(m_target / "A1.BAP"), "chart one");
+  EXPECT_EQ(readFile(m_target / "maps" / "A2.BAP"), "chart two");
+}
+
+TEST_F(ExtractZipFilesTest, Zip64ArchivesOfTheCommonToolsInstall) {
+  const fs::path source = m_root / "source";
+  fs::create_directories(source);
+  std::string chart;
+  for (int i = 0; i < 20000; ++i) chart += "row " + std::to_string(i * 7919 % 1000) + "\n";
+  std::ofstream(source / "A1.BAP") << chart;
+  const struct {
+    const char *tool;
+    std::string command;
+  } tools[] = {
+      {"zip -fz", "cd '" + source.string() + "' && zip -q -fz ../archive.BZB A1.BAP"},
+      {"python zipfile force_zip64",
+       "cd '" + source.string() +
+           "' && python3 -c 'import zipfile\n"
+           "with zipfile.ZipFile(\"../archive.BZB\", \"w\", zipfile.ZIP_DEFLATED) as z:\n"
+           "    with z.open(\"A1.BAP\", \"w\", force_zip64=True) as f:\n"
+           "        f.write(open(\"A1.BAP\", \"rb\").read())'"},
+  };
+  for (const auto &t : tools) {
+    SCOPED_TRACE(t.tool);
+    fs::remove(m_root / "archive.BZB");
+    fs::remove(m_target / "A1.BAP");
+    if (std::system(t.command.c_str()) != 0) GTEST_SKIP() << "no " << t.tool;
+    const std::string bytes = readFile(m_root / "archive.BZB");
+    ASSERT_NE(bytes.find(std::string("\x01\x00", 2)), std::string::npos);
+    EXPECT_EQ(unzipArchive((m_root / "archive.BZB").string(), m_target.string()),
+              UnzipOutcome::Installed)
+        << m_log.str();
+    EXPECT_TRUE(readFile(m_target / "A1.BAP") == chart);
+  }
+}
+
+// A streamed entry (past the size inflated whole) that holds less than its
+// headers declare, its checksum right: refused as a small one is.
+TEST_F(ExtractZipFilesTest, AStreamedEntryShorterThanItDeclaresIsRefused) {
+  const fs::path archive = m_root / "archive.BZB";
+  if (!writePythonZip(archive, "[('A1.BAP', bytes(i * 7919 % 251 for i in range(5 << 20)))]",
+                      "struct.pack_into('<I', b, 22, 50 << 20); "
+                      "struct.pack_into('<I', b, c + 24, 50 << 20)"))
+    GTEST_SKIP() << "no python3 to write the archive";
+  EXPECT_EQ(unzipArchive(archive.string(), m_target.string()), UnzipOutcome::Failed);
+  EXPECT_TRUE(logged("Can not read zip entry 'A1.BAP'.")) << m_log.str();
+  EXPECT_TRUE(filesWritten() == std::vector<std::string>{"make_zip.py"});
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ std::string KavhostFolder::command(const std::string &args, const std::string &d
   const std::string quoted = "'" + m_path;
   return "XDG_RUNTIME_DIR=" + quoted + "/run' XDG_CONFIG_HOME=" + quoted +
          "' XDG_DATA_HOME=" + quoted + "/data' DISPLAY=" + display + " timeout 120 '" + m_program +
-         "' " + (display.empty() ? "--headless " : "") + "--config " + quoted +
+         "' --config " + quoted +
          "/kavhost.conf' --data-dir " + quoted + "/data' " + args;
 }
 

@@ -35,7 +35,7 @@ class KavhostFolder {
   // Runs this kavhost program instead of the build's (an installed one).
   void setProgram(const std::string &kavhost) { m_program = kavhost; }
   // The shell command of a kavhost run with `args`, without redirections;
-  // without a display it runs headless with DISPLAY cleared.
+  // without a display it runs with DISPLAY cleared.
   std::string command(const std::string &args, const std::string &display = "") const;
   // Runs that command with `input` as standard input.
   CommandRun run(const std::string &args, const std::string &input = "",

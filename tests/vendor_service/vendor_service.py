@@ -6,6 +6,9 @@ HTTPS (certificate from a throw-away authority made here with openssl):
   GET  /<path>              files below --dir (index files, zip archives)
 Plain HTTP on a second port:
   GET  /<path>              files below --dir (thumbnails under /kav/)
+A second HTTPS server (same certificate) on a third port, answering 404 to
+everything: a stranger that redirects may point at, whose requests are
+logged with "server": "second".
 
 The account is read from <workdir>/account.json at every request:
   {"email": ..., "password": ..., "api_key": ..., "app_id": "30000",
@@ -19,7 +22,10 @@ Failure modes come from <workdir>/modes.json, also read at every request:
   [{"mode": m, "path": prefix, "count": n, "delay": seconds}]
 The first rule whose prefix starts the request path applies; "count" (when
 given) is how many requests it still applies to. Modes: slow, cut, 404, 500,
-notxml, notbase64, redirect_http, corrupt_zip, trickle (the body in pieces of
+notxml, notbase64, redirect_http, redirect (a "status" of 301, 302, 303, 307
+or 308 to "to": "same" (this server, path "location", the request's path by
+default), "second" (the second HTTPS server) or "localhost" (this port by
+that name)), corrupt_zip, trickle (the body in pieces of
 "chunk" bytes, "delay" seconds apart, for downloads that are still running),
 huge_length (a Content-Length of "length" bytes, 5 GiB by default, before the
 real body), endless (no length, chunked: "bytes" bytes of junk, 1 GiB by
@@ -88,6 +94,8 @@ class Service:
         self.filedir = os.path.realpath(filedir)
         self.https_base = ""
         self.http_base = ""
+        self.second_base = ""
+        self.localhost_base = ""
 
     def expand(self, text):
         return text.replace("{https}", self.https_base).replace("{http}", self.http_base)
@@ -169,7 +177,7 @@ def status_document(code):
             % code).encode()
 
 
-def make_handler(service, secure):
+def make_handler(service, secure, second=False):
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
@@ -182,6 +190,7 @@ def make_handler(service, secure):
                 form = urllib.parse.parse_qs(body.decode("utf-8", "replace"),
                                              keep_blank_values=True)
             service.log_request({"method": self.command, "path": self.path, "secure": secure,
+                                 "server": "second" if second else "first",
                                  "headers": {k.lower(): v for k, v in self.headers.items()},
                                  "form": form})
             return form
@@ -209,6 +218,12 @@ def make_handler(service, secure):
             elif mode == "redirect_http":
                 target = service.http_base + self.path
                 self.send(302, b"", "text/plain", {"Location": target})
+                return True
+            elif mode == "redirect":
+                base = {"same": service.https_base, "second": service.second_base,
+                        "localhost": service.localhost_base}[rule.get("to", "same")]
+                target = base + rule.get("location", self.path)
+                self.send(rule.get("status", 302), b"", "text/plain", {"Location": target})
                 return True
             return False
 
@@ -268,6 +283,9 @@ def make_handler(service, secure):
             length = int(self.headers.get("Content-Length", "0") or 0)
             body = self.rfile.read(min(length, 1 << 20))
             form = self.record(body)
+            if second:
+                self.send(404, b"not found", "text/plain")
+                return
             rule = service.take_mode(self.path)
             if self.apply_common_mode(rule):
                 return
@@ -282,6 +300,9 @@ def make_handler(service, secure):
 
         def do_GET(self):
             self.record()
+            if second:
+                self.send(404, b"not found", "text/plain")
+                return
             rule = service.take_mode(self.path)
             if self.apply_common_mode(rule):
                 return
@@ -361,12 +382,18 @@ def main():
     service = Service(args.workdir, args.dir)
     https = TlsServer(("127.0.0.1", 0), make_handler(service, True), context)
     plain = ThreadingServer(("127.0.0.1", 0), make_handler(service, False))
+    stranger = TlsServer(("127.0.0.1", 0), make_handler(service, True, second=True), context)
     service.https_base = "https://127.0.0.1:%d" % https.server_address[1]
     service.http_base = "http://127.0.0.1:%d" % plain.server_address[1]
+    service.second_base = "https://127.0.0.1:%d" % stranger.server_address[1]
+    service.localhost_base = "https://localhost:%d" % https.server_address[1]
 
     threading.Thread(target=plain.serve_forever, daemon=True).start()
+    threading.Thread(target=stranger.serve_forever, daemon=True).start()
     print(json.dumps({"https_port": https.server_address[1],
-                      "http_port": plain.server_address[1], "ca_bundle": ca_pem}), flush=True)
+                      "http_port": plain.server_address[1],
+                      "second_https_port": stranger.server_address[1],
+                      "ca_bundle": ca_pem}), flush=True)
     try:
         https.serve_forever()
     except KeyboardInterrupt:

@@ -46,11 +46,17 @@ class VendorService {
   VendorService(const VendorService &) = delete;
   VendorService &operator=(const VendorService &) = delete;
 
-  bool ok() const { return m_httpsPort > 0 && m_httpPort > 0 && !m_caBundle.empty(); }
+  bool ok() const {
+    return m_httpsPort > 0 && m_httpPort > 0 && m_secondHttpsPort > 0 && !m_caBundle.empty();
+  }
 
   std::string httpsBase() const { return "https://127.0.0.1:" + std::to_string(m_httpsPort); }
   std::string httpBase() const { return "http://127.0.0.1:" + std::to_string(m_httpPort); }
   std::string accountURL() const { return httpsBase() + "/GetAccount_v2.xml"; }
+  // The second https server, a stranger: it answers 404 to everything.
+  std::string secondHttpsBase() const {
+    return "https://127.0.0.1:" + std::to_string(m_secondHttpsPort);
+  }
   // The thumbnail server's base address; thumbnails live under /kav/.
   std::string thumbnailBase() const { return httpBase(); }
   std::string caBundle() const { return m_caBundle; }
@@ -136,6 +142,7 @@ class VendorService {
   void parseReadyLine(const std::string &line) {
     m_httpsPort = intField(line, "https_port");
     m_httpPort = intField(line, "http_port");
+    m_secondHttpsPort = intField(line, "second_https_port");
     const std::string key = "\"ca_bundle\": \"";
     const size_t at = line.find(key);
     if (at != std::string::npos) {
@@ -154,6 +161,7 @@ class VendorService {
   pid_t m_pid = -1;
   int m_httpsPort = 0;
   int m_httpPort = 0;
+  int m_secondHttpsPort = 0;
   std::string m_caBundle;
 };
 

@@ -646,6 +646,158 @@ TEST_F(ViewerTest, SaysWhyAChartCannotBeOpened) {
       << r[0];
 }
 
+// With the host's bound at one open chart, a chart left behind closes and
+// opens again when the view comes back: it draws what kavhost render draws,
+// in the colour scheme the view had given it before.
+TEST_F(ViewerTest, ClosedChartsOpenAgainAndDrawTheSamePixels) {
+  const Chart west = chart("WEST", 400, 300, 50.36, 50.30, -4.20, -4.10);
+  const Chart east = chart("EAST", 400, 300, 50.36, 50.30, -4.10, -4.00);
+  std::ofstream(m_host.path() + "/kavhost.conf") << "[Viewer]\nMaxOpenCharts=1\n";
+  // A view and a half east, where the west chart is out of view, and back.
+  std::string there, back;
+  for (int k = 0; k < 6; ++k) there += "key right\n", back += "key left\n";
+  const std::vector<std::string> r =
+      view("'" + west.path + "' '" + east.path + "'",
+           "key 3\nreport\nshot " + shot(0) + "\n" + there + "report\nshot " + shot(1) + "\n" +
+               back + "report\nshot " + shot(2) + "\n",
+           "--size 320x240 --center 50.33,-4.15");
+  ASSERT_EQ(r.size(), 3u) << m_host.log();
+  EXPECT_EQ(text(r[0], "chart"), west.path);
+  EXPECT_EQ(text(r[1], "chart"), east.path);
+  EXPECT_EQ(text(r[2], "chart"), west.path);
+  const std::string log = kavtest::readFile(m_host.path() + "/data/kavhost.log");
+  const size_t westClosed = log.find("chart pool: closed " + west.path);
+  const size_t eastClosed = log.find("chart pool: closed " + east.path, westClosed);
+  ASSERT_NE(westClosed, std::string::npos) << log;
+  ASSERT_NE(eastClosed, std::string::npos) << log;
+  const std::string both = west.path + "' '" + east.path;
+  for (int k : {0, 1, 2}) {
+    SCOPED_TRACE("shot " + std::to_string(k));
+    const Comparison c = compare(wxImage(shot(k)), rendered(both, r[size_t(k)]), r[size_t(k)]);
+    EXPECT_EQ(c.wrongChart, 0);
+    EXPECT_EQ(c.wrongBackground, 0);
+  }
+}
+
+// A set whose least detailed chart is far larger than the window (as a set
+// just installed from the shop): it opens on the whole of that chart, drawn
+// below its scale range and said to be so, and Home comes back to it; beyond
+// a 32nd of its resolution only the outlines are left.
+TEST_F(ViewerTest, ASetOpensOnItsLeastDetailedChartUnderzoomed) {
+  ::mkdir((m_dir + "/set").c_str(), 0700);
+  const std::string dir = m_dir + "/set";
+  bapfix::MercatorChartOptions o;
+  o.width = 2400, o.height = 1800, o.north = 50.50, o.south = 50.20, o.west = -4.40,
+  o.east = -3.80, o.name = "OVERVIEW";
+  ASSERT_TRUE(bapfix::writeBap(dir + "/overview.BAP", bapfix::makeMercatorChart(o)));
+  bapfix::MercatorChartOptions d = o;
+  d.width = 800, d.height = 600, d.north = 50.36, d.south = 50.34, d.west = -4.12,
+  d.east = -4.08, d.name = "DETAIL";
+  ASSERT_TRUE(bapfix::writeBap(dir + "/detail.BAP", bapfix::makeMercatorChart(d)));
+  std::vector<std::string> r = view(
+      "'" + dir + "'", "report\nshot " + shot(0) + "\nkey pagedown\nkey home\nreport\n",
+      "--size 320x240");
+  ASSERT_EQ(r.size(), 2u) << m_host.log();
+  // The whole overview in the window: 2400 pixels in 320.
+  EXPECT_EQ(text(r[0], "chart"), dir + "/overview.BAP");
+  EXPECT_NEAR(jsonNumber(r[0], "ppm") / jsonNumber(r[0], "native_ppm"), 320 / 2400.0, 1e-6);
+  EXPECT_NE(strings(r[0], "status")[1].find(" underzoom"), std::string::npos) << r[0];
+  EXPECT_EQ(strings(r[0], "status")[3], "OVERVIEW 1:" + std::to_string(bapfix::nativeScale(bapfix::gridOf(o))));
+  const Comparison c = compare(wxImage(shot(0)), rendered(dir + "/overview.BAP", r[0]), r[0]);
+  EXPECT_EQ(c.wrongChart, 0);
+  EXPECT_EQ(c.wrongBackground, 0);
+  // Home after a page down: the overview's whole again.
+  EXPECT_EQ(text(r[1], "chart"), dir + "/overview.BAP");
+  EXPECT_DOUBLE_EQ(jsonNumber(r[1], "ppm"), jsonNumber(r[0], "ppm"));
+  // As far out as the host goes, the overview 64 pixels across, beyond a
+  // 32nd of its resolution: the background and the outlines alone.
+  const std::vector<std::string> far = view(
+      "'" + dir + "'", "report\nshot " + shot(2) + "\n", "--size 320x240 --ppm 1e-6");
+  ASSERT_EQ(far.size(), 1u) << m_host.log();
+  r.push_back(far[0]);
+  EXPECT_NEAR(jsonNumber(r[2], "ppm") / jsonNumber(r[2], "native_ppm"), 64 / 2400.0, 1e-6);
+  EXPECT_EQ(strings(r[2], "status")[1].find("underzoom"), std::string::npos) << r[2];
+  const wxImage outlines(shot(2));
+  ASSERT_TRUE(outlines.IsOk());
+  const std::vector<double> bg = numbers(r[2], "background"), ink = numbers(r[2], "overlay");
+  const std::vector<double> bar = numbers(r[2], "scale_bar_box");
+  int outline = 0, other = 0;
+  for (int y = 0; y < outlines.GetHeight(); ++y)
+    for (int x = 0; x < outlines.GetWidth(); ++x) {
+      if (inside(bar, x, y)) continue;
+      const Rgb seen = pixel(outlines, x, y);
+      if (seen == (Rgb{int(ink[0]), int(ink[1]), int(ink[2])}))
+        ++outline;
+      else
+        other += !(seen == (Rgb{int(bg[0]), int(bg[1]), int(bg[2])}));
+    }
+  // The overview's outline, 64 by 48 pixels, and the detail chart's inside.
+  EXPECT_GT(outline, 200);
+  EXPECT_EQ(other, 0);
+}
+
+// Page Down and Page Up land on the nearest of the next chart's preferred
+// scales at which it draws the centre, and say so when there is none.
+TEST_F(ViewerTest, PagesGoToTheNearestScaleThatShowsTheNextChart) {
+  const Chart area = harbourChart();
+  const Chart detail = chart("DETAIL", 600, 400, 50.345, 50.325, -4.17, -4.13);
+  const std::vector<std::string> r = view(
+      "'" + area.path + "' '" + detail.path + "'",
+      "key pageup\nreport\nkey pageup\nreport\nkey pagedown\nreport\nkey pagedown\nreport\n"
+      "key left\nreport\n",
+      "--size 640x480 --center 50.335,-4.15");
+  ASSERT_EQ(r.size(), 5u) << m_host.log();
+  auto note = [&r](size_t k) {
+    const std::string status = strings(r[k], "status")[3];
+    const size_t dash = status.find(" \u2013 ");
+    return dash == std::string::npos ? std::string() : status.substr(dash + 5);
+  };
+  // From the detail chart at the area's fit, a quarter of the area chart's
+  // resolution: the first of its preferred scales at which the detail
+  // chart leaves its range (half would still be within it).
+  EXPECT_EQ(text(r[0], "chart"), area.path);
+  EXPECT_DOUBLE_EQ(jsonNumber(r[0], "ppm"), jsonNumber(r[0], "native_ppm") / 4);
+  EXPECT_EQ(note(0), "");
+  // Nothing less detailed there: said, and nothing moves.
+  EXPECT_EQ(text(r[1], "chart"), area.path);
+  EXPECT_DOUBLE_EQ(jsonNumber(r[1], "ppm"), jsonNumber(r[0], "ppm"));
+  EXPECT_EQ(note(1), "no less detailed chart at the centre");
+  // Back to the detail chart at a quarter of its resolution, the preferred
+  // scale nearest the view's, not its native one.
+  EXPECT_EQ(text(r[2], "chart"), detail.path);
+  EXPECT_DOUBLE_EQ(jsonNumber(r[2], "ppm"), jsonNumber(r[2], "native_ppm") / 4);
+  EXPECT_EQ(note(2), "");
+  EXPECT_EQ(text(r[3], "chart"), detail.path);
+  EXPECT_DOUBLE_EQ(jsonNumber(r[3], "ppm"), jsonNumber(r[2], "ppm"));
+  EXPECT_EQ(note(3), "no more detailed chart at the centre");
+  // A move clears what the page keys said.
+  EXPECT_EQ(note(4), "");
+}
+
+// --scale N opens at the true scale 1:N at the centre, as the status bar
+// counts it: the harbour chart's pixel at 50.33 N is R cos(lat) 0.1 pi / 180
+// / 900 metres on the mean sphere, and the display has canvas_ppm pixels
+// to the metre.
+TEST_F(ViewerTest, OpensAtTheTrueScaleAsked) {
+  const Chart c = harbourChart();
+  const double pi = std::acos(-1.0);
+  const double metresPerPixel = 6371008.8 * std::cos(50.33 * pi / 180) * 0.1 * pi / 180 / 900;
+  for (const double denominator : {4000.0, 20000.0}) {
+    SCOPED_TRACE(denominator);
+    char options[96];
+    std::snprintf(options, sizeof options, "--size 320x240 --center 50.33,-4.15 --scale %.0f",
+                  denominator);
+    const std::vector<std::string> r = view("'" + c.path + "'", "report\n", options);
+    ASSERT_EQ(r.size(), 1u);
+    const double nativeScale = metresPerPixel * jsonNumber(r[0], "canvas_ppm");
+    const double expected = jsonNumber(r[0], "native_ppm") * nativeScale / denominator;
+    EXPECT_NEAR(jsonNumber(r[0], "ppm"), expected, expected * 2e-3) << r[0];
+    int shown = 0;
+    ASSERT_EQ(std::sscanf(strings(r[0], "status")[1].c_str(), "1:%d", &shown), 1) << r[0];
+    EXPECT_NEAR(shown, denominator, denominator * 2e-3) << r[0];
+  }
+}
+
 TEST_F(ViewerTest, HelpListsEveryKey) {
   const ToolRun run = kavhost("view --help", false);
   EXPECT_EQ(run.status, 0);

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "pixel_fill.h"
+#include "row_walk.h"
 #include "run_reader.h"
 
-using raster_runs::colourIndex;
 using raster_runs::readRun;
 
 ChartRaster::ChartRaster(wxInputStream &stream, const RowOffsets &offsets, int width, int height,
@@ -17,7 +17,11 @@ ChartRaster::ChartRaster(wxInputStream &stream, const RowOffsets &offsets, int w
       m_height(std::max(height, 0)),
       m_color_bits(colorBits),
       m_use_row_cache(useRowCache),
-      m_row_cache(rowCacheBytes) {}
+      m_row_cache(rowCacheBytes) {
+  const uint32_t first = m_height > 0 ? offsets.rowOffset(0) : 0;
+  const uint32_t end = m_height > 0 ? offsets.rowOffset(m_height) : 0;
+  if (first != 0 && end > first) m_mean_row_bytes = double(end - first) / m_height;
+}
 
 // One read. A row that does not lie inside the file is refused before
 // anything is allocated.
@@ -152,70 +156,8 @@ const CachedRow::BlockEntry &ChartRaster::spanStart(const CachedRow &entry, int 
   return entry.blockIndex.empty() ? entry.firstRun : entry.blockIndex[size_t(xStart / kBlock)];
 }
 
-// Decodes [xStart, xEnd) as runs that cover exactly its pixels: the last
-// pixel is a run of its own so no run spills past the span.
-template <typename Emit>
-void ChartRaster::decodeSpan(const CachedRow &entry, int xStart, int xEnd, Emit &&emit) const {
-  const uint8_t *bytes = entry.rowBytes.data();
-  const size_t size = entry.rowBytes.size();
-  const BlockEntry &block = spanStart(entry, xStart);
-  size_t p = size_t(block.offset);
-  int x = block.x;
-  int lastColour = -1;
-  while (x < xEnd - 1) {
-    int colour = 0;
-    int64_t n = 0;
-    if (p < size && bytes[p] != 0) {
-      colour = colourIndex(bytes[p], m_color_bits);
-      size_t next = p;
-      n = readRun(bytes, size, next, m_color_bits, uint32_t(m_width));
-      if (n != 0) p = next;
-    }
-    if (n == 0) {
-      colour = 0;
-      n = xEnd - x;
-    }
-    if (x < xStart) {
-      if (x + n <= xStart) {
-        x += int(n);
-        continue;
-      }
-      n -= xStart - x;
-      x = xStart;
-    }
-    if (x + n >= xEnd) {
-      n = xEnd - x - 1;
-      lastColour = colour;
-    }
-    if (n > 0) emit(x, int(n), colour);
-    x += int(n);
-  }
-  if (x < xEnd) {
-    if (lastColour < 0) lastColour = p < size ? colourIndex(bytes[p], m_color_bits) : 0;
-    emit(xEnd - 1, 1, lastColour);
-  }
-}
-
-template <typename Emit>
-bool ChartRaster::decodeRow(int row, int xStart, int xEnd, Emit &&emit) {
-  if (row < 0 || row >= m_height || xStart < 0 || m_color_bits < 1 || m_color_bits > 7)
-    return false;
-  const std::shared_ptr<const CachedRow> entry = rowEntry(row);
-  if (!entry) return false;
-  xEnd = std::min(xEnd, m_width);
-  if (xStart < xEnd) decodeSpan(*entry, xStart, xEnd, emit);
-  return true;
-}
-
 bool ChartRaster::GetRowPixels(unsigned char *out, int row, int xStart, int xEnd) {
-  return decodeRow(row, xStart, xEnd, [&](int x, int count, int colour) {
+  return walkRow(row, xStart, xEnd, [&](int x, int count, int colour) {
     fillPixels(out + size_t(x - xStart) * 3, count, colourOf(colour));
-  });
-}
-
-bool ChartRaster::GetRowRuns(std::vector<PixelRun> &runs, int row, int xStart, int xEnd) {
-  runs.clear();
-  return decodeRow(row, xStart, xEnd, [&](int x, int count, int colour) {
-    runs.push_back(PixelRun{x, count, colourOf(colour)});
   });
 }

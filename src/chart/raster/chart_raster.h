@@ -27,13 +27,6 @@ class RowOffsets {
   virtual uint32_t rowOffset(int k) const = 0;
 };
 
-// Pixels x .. x + count - 1 of a row in one packed colour R | G << 8 | B << 16.
-struct PixelRun {
-  int x;
-  int count;
-  uint32_t colour;
-};
-
 // A plotter user would not notice this much per chart.
 constexpr size_t kDefaultRowCacheBytes = size_t(256) << 20;
 
@@ -46,10 +39,14 @@ class ChartRaster {
   // Pixels xStart .. xEnd - 1 of the row, 3 bytes each; false when the row
   // cannot be read, memory for it included (nothing is written then).
   bool GetRowPixels(unsigned char *out, int row, int xStart, int xEnd);
-  // The same span as runs, in order, each cut to the span: the pixels
-  // GetRowPixels writes, without writing them. False when the row cannot be
-  // read (the list is empty then).
-  bool GetRowRuns(std::vector<PixelRun> &runs, int row, int xStart, int xEnd);
+  // The same span as runs, in order, each cut to the span: emit(x, count,
+  // colour index) for the pixels GetRowPixels writes, in one pass over the
+  // row's bytes and without writing them. False when the row cannot be read
+  // (nothing is emitted then). Defined in row_walk.h.
+  template <typename Emit>
+  bool walkRow(int row, int xStart, int xEnd, Emit &&emit);
+  // The packed colour of a colour index.
+  uint32_t colourOf(int index) const { return m_palette ? m_palette->entry(index) : 0; }
   // The chart pixels of `source`, black outside the chart; every subSample-th
   // row of a full-size buffer is written.
   bool GetChartBitsNoLock(const wxRect &source, unsigned char *pixels, int subSample);
@@ -68,6 +65,10 @@ class ChartRaster {
   // The reads of rows whose stored row number is not theirs, so far: the
   // row table or the rows are damaged. Such rows are drawn as stored.
   uint64_t damagedRows() const { return m_damaged_rows.load(std::memory_order_relaxed); }
+
+  // The stored bytes of a row on the average, from the row table; 0 when
+  // the table cannot tell.
+  double meanRowBytes() const { return m_mean_row_bytes; }
 
   int width() const { return m_width; }
   int height() const { return m_height; }
@@ -93,11 +94,6 @@ class ChartRaster {
   // Calls emit(x, count, colour index) for the runs that make up the span.
   template <typename Emit>
   void decodeSpan(const CachedRow &entry, int xStart, int xEnd, Emit &&emit) const;
-  // decodeSpan over the span of the row, cut at the row's end; false when
-  // the row cannot be read.
-  template <typename Emit>
-  bool decodeRow(int row, int xStart, int xEnd, Emit &&emit);
-  uint32_t colourOf(int index) const { return m_palette ? m_palette->entry(index) : 0; }
   bool readRowInto(unsigned char *dst, int row, const wxRect &source, int subSample);
 
   RowSource m_source;
@@ -110,4 +106,5 @@ class ChartRaster {
   RowCache m_row_cache;
   std::atomic<uint64_t> m_unreadable_rows{0};
   std::atomic<uint64_t> m_damaged_rows{0};
+  double m_mean_row_bytes = 0;
 };

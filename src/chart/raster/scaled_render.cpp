@@ -8,6 +8,7 @@
 
 #include "chart_rounding.h"
 #include "pixel_fill.h"
+#include "row_walk.h"
 #include "scaled_render_parts.h"
 
 using chart_rounding::roundHalfAway;
@@ -59,24 +60,31 @@ void renderSubsample(ChartRaster &raster, const ScaleTarget &t, const wxRect &S,
   columnsOnChart(gFirst, xStep, end, E.width, first, last);
   const int lo = first < last ? int((gFirst + first * xStep) >> p) : 0;
   const int hi = first < last ? int(((gFirst + (last - 1) * xStep) >> p) + 1) : 0;
-  std::vector<PixelRun> runs;
   for (int i = E.y; i < E.y + E.height; ++i) {
     unsigned char *dst = t.pixel(i, E.x);
     const int64_t row = ((int64_t(i) * yStep) >> p) + S.y;
+    // The columns are taken as the runs go by: each run writes the columns
+    // whose chart pixel it covers.
+    unsigned char *column = dst + size_t(first) * 3;
+    unsigned char *const stop = dst + size_t(last) * 3;
+    int64_t g = gFirst + first * xStep;
+    const auto take = [&](int x, int count, int colour) {
+      const int64_t runEnd = int64_t(x + count) << p;
+      if (g >= runEnd || column == stop) return;
+      const uint32_t c = raster.colourOf(colour);
+      do {
+        writeColour(column, c);
+        column += 3;
+        g += xStep;
+      } while (g < runEnd && column != stop);
+    };
     if (first == last || row < 0 || row >= raster.height() ||
-        !raster.GetRowRuns(runs, int(row), lo, hi)) {
+        !raster.walkRow(int(row), lo, hi, take)) {
       fillBlack(dst, E.width);
       continue;
     }
     fillBlack(dst, first);
-    size_t k = 0;
-    int64_t g = gFirst + first * xStep;
-    for (int j = first; j < last; ++j, g += xStep) {
-      const int64_t x = g >> p;
-      while (k + 1 < runs.size() && runs[k].x + runs[k].count <= x) ++k;
-      writeColour(dst + size_t(j) * 3, runs[k].colour);
-    }
-    fillBlack(dst + size_t(last) * 3, E.width - last);
+    fillBlack(stop, E.width - last);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "chart_rounding.h"
 #include "pixel_fill.h"
+#include "row_walk.h"
 #include "scaled_render_parts.h"
 
 using chart_rounding::truncToInt;
@@ -100,64 +101,77 @@ struct BlockDivider {
   int n, shift;
 };
 
-// addRuns for tiling blocks. The runs of a row follow one another, so the
-// block of each run's start is carried along; only a run that covers whole
-// blocks needs a division.
-void addRunsTiled(const std::vector<PixelRun> &runs, const Blocks &b, std::vector<Lanes> &partial,
-                  std::vector<Lanes> &whole) {
-  if (runs.empty()) return;
-  const int n = b.n;
-  const BlockDivider divide(n);
-  size_t t = size_t(divide(runs.front().x - b.start.front()));
-  int blockEnd = b.end(t);
-  for (const PixelRun &run : runs) {
-    const int x0 = run.x, x1 = run.x + run.count;
-    const Lanes c = lanesOf(run.colour);
-    if (x1 < blockEnd) {
-      partial[t] += Lanes(run.count) * c;
-      continue;
-    }
-    partial[t] += Lanes(blockEnd - x0) * c;
-    const size_t covered = size_t(divide(x1 - blockEnd));
-    if (covered > 0) {
-      whole[t + 1] += Lanes(n) * c;
-      whole[t + 1 + covered] -= Lanes(n) * c;
-    }
-    t += 1 + covered;
-    blockEnd += n * int(1 + covered);
-    if (x1 > blockEnd - n) partial[t] += Lanes(x1 - (blockEnd - n)) * c;
-  }
-}
+// Adds one chart row's runs, as they are decoded, to the block sums
+// (`partial`, per block) and to the difference array of whole blocks
+// (`whole`, one slot more). For tiling blocks, the block of each run's start
+// is carried along and only a run that covers whole blocks needs a division.
+class RunSums {
+ public:
+  RunSums(const Blocks &b, bool tiled, std::vector<Lanes> &partial, std::vector<Lanes> &whole)
+      : m_b(b), m_tiled(tiled), m_divide(b.n), m_partial(partial), m_whole(whole) {}
 
-// Adds one chart row's runs to the block sums (`partial`, per block) and to
-// the difference array of whole blocks (`whole`, one slot more).
-void addRuns(const std::vector<PixelRun> &runs, const Blocks &b, std::vector<Lanes> &partial,
-             std::vector<Lanes> &whole) {
-  const size_t count = b.start.size();
-  size_t touch = 0, first = 0, past = 0, after = 0;
-  for (const PixelRun &run : runs) {
-    const int x0 = run.x, x1 = run.x + run.count;
-    const Lanes c = lanesOf(run.colour);
-    while (touch < count && b.end(touch) <= x0) ++touch;   // first block ending after x0
-    while (first < count && b.start[first] < x0) ++first;  // first block starting at x0 or later
-    while (past < count && b.end(past) <= x1) ++past;      // first block ending after x1
-    while (after < count && b.start[after] < x1) ++after;  // first block starting at x1 or later
-    if (first < past) {
-      whole[first] += Lanes(b.n) * c;
-      whole[past] -= Lanes(b.n) * c;
+  void operator()(int x, int count, uint32_t colour) {
+    if (m_tiled)
+      addTiled(x, count, lanesOf(colour));
+    else
+      add(x, x + count, lanesOf(colour));
+  }
+
+ private:
+  void addTiled(int x0, int count, Lanes c) {
+    const int n = m_b.n;
+    if (!m_started) {
+      m_started = true;
+      m_t = size_t(m_divide(x0 - m_b.start.front()));
+      m_blockEnd = m_b.end(m_t);
     }
-    for (size_t t = touch; t < after; ++t) {
-      if (t == first && first < past) t = past;
-      if (t >= after) break;
+    const int x1 = x0 + count;
+    if (x1 < m_blockEnd) {
+      m_partial[m_t] += Lanes(count) * c;
+      return;
+    }
+    m_partial[m_t] += Lanes(m_blockEnd - x0) * c;
+    const size_t covered = size_t(m_divide(x1 - m_blockEnd));
+    if (covered > 0) {
+      m_whole[m_t + 1] += Lanes(n) * c;
+      m_whole[m_t + 1 + covered] -= Lanes(n) * c;
+    }
+    m_t += 1 + covered;
+    m_blockEnd += n * int(1 + covered);
+    if (x1 > m_blockEnd - n) m_partial[m_t] += Lanes(x1 - (m_blockEnd - n)) * c;
+  }
+
+  void add(int x0, int x1, Lanes c) {
+    const Blocks &b = m_b;
+    const size_t count = b.start.size();
+    while (m_touch < count && b.end(m_touch) <= x0) ++m_touch;    // first block ending after x0
+    while (m_first < count && b.start[m_first] < x0) ++m_first;   // first block starting at x0 or later
+    while (m_past < count && b.end(m_past) <= x1) ++m_past;       // first block ending after x1
+    while (m_after < count && b.start[m_after] < x1) ++m_after;   // first block starting at x1 or later
+    if (m_first < m_past) {
+      m_whole[m_first] += Lanes(b.n) * c;
+      m_whole[m_past] -= Lanes(b.n) * c;
+    }
+    for (size_t t = m_touch; t < m_after; ++t) {
+      if (t == m_first && m_first < m_past) t = m_past;
+      if (t >= m_after) break;
       const int overlap = std::min(x1, b.end(t)) - std::max(x0, b.start[t]);
-      partial[t] += Lanes(overlap) * c;
+      m_partial[t] += Lanes(overlap) * c;
     }
   }
-}
+
+  const Blocks &m_b;
+  const bool m_tiled;
+  const BlockDivider m_divide;
+  std::vector<Lanes> &m_partial, &m_whole;
+  bool m_started = false;
+  size_t m_t = 0;
+  int m_blockEnd = 0;
+  size_t m_touch = 0, m_first = 0, m_past = 0, m_after = 0;
+};
 
 // Scratch of the run way, kept from row to row.
 struct RunScratch {
-  std::vector<PixelRun> runs;
   std::vector<Lanes> partial, whole;
 };
 
@@ -173,11 +187,9 @@ void smoothRowFromRuns(ChartRaster &raster, const ScaleTarget &t, const wxRect &
   for (int r = 0; r < b.n && xa < xb; ++r) {
     const int64_t row = int64_t(top) + r;
     if (row < 0 || row >= raster.height()) continue;
-    if (!raster.GetRowRuns(scratch.runs, int(row), xa, xb)) continue;
-    if (tiled)
-      addRunsTiled(scratch.runs, b, partial, whole);
-    else
-      addRuns(scratch.runs, b, partial, whole);
+    RunSums sums(b, tiled, partial, whole);
+    raster.walkRow(int(row), xa, xb,
+                   [&](int x, int n, int colour) { sums(x, n, raster.colourOf(colour)); });
   }
   const Divider divide(unsigned(b.n * b.n));
   Lanes running = 0;

@@ -29,6 +29,12 @@ struct ViewSurface {
 // A new bitmap of a view; *black tells whether all its pixels are black.
 wxBitmap *newViewBitmap(int width, int height, bool *black);
 
+// Until the process makes its first view, makes the pages of a 1920 x 1080
+// view's two frames resident, so that drawing them takes no page fault: for
+// a chart being opened, off its first frame's clock. Later views take the
+// memory of earlier ones.
+void prepareViewMemory();
+
 // A surface of that size the process kept, or a new one without bitmaps.
 std::unique_ptr<ViewSurface> takeViewSurface(int width, int height);
 // Keeps the surface for the next view of its size. A bitmap someone else

@@ -93,15 +93,16 @@ void EntryWriter::run() {
 }
 
 // Streams the entry's data into its staged file; libzip checks the data
-// against the entry's size and checksum as it reads the last of it, and no
-// more than the declared size is ever written (libzip itself would read on).
+// against the entry's checksum as it reads the last of it, but neither its
+// length (an entry may end short of what it declares) nor where it stops
+// (libzip would read on past it): both are counted here.
 FileJob::Result EntryWriter::stream(zip_file_t *entry, zip_uint64_t declared, int fd) {
   std::vector<char> buffer(kCopyBufferBytes);
   zip_uint64_t written = 0;
   for (;;) {
     const zip_int64_t got = zip_fread(entry, buffer.data(), buffer.size());
     if (got < 0 || m_stop) return FileJob::CannotRead;
-    if (got == 0) return FileJob::Written;
+    if (got == 0) return written == declared ? FileJob::Written : FileJob::CannotRead;
     written += static_cast<zip_uint64_t>(got);
     if (written > declared) return FileJob::TooLong;
     // The copy stops at the first failing write (a full disk).

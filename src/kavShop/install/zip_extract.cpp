@@ -9,6 +9,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -35,10 +36,9 @@ void logUnzipError(const char *what, const wxString &name) { wxLogError("%s '%s'
 // The archive as two readers see it over the same open file: its layout read
 // byte by byte, and libzip, which also holds every local header against its
 // central entry. Both must agree on every entry's name.
-ZipArchive openArchive(int fd, std::vector<std::string> &names, ZipLayout &layout) {
+ZipArchive openArchive(int fd, std::vector<std::string> &names) {
   int error = 0;
-  layout = readZipDirectoryNames(fd, names);
-  if (layout != ZipLayout::Sound) {
+  if (!readZipDirectoryNames(fd, names)) {
     close(fd);
     return nullptr;
   }
@@ -221,20 +221,33 @@ UnzipOutcome Unpacker::finish(const wxString &archivePath) {
   return m_checkOutcome;
 }
 
-// What the entries declare they unpack to, in the disk's blocks.
+// What the entries declare they unpack to, in the disk's blocks. Sizes come
+// from the archive, up to 64 bits each: every sum and product is checked,
+// so that no lie can wrap a total below the bounds.
 struct UnpackedSize {
   unsigned long long bytes = 0;
   unsigned long long blocks = 0;
 };
 
-bool declaredTotal(zip_t *zip, size_t entries, unsigned long long blockSize, UnpackedSize &total) {
+enum class Declared { Counted, Unreadable, Overflowing };
+
+Declared declaredTotal(zip_t *zip, size_t entries, unsigned long long blockSize,
+                       UnpackedSize &total) {
   for (size_t i = 0; i < entries; ++i) {
     zip_uint64_t size = 0;
-    if (!declaredSize(zip, i, size)) return false;
-    total.bytes += size;
-    total.blocks += (size + blockSize - 1) / blockSize;
+    if (!declaredSize(zip, i, size)) return Declared::Unreadable;
+    const unsigned long long blocks = size / blockSize + (size % blockSize != 0);
+    if (__builtin_add_overflow(total.bytes, size, &total.bytes) ||
+        __builtin_add_overflow(total.blocks, blocks, &total.blocks))
+      return Declared::Overflowing;
   }
-  return true;
+  return Declared::Counted;
+}
+
+// A product past 64 bits is as much as the disk can never have.
+unsigned long long bytesOf(unsigned long long blocks, unsigned long long blockSize) {
+  unsigned long long bytes = 0;
+  return __builtin_mul_overflow(blocks, blockSize, &bytes) ? ULLONG_MAX : bytes;
 }
 
 // A vendor's archive may not fill the user's disk: bounded as a whole, in
@@ -246,8 +259,14 @@ bool withinBounds(zip_t *zip, size_t entries, const wxString &archivePath,
   if (statvfs(staging.stagedPath(wxEmptyString).fn_str(), &disk) != 0) disk = {};
   const unsigned long long blockSize = disk.f_frsize > 0 ? disk.f_frsize : 1;
   UnpackedSize total;
-  if (!declaredTotal(zip, entries, blockSize, total)) {
+  const Declared declared = declaredTotal(zip, entries, blockSize, total);
+  if (declared == Declared::Unreadable) {
     logUnzipError("Can not read file", archivePath);
+    return false;
+  }
+  if (declared == Declared::Overflowing) {
+    wxLogError("Can not unpack file '%s': the sizes its entries declare add up past 64 bits.",
+               archivePath);
     return false;
   }
   if (total.bytes > kMaxUnpackedBytes ||
@@ -262,8 +281,8 @@ bool withinBounds(zip_t *zip, size_t entries, const wxString &archivePath,
                archivePath, total.bytes, request.maxBytes);
     return false;
   }
-  const unsigned long long freeBytes = disk.f_bavail * blockSize;
-  const unsigned long long neededBytes = total.blocks * blockSize;
+  const unsigned long long freeBytes = bytesOf(disk.f_bavail, blockSize);
+  const unsigned long long neededBytes = bytesOf(total.blocks, blockSize);
   if (neededBytes > freeBytes) {
     wxLogError("Can not unpack file '%s': it needs %llu bytes, the disk of '%s' has %llu free.",
                archivePath, neededBytes, staging.targetPath(wxEmptyString), freeBytes);
@@ -295,15 +314,7 @@ UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir
     return UnzipOutcome::Failed;
   }
   std::vector<std::string> names;
-  ZipLayout layout;
-  ZipArchive zip = openArchive(fd, names, layout);
-  if (layout == ZipLayout::Zip64) {
-    wxLogError(
-        "Can not read file '%s': the 64-bit zip format (more than 65,535 entries or over "
-        "4 GiB) is not supported.",
-        archivePath);
-    return UnzipOutcome::Refused;
-  }
+  ZipArchive zip = openArchive(fd, names);
   if (!zip) {
     logUnzipError("Can not read file", archivePath);
     return UnzipOutcome::Failed;
