@@ -10,24 +10,12 @@
 #include "chart_in_view.h"
 #include "chart_opening.h"
 #include "host_background.h"
+#include "measure.h"
 #include "view_frame.h"
 #include "view_scales.h"
 
 namespace kavhost {
 namespace {
-
-constexpr double kEarthRadius = 6371008.8;  // mean radius, metres
-
-double radians(double degrees) { return degrees * M_PI / 180.0; }
-
-// Great-circle distance on the mean sphere: enough for a scale bar.
-double groundDistance(double lat1, double lon1, double lat2, double lon2) {
-  const double dlat = radians(lat2 - lat1), dlon = radians(lon2 - lon1);
-  const double h =
-      std::sin(dlat / 2) * std::sin(dlat / 2) +
-      std::cos(radians(lat1)) * std::cos(radians(lat2)) * std::sin(dlon / 2) * std::sin(dlon / 2);
-  return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
-}
 
 // Chart pixels per view pixel for a viewport, as the chart rounds them.
 double rasterFactor(PlugInChartBase &chart, const PlugIn_ViewPort &vp) {
@@ -531,7 +519,8 @@ double ChartView::groundMetresPerPixel() const {
   const double x = m_vp.pix_width / 2.0, y = m_vp.pix_height / 2.0;
   double lat1, lon1, lat2, lon2;
   if (!viewToLatLon(x - half, y, lat1, lon1) || !viewToLatLon(x + half, y, lat2, lon2)) return 0;
-  return groundDistance(lat1, lon1, lat2, lon2) / (2 * half);
+  // On the ellipsoid, as the measure and the true scale asked of a view.
+  return rhumbLeg(lat1, lon1, lat2, lon2).metres / (2 * half);
 }
 
 }  // namespace kavhost
