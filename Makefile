@@ -17,7 +17,7 @@ CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILDTYPE) $(CMAKE_ARGS)
 # The build's own make prints no "Entering directory" lines.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup deps configure build test demo bench clean pot sanitize fuzz tsan install package
+.PHONY: all setup deps configure build test test-whole demo bench clean pot sanitize fuzz tsan install package
 
 all: build
 
@@ -34,7 +34,11 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE whole
+
+# Each test program run whole once, as a developer runs it by hand.
+test-whole: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L whole
 
 # Stripped, as a distribution installs programs; `cmake --install BUILD`
 # installs them with their symbols.

@@ -5,6 +5,15 @@
 # Two components, the two packages a distribution would make: "plugin" (the
 # plug-in, its server and translations) and "tools" (kavhost and bapmake
 # with their manual pages), each with its copyright and changelog.
+# A stripped install (make install, the packages) strips as Debian does,
+# through a wrapper around the toolchain's strip.
+if(NOT KAV_STRIP)
+  set(KAV_STRIP ${CMAKE_STRIP} CACHE FILEPATH "The strip program that kav-strip runs")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/strip.in ${CMAKE_BINARY_DIR}/kav-strip @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+  WORLD_EXECUTE)
+set(CMAKE_STRIP ${CMAKE_BINARY_DIR}/kav-strip CACHE FILEPATH "Strip as Debian strips" FORCE)
 install(TARGETS kav_pi LIBRARY DESTINATION lib/opencpn COMPONENT plugin)
 install(TARGETS kavserverd RUNTIME DESTINATION lib/opencpn/kav_pi COMPONENT plugin)
 install(TARGETS kavhost bapmake RUNTIME DESTINATION bin COMPONENT tools)
@@ -12,43 +21,27 @@ install(TARGETS kavhost bapmake RUNTIME DESTINATION bin COMPONENT tools)
 set(KAV_PLUGIN_PACKAGE kav-pi)
 set(KAV_TOOLS_PACKAGE kav-pi-tools)
 
-# Manual pages made from the programs' own --help and --version, so that
-# they never say other than the programs do.
-find_program(KAV_HELP2MAN help2man REQUIRED)
+# The manual pages, written as pages (man/); the programs' --help agrees with
+# them (a test checks every option). Their date is the release's, from the
+# Debian changelog, so that a build is reproducible.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in kav_release_line REGEX "^ -- ")
+string(REGEX REPLACE ".*, ([0-9]+ [A-Z][a-z]+ [0-9]+) .*" "\\1" KAV_MAN_DATE "${kav_release_line}")
 set(kav_man_dir ${CMAKE_BINARY_DIR}/man)
 set(kav_man_pages)
-# kavhost's page also holds each command's own --help.
-set(kav_commands ${kav_man_dir}/kavhost-commands.h2m)
-add_custom_command(OUTPUT ${kav_commands}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${kav_man_dir}
-  COMMAND ${CMAKE_COMMAND} -DKAVHOST=$<TARGET_FILE:kavhost> -DOUT=${kav_commands}
-          -P ${CMAKE_CURRENT_LIST_DIR}/debian/kavhost_commands.cmake
-  DEPENDS kavhost ${CMAKE_CURRENT_LIST_DIR}/debian/kavhost_commands.cmake
-  COMMENT "Collecting the help of kavhost's commands"
-  VERBATIM)
 foreach(program kavhost bapmake)
-  if(program STREQUAL kavhost)
-    set(summary "stand-in chart plotter host for the kav_pi plug-in")
-    set(include --include=${kav_commands})
-    set(included ${kav_commands})
-  else()
-    set(summary "write and convert .BAP raster chart files")
-    set(include)
-    set(included)
-  endif()
+  configure_file(${CMAKE_SOURCE_DIR}/man/${program}.1.in ${kav_man_dir}/${program}.1 @ONLY)
   set(page ${kav_man_dir}/${program}.1.gz)
   add_custom_command(OUTPUT ${page}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${kav_man_dir}
-    COMMAND ${KAV_HELP2MAN} --no-info --section=1 --name=${summary} ${include}
-            --output=${kav_man_dir}/${program}.1 $<TARGET_FILE:${program}>
-    COMMAND gzip -9nf ${kav_man_dir}/${program}.1
-    DEPENDS ${program} ${included}
-    COMMENT "Making the manual page of ${program}"
-    VERBATIM)
+    COMMAND gzip -9nc ${kav_man_dir}/${program}.1 > ${page}
+    DEPENDS ${kav_man_dir}/${program}.1
+    COMMENT "Compressing the manual page of ${program}")
   list(APPEND kav_man_pages ${page})
 endforeach()
 add_custom_target(kav_man_pages ALL DEPENDS ${kav_man_pages})
 install(FILES ${kav_man_pages} DESTINATION share/man/man1 COMPONENT tools)
+# Lintian's word list takes the longitude's "lon" for a misspelt "long".
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/kav-pi-tools.lintian-overrides
+        DESTINATION share/lintian/overrides RENAME ${KAV_TOOLS_PACKAGE} COMPONENT tools)
 
 # The Debian changelog, compressed as the policy asks (no name or time in
 # the gzip header, so the package is reproducible).

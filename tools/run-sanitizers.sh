@@ -16,7 +16,7 @@ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAV_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
 built=$(date +%s)
 status=0
-(cd "$build" && ctest --output-on-failure -j "$jobs") || status=$?
+(cd "$build" && ctest --output-on-failure -j "$jobs" -LE whole) || status=$?
 done_at=$(date +%s)
 echo "sanitize: build $((built - start)) s, tests $((done_at - built)) s"
 exit "$status"

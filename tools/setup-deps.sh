@@ -15,6 +15,7 @@ packages=(
   xvfb xauth gettext openssl python3 zip
   libxtst-dev
   gdal-bin
+  # dpkg-buildflags: the build takes the distribution's hardening flags
   dpkg-dev
   libzip-dev
   # archive entries of a few MiB are inflated whole, three times faster than zlib
@@ -22,8 +23,8 @@ packages=(
   unzip libarchive-tools
   libgdal-dev
   clang libclang-rt-14-dev
-  # the manual pages of kavhost and bapmake, made from their --help
-  help2man
+  # the manual page tests show kavhost's and bapmake's pages as man does
+  man-db
   # the package test checks the packages as a distribution would
   lintian
   # the viewer finds a large folder's charts in a view through Boost's R-tree

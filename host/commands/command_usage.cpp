@@ -1,5 +1,7 @@
 #include "command_usage.h"
 
+#include <algorithm>
+
 #include "host_session.h"
 
 namespace kavhost {
@@ -7,7 +9,9 @@ namespace {
 
 struct Command {
   const char *name;
-  const char *synopsis;  // the lines after "usage: kavhost ", one per form
+  // The lines after "usage: kavhost ", one per form; a line that starts
+  // with a blank goes on with the form above it.
+  const char *synopsis;
   const char *help;      // what it does and its options
 };
 
@@ -23,9 +27,10 @@ const Command kCommands[] = {
      "one JSON line a chart and a closing count; a chart that fails has its reason in\n"
      "\"error\".\n"},
     {"render",
-     "render CHART|DIR... --center LAT,LON --ppm P|--scale N --size WxH [--rotation DEG] [--scheme S]\n"
-     "       -o OUT.png\n"
-     "render CHART|DIR... --frames FILE --size WxH [--rotation DEG] [--scheme S] [-o OUT.png]",
+     "render CHART|DIR... --center LAT,LON --ppm P|--scale N --size WxH\n"
+     "       [--rotation DEG] [--scheme S] -o OUT.png\n"
+     "render CHART|DIR... --frames FILE --size WxH [--rotation DEG] [--scheme S]\n"
+     "       [-o OUT.png]",
      "Draws one view of the chart into a PNG and prints a JSON line for it, with the view\n"
      "pixels per metre drawn (\"ppm\") and the true scale at the centre (\"scale\", 1:N at\n"
      "96 pixels to the inch); or draws the views of a frames file (\"lat lon ppm\" per\n"
@@ -64,7 +69,7 @@ const Command kCommands[] = {
      "the longitude within -180 to 180. A line that is not two finite numbers within\n"
      "2147483647 either way ends the command with its line number.\n"},
     {"view",
-     "view CHART|DIR... [--size WxH] [--scheme rgb|day|dusk|night] [--center LAT,LON]\n"
+     "view CHART|DIR... [--size WxH] [--scheme S] [--center LAT,LON]\n"
      "     [--ppm P|--scale N] [--split] [--script FILE]",
      "Shows the charts in a window (needs a display); several charts or a folder as one quilt,\n"
      "the most detailed chart drawn where charts overlap. It opens on the whole first chart\n"
@@ -111,15 +116,20 @@ const Command *find(const std::string &name) {
   return nullptr;
 }
 
-// "usage: kavhost " before the first line of the synopsis, and as much
-// blank before each further line.
+// "usage: kavhost " before each form of the synopsis, and as much blank
+// before a line that goes on with the form above it.
 std::string usageLines(const std::string &synopsis) {
-  std::string out = "usage: kavhost ";
-  for (char c : synopsis) {
-    out += c;
-    if (c == '\n') out += "       kavhost ";
+  std::string out;
+  size_t start = 0;
+  while (start <= synopsis.size()) {
+    const size_t end = std::min(synopsis.find('\n', start), synopsis.size());
+    const std::string line = synopsis.substr(start, end - start);
+    const bool goesOn = !line.empty() && line[0] == ' ';
+    out += (out.empty() ? "usage: kavhost " : goesOn ? "               " : "       kavhost ") + line +
+           "\n";
+    start = end + 1;
   }
-  return out + "\n";
+  return out;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Init and FinishInit: a chart's header from the server, its palettes, REF
-// points, coverage and extent, then rows, depth unit, datum and georeference.
+// Init and FinishInit: a chart's header from the server and its own text,
+// its palettes, REF points, coverage and extent, then rows, depth unit,
+// datum and georeference.
 #include <cstring>
 
 #include <wx/filename.h>
@@ -9,7 +10,7 @@
 #include "chart_raster.h"
 #include "chart_xtr1.h"
 #include "datums.h"
-#include "header_fields.h"
+#include "chart_header.h"
 #include "link_row_offsets.h"
 #include "palette.h"
 #include "server_supervisor.h"
@@ -19,22 +20,7 @@ namespace {
 
 constexpr int kInitHeaderOnly = 1;
 
-// A fixed-size text field of the header record, which need not end in a zero.
-template <size_t N>
-std::string fieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
-template <size_t N>
-wxString utf8Field(const char (&field)[N]) {
-  std::string text = fieldText(field);
-  return wxString::FromUTF8(text.data(), text.size());
-}
-
-template <size_t N>
-wxString localField(const char (&field)[N]) {
-  return wxString(fieldText(field).c_str(), wxConvLibc);
-}
+wxString utf8Text(const std::string &text) { return wxString::FromUTF8(text.data(), text.size()); }
 
 void logChart(const char *message, const wxString &path) {
   wxLogMessage("%s", wxString(message) + path);
@@ -75,10 +61,8 @@ int ChartXTR1::Init(const wxString &full_path, int init_flags) {
     }
   }
 
-  if (!copyHeader(full_path)) return 2;
-  readHeaderLines();
-
   m_file_stream.reset(new wxFileInputStream(full_path));
+  if (!copyHeader(full_path)) return 2;
   m_buffered_stream.reset(new wxBufferedInputStream(*m_file_stream));
 
   m_use_stored_poly = m_wpx[0] != 0 && m_pwx[0] != 0 && m_pwy[0] != 0;
@@ -120,66 +104,83 @@ void ChartXTR1::shiftCoverageToWgs84() {
   }
 }
 
+// The header text, for what the record does not carry: up to its 0x1A,
+// at most the first 64 KiB, where a KNQ line stands.
+std::string ChartXTR1::readHeaderText() {
+  constexpr size_t kHeaderTextLimit = 64 * 1024;
+  std::string text(kHeaderTextLimit, '\0');
+  m_file_stream->Read(&text[0], text.size());
+  text.resize(m_file_stream->LastRead());
+  m_file_stream->SeekI(0);
+  return text.substr(0, text.find('\x1a'));
+}
+
 bool ChartXTR1::copyHeader(const wxString &path) {
-  const kav::HeaderRecord *header = m_link->getHeader();
+  HeaderReply reply;
+  reply.record = m_link->getHeader();
+  reply.palettes = m_link->getPalette();
+  reply.refs = m_link->getRefLines();
+  reply.plys = m_link->getPlyLines();
   if (!m_link->isOK()) {
     logChart("   KAV_PI: chart header local server error: ", path);
     return false;
   }
-  if (!header) {
+  ChartHeader h;
+  const HeaderFault fault = parseChartHeader(reply, readHeaderText(), &h);
+  if (fault == HeaderFault::NoRecord) {
     logChart("   KAV_PI: chart header content error 1: ", path);
     return false;
   }
-  // Row decoding needs 1 to 7 colour bits; other values are a broken header.
-  if (header->width <= 0 || header->height <= 0 || header->bitsPerPixel < 1 ||
-      header->bitsPerPixel > 7) {
+  if (fault == HeaderFault::BadRecord) {
     logChart("   KAV_PI: chart header content error 2: ", path);
     return false;
   }
-  m_size_x = header->width;
-  m_size_y = header->height;
-  m_Chart_Scale = header->scale == 0 ? 100000000 : header->scale;
-  m_Chart_Skew = header->skew;
-  m_Name = utf8Field(header->name);
-  m_ID = utf8Field(header->number);
-  m_DepthUnits = utf8Field(header->depthUnits);
-  m_datum_str = localField(header->geodeticDatum);
-  m_SoundingsDatum = utf8Field(header->soundingDatum);
-  m_proj_param = header->projectionParameter;
-  m_phase_lon = header->cph;
-  m_dtm_lat_sec = header->dtmFirst;
-  m_dtm_lon_sec = header->dtmSecond;
-  m_SE = utf8Field(header->sourceEdition);
-  m_color_bits = int(header->bitsPerPixel);
-  memcpy(m_wpx, header->wpx, sizeof m_wpx);
-  memcpy(m_wpy, header->wpy, sizeof m_wpy);
-  memcpy(m_pwx, header->pwx, sizeof m_pwx);
-  memcpy(m_pwy, header->pwy, sizeof m_pwy);
-  readProjection(fieldText(header->projection).c_str(), path);
-  readEditionDate(fieldText(header->editionDate).c_str());
+  applyHeader(h, path);
   return true;
 }
 
-void ChartXTR1::readProjection(const char *text, const wxString &path) {
-  wxString projection(text, wxConvLibc);
-  projection.MakeUpper();
-  int code = PI_PROJECTION_MERCATOR;
-  bool known = false;
-  if (projection.Matches("*MERCATOR*")) code = PI_PROJECTION_MERCATOR, known = true;
-  if (projection.Matches("*TRANSVERSE*")) code = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
-  if (projection.Matches("*CONIC*")) code = PI_PROJECTION_POLYCONIC, known = true;
-  if (projection.Matches("*TM*")) code = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
-  if (projection.Matches("*GAUSS CONFORMAL*")) code = PI_PROJECTION_TRANSVERSE_MERCATOR, known = true;
-  if (!known) logChart("   Chart projection is UNKNOWN, assuming Mercator: ", path);
-  m_projection = OcpnProjTypePI(code);
-  m_lambert = code == PI_PROJECTION_POLYCONIC && projection.Contains("LAMBERT");
-  if (m_lambert) m_parallels = readStandardParallels(std::string(path.fn_str()));
+void ChartXTR1::applyHeader(const ChartHeader &h, const wxString &path) {
+  m_size_x = h.width;
+  m_size_y = h.height;
+  m_Chart_Scale = h.scale == 0 ? 100000000 : h.scale;
+  m_Chart_Skew = h.skew;
+  m_Name = utf8Text(h.name);
+  m_ID = utf8Text(h.number);
+  m_DepthUnits = utf8Text(h.depthUnits);
+  m_datum_str = wxString(h.geodeticDatum.c_str(), wxConvLibc);
+  m_SoundingsDatum = utf8Text(h.soundingDatum);
+  m_proj_param = h.projectionParameter;
+  m_phase_lon = h.cph;
+  m_dtm_lat_sec = h.dtmLatSec;
+  m_dtm_lon_sec = h.dtmLonSec;
+  m_SE = utf8Text(h.sourceEdition);
+  m_color_bits = h.colourBits;
+  memcpy(m_wpx, h.wpx, sizeof m_wpx);
+  memcpy(m_wpy, h.wpy, sizeof m_wpy);
+  memcpy(m_pwx, h.pwx, sizeof m_pwx);
+  memcpy(m_pwy, h.pwy, sizeof m_pwy);
+  if (!h.projectionKnown) logChart("   Chart projection is UNKNOWN, assuming Mercator: ", path);
+  m_projection = h.projection;
+  m_lambert = h.lambert;
+  m_parallels = h.parallels;
+  readEditionDate(h.editionDate);
+  for (const std::string &line : h.paletteLines) {
+    const int slot = PaletteSet::slotForTag(line.c_str());
+    if (slot >= 0) m_palettes->AddPalette(line.c_str(), slot);
+  }
+  for (int k = 0; k < h.refLinesLeftOut; k++)
+    logChart("   KAV_PI: chart REF line does not parse, left out: ", path);
+  for (int k = 0; k < h.plyLinesLeftOut; k++)
+    logChart("   KAV_PI: chart PLY line does not parse, left out: ", path);
+  m_ref_points = h.refs;
+  m_ref_count = int(m_ref_points.size());
+  m_covr_tables.assign(1, h.ply);
 }
 
-void ChartXTR1::readEditionDate(const char *text) {
+void ChartXTR1::readEditionDate(const std::string &text) {
   wxDateTime date;
   wxString::const_iterator end;
-  wxString edition = wxString::FromUTF8(text);
+  wxString edition = utf8Text(text);
   if (!edition.empty() && date.ParseDate(edition, &end)) {
     if (date.GetYear() < 100) date.SetYear(date.GetYear() + 1900);
     m_EdDate = date;
@@ -188,52 +189,6 @@ void ChartXTR1::readEditionDate(const char *text) {
   }
   m_EdDate.Set(1, wxDateTime::Jan, 2000);
   m_PubYear = "2000";
-}
-
-void ChartXTR1::readHeaderLines() {
-  const kav::HeaderRecord *header = m_link->getHeader();
-  const kav::PaletteSlot *palettes = m_link->getPalette();
-  for (uint32_t k = 0; palettes && k < header->paletteCount; k++) {
-    const std::string line = fieldText(palettes[k].text);
-    const int slot = PaletteSet::slotForTag(line.c_str());
-    if (slot >= 0) m_palettes->AddPalette(line.c_str(), slot);
-  }
-
-  const kav::RefSlot *refs = m_link->getRefLines();
-  for (uint32_t k = 0; refs && k < header->refCount; k++) {
-    const std::string line = fieldText(refs[k].text);
-    if (line.compare(0, 3, "REF") != 0 || line.size() < 4) continue;
-    HeaderFields fields(line.c_str() + 4);
-    int index = 0, x = 0, y = 0;
-    ReferencePoint point{};
-    if (!fields.integer(&index) || !fields.integer(&x) || !fields.integer(&y) ||
-        !fields.real(&point.latr) || !fields.real(&point.lonr)) {
-      logChart("   KAV_PI: chart REF line does not parse, left out: ", m_FullPath);
-      continue;
-    }
-    point.x_valid = point.y_valid = 1;
-    point.xr = float(x);
-    point.yr = float(y);
-    m_ref_points.push_back(point);
-  }
-  m_ref_count = int(m_ref_points.size());
-
-  const kav::PlySlot *plys = m_link->getPlyLines();
-  std::vector<float> table;
-  for (uint32_t k = 0; plys && k < header->plyCount; k++) {
-    const std::string line = fieldText(plys[k].text);
-    if (line.compare(0, 3, "PLY") != 0 || line.size() < 4) continue;
-    HeaderFields fields(line.c_str() + 4);
-    int index = 0;
-    float lat = 0, lon = 0;
-    if (!fields.integer(&index) || !fields.real(&lat) || !fields.real(&lon)) {
-      logChart("   KAV_PI: chart PLY line does not parse, left out: ", m_FullPath);
-      continue;
-    }
-    table.push_back(lat);
-    table.push_back(lon);
-  }
-  m_covr_tables.assign(1, table);
 }
 
 int ChartXTR1::FinishInit() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@ class ChartRaster;
 class PaletteSet;
 class PixelCache;
 class LinkRowOffsets;
+struct ChartHeader;
 
 // Which conversion the transforms take, in order of precedence. Fitted: a
 // conic chart's polynomials fitted from its REF points on its own projection.
@@ -105,10 +107,10 @@ class ChartXTR1 : public PlugInChartBase {
   double checkErrorFactor(double lonRange, double latRange);
   double phased(double lon) const;
   void applyColorScheme(int cs);
+  std::string readHeaderText();
   bool copyHeader(const wxString &path);
-  void readProjection(const char *text, const wxString &path);
-  void readEditionDate(const char *text);
-  void readHeaderLines();
+  void applyHeader(const ChartHeader &h, const wxString &path);
+  void readEditionDate(const std::string &text);
   double georefErrorFactor(double lonRange, double latRange);
 
   int m_size_x = 0;

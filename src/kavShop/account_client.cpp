@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr long kAccountTimeoutSecs = 10;
 constexpr char kAppId[] = "30000";
 
 std::string maskedLoginBody(const wxString &user, const wxString &password,
@@ -103,7 +102,7 @@ int getChartList(bool showErrors) {
                    wxString::FromUTF8(maskedLoginBody(g_loginUser, g_loginPass, settings.apiKey)));
 
   wxCurlHTTPNoZIP http;
-  http.SetTimeout(kAccountTimeoutSecs);
+  http.SetTimeout(settings.serviceTimeoutSeconds);
   http.SetCABundle(settings.caBundle);
   // The password goes only to https addresses, redirects included.
   http.SetHttpsOnly(true);

@@ -11,13 +11,13 @@
 #include "safe_names.h"
 #include "shop_page_link.h"
 #include "shop_paths.h"
+#include "shop_settings.h"
 
 namespace {
 
 // The host's download dialog shows elapsed, estimated and remaining time,
 // speed, size and URL, offers abort and pause, and closes when done.
 constexpr long kIndexDownloadStyle = 0x1A3F;
-constexpr int kIndexDownloadTimeoutSecs = 10;
 
 // The text of the last child element of that name; empty when it has none.
 wxString childText(const tinyxml2::XMLElement *parent, const char *name) {
@@ -80,7 +80,7 @@ int downloadIndexFile(const itemChart &chart, wxString &path) {
   const _OCPN_DLStatus result = OCPN_downloadFile(
       chart.indexURL, target, kavTr("Downloading index file"), kavTr("Reading Index: "),
       wxNullBitmap, g_shopPanel ? g_shopPanel->window() : nullptr, kIndexDownloadStyle,
-      kIndexDownloadTimeoutSecs);
+      int(readShopSettings().serviceTimeoutSeconds));
   if (result == OCPN_DL_NO_ERROR)
     path = target;
   else if (wxFileName::FileExists(target))

@@ -1,5 +1,6 @@
-// What the shop's backend may ask of the shop page, without depending on the
-// page's code: the page implements this and registers itself as g_shopPanel.
+// What the account requests and the index download may ask of the shop
+// page, without depending on the page's code: the page implements this and
+// registers itself as g_shopPanel. The install has an observer of its own.
 #pragma once
 
 #include <wx/string.h>
@@ -11,11 +12,6 @@ class ShopPageLink {
   virtual void stopBusyIndicator() = 0;
   virtual void setGauge(int value) = 0;
   virtual void setStatusText(const wxString &text) = 0;
-  // Labels, shows and enables the buttons for the selection and for the
-  // running install, if any.
-  virtual void updateActionControls() = 0;
-  // Rebuilds the chart-set panels.
-  virtual void updateChartList(bool fetchThumbnails) = 0;
   // The page as a window, e.g. the parent of the host's download dialog.
   virtual wxWindow *window() = 0;
 };

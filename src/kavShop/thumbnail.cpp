@@ -16,21 +16,20 @@
 
 namespace {
 
-// The thumbnail server gets no time-out of its own; without one a silent
-// server would hold the main thread for ever.
-constexpr long kThumbnailTimeoutSecs = 10;
 constexpr long kNotRefreshedStatus = 99;
 const unsigned char kGreyLevel = 200;
 
 // The HTTP status, or 0 when the transfer did not complete: a body cut
 // after its status line, or larger than a thumbnail, is not a thumbnail.
-long fetchThumbnail(const wxString &url, const wxString &file, const wxString &caBundle) {
+// The thumbnail server gets the service time-out; without one a silent
+// server would hold the main thread for ever.
+long fetchThumbnail(const wxString &url, const wxString &file, const ShopSettings &settings) {
   wxBusyCursor busy;
   ThumbnailFile out(file);
   if (!out.IsOk()) return 0;
   wxCurlHTTPNoZIP http;
-  http.SetTimeout(kThumbnailTimeoutSecs);
-  http.SetCABundle(caBundle);
+  http.SetTimeout(settings.serviceTimeoutSeconds);
+  http.SetCABundle(settings.caBundle);
   const bool complete = http.Get(out, url);
   if (!complete || !out.commit()) return 0;
   return http.GetResponseCode();
@@ -61,8 +60,7 @@ bool itemChart::downloadThumbnail() {
   }
   const wxString url = thumbnailRequestURL();
   const long status = url.empty() ? kNotRefreshedStatus
-                                  : fetchThumbnail(url, thumbnailFilePath(),
-                                                   readShopSettings().caBundle);
+                                  : fetchThumbnail(url, thumbnailFilePath(), readShopSettings());
   return reportThumbnailStatus(status);
 }
 

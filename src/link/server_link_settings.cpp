@@ -8,6 +8,7 @@
 namespace {
 
 constexpr char kPauseKey[] = "/PlugIns/kav_pi/ServerPauseMs";
+constexpr char kBudgetKey[] = "/PlugIns/kav_pi/ServerBudgetMs";
 constexpr char kReadLimitKey[] = "/PlugIns/kav_pi/ServerReadLimitMs";
 // Beyond a minute a wait is a typing error rather than a wish.
 constexpr long kMaxWaitMs = 60000;
@@ -21,10 +22,12 @@ int readWait(wxConfigBase *config, const char *key) {
 }  // namespace
 
 ServerLinkSettings readServerLinkSettings(wxConfigBase *config) {
-  return {readWait(config, kPauseKey), readWait(config, kReadLimitKey)};
+  return {readWait(config, kPauseKey), readWait(config, kBudgetKey),
+          readWait(config, kReadLimitKey)};
 }
 
 void applyServerLinkSettings(const ServerLinkSettings &settings) {
   setSupervisorPauseMs(settings.pauseMs);
+  setSupervisorBudgetMs(settings.budgetMs);
   setLinkReadLimitMs(settings.readLimitMs);
 }

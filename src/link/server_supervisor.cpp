@@ -39,7 +39,7 @@ constexpr int kSilentServerEndMs = 300;
 constexpr int kMessageBoxOk = 4;
 // Whatever the peer does, validate_server gives up by then; the pauses of a
 // server that never listens take about 11.5 s of it.
-constexpr auto kValidateBudget = std::chrono::milliseconds(15000);
+constexpr int kValidateBudgetMs = 15000;
 // The longest one liveness check or shutdown order waits for a free
 // instance or for its answer; a server answers within milliseconds.
 constexpr int kCheckWaitMs = 2000;
@@ -48,12 +48,18 @@ constexpr int kListenPollMs = 5;
 // Charts opened together on several threads start one server between them;
 // the globals of the supervisor are written under it.
 std::mutex g_supervising;
-// 0: the usual pauses.
+// 0: the usual pauses, the usual budget.
 std::atomic<int> g_pauseMs{0};
+std::atomic<int> g_budgetMs{0};
 
 int pauseMs(int defaultMs) {
   const int ms = g_pauseMs;
   return ms > 0 ? ms : defaultMs;
+}
+
+Clock::time_point validateDeadline() {
+  const int ms = g_budgetMs;
+  return Clock::now() + std::chrono::milliseconds(ms > 0 ? ms : kValidateBudgetMs);
 }
 
 long long msUntil(Clock::time_point deadline) {
@@ -183,7 +189,7 @@ bool awaitServer(Clock::time_point deadline) {
 
 Outcome validateLocked() {
   std::lock_guard<std::mutex> lock(g_supervising);
-  const Clock::time_point deadline = Clock::now() + kValidateBudget;
+  const Clock::time_point deadline = validateDeadline();
   trace("\n-------validate_server\n");
   const Liveness first = checkServer(deadline);
   if (first.answered) return {true, {}};
@@ -224,6 +230,8 @@ Outcome validateLocked() {
 }  // namespace
 
 void setSupervisorPauseMs(int ms) { g_pauseMs = ms; }
+
+void setSupervisorBudgetMs(int ms) { g_budgetMs = ms; }
 
 wxString freshServerPipeName(long processId) {
   std::random_device random;

@@ -15,7 +15,7 @@ extern bool g_serverVerbose;
 
 // True when a server answers the liveness test by the time it returns;
 // starts one when none answers. May block for about twelve seconds, and
-// for no more than about fifteen whatever the peer does. Once it has given up,
+// for no more than the budget (fifteen seconds) whatever the peer does. Once it has given up,
 // later calls return at once unless a server answers on the current name.
 bool validate_server();
 // Asks the server this plug-in started to exit; ignores every failure.
@@ -24,6 +24,9 @@ void shutdown_server();
 // The pauses before the retry, after a start and between checks, in ms, from
 // the setting "ServerPauseMs"; 0 or less keeps 500, 1000 and 1000.
 void setSupervisorPauseMs(int ms);
+// The longest validate_server holds its caller, in ms, from the setting
+// "ServerBudgetMs"; 0 or less keeps 15000.
+void setSupervisorBudgetMs(int ms);
 
 // A pipe name no other host can have: the process id in full and a random
 // part, so neither a second host nor a second start finds it taken.

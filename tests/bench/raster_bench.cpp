@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "../raster/raster_fixture.h"
+#include "raster_fixture.h"
 #include "scaled_render.h"
 
 namespace {

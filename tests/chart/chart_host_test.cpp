@@ -169,7 +169,7 @@ std::vector<Ref> refPoints(const std::string &path) {
 TEST_F(KavhostTest, RealChartsOpenAndGeoreference) {
   if (!realCharts()) GTEST_SKIP() << "KAV_REAL_CHARTS is not set";
   const std::vector<std::string> names = realChartNames();
-  ASSERT_FALSE(names.empty());
+  ASSERT_FALSE(names.empty()) << "KAV_REAL_CHARTS holds no chart";
   for (const std::string &name : names) {
     const std::string path = std::string(realCharts()) + "/" + name + ".BAP";
     const HostRun info = kavhost("info '" + path + "'");
@@ -201,7 +201,9 @@ TEST_F(KavhostTest, RealChartBitsEqualGdal) {
   if (!realCharts()) GTEST_SKIP() << "KAV_REAL_CHARTS is not set";
   if (system("command -v gdal_translate >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "gdal_translate is not installed";
-  for (const std::string &name : realChartNames()) {
+  const std::vector<std::string> names = realChartNames();
+  ASSERT_FALSE(names.empty()) << "KAV_REAL_CHARTS holds no chart";
+  for (const std::string &name : names) {
     const std::string base = std::string(realCharts()) + "/" + name;
     const HostRun info = kavhost("info --header-only '" + base + ".BAP'");
     int width = 0, height = 0;

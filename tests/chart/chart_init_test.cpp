@@ -307,6 +307,31 @@ TEST_F(ChartTest, ChartAcrossTheDateLine) {
   EXPECT_NEAR(-179.95, lon, 1e-6);
 }
 
+// Only the coverage tells: the REF points all lie west of the 180 degree
+// meridian (at x 0 and 255 of 640, 179.9 to 179.98), the coverage reaches
+// 180.1. Its latitudes (about 50) read as longitudes would tell otherwise.
+TEST_F(ChartTest, CoverageAloneAcrossTheDateLine) {
+  MercatorChartOptions options;
+  options.west = 179.9;
+  options.east = 180.1;
+  bapfix::BapDraft draft =
+      without(wrapLongitudes(bapfix::makeMercatorChart(options)), {"REF/"});
+  const double westOf255 = 179.9 + 0.2 * 255 / 639;
+  draft.lines.push_back(bapfix::refLine(1, 0, 0, 50.40, 179.9));
+  draft.lines.push_back(bapfix::refLine(2, 255, 0, 50.40, westOf255));
+  draft.lines.push_back(bapfix::refLine(3, 255, 479, 50.30, westOf255));
+  draft.lines.push_back(bapfix::refLine(4, 0, 479, 50.30, 179.9));
+  auto chart = open(draft, "coveragedateline.BAP");
+  EXPECT_TRUE(chart->m_crosses_dateline);
+  ExtentPI extent;
+  chart->GetChartExtent(&extent);
+  EXPECT_NEAR(179.9, extent.WLON, 1e-4);
+  EXPECT_NEAR(180.1, extent.ELON, 1e-4);
+  double x, y;
+  chart->latlong_to_chartpix(50.35, -179.95, x, y);
+  EXPECT_NEAR(0.75 * 639, x, 1.0);
+}
+
 TEST_F(ChartTest, PolygonWestOfTheDateLineMovesEast) {
   MercatorChartOptions options;
   options.west = -190.2;

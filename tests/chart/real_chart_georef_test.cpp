@@ -151,7 +151,8 @@ StoredPlacement storedPlacement(const RealChart &c) {
 // distance, of the chart's own polynomials; an exact fit still reports an
 // error factor.
 TEST_F(RealChartGeorefTest, ConicChartsWithFewRefPointsStayNearTheirOwnPolynomials) {
-  if (m_charts.empty()) GTEST_SKIP() << "KAV_REAL_CHARTS is not set or holds no chart";
+  if (!getenv("KAV_REAL_CHARTS")) GTEST_SKIP() << "KAV_REAL_CHARTS is not set";
+  ASSERT_FALSE(m_charts.empty()) << "KAV_REAL_CHARTS holds no chart with its polynomials";
   int checked = 0;
   for (const RealChart &c : m_charts) {
     if (keyOf(c.kap.lines, "KNP", "PR").find("CONIC") == std::string::npos) continue;
@@ -280,7 +281,8 @@ HeaderLines moved(const HeaderLines &lines, double shift, double west) {
 // polynomials each lands where the unmoved chart lands, and its extent stays
 // narrower than half the earth.
 TEST_F(RealChartGeorefTest, TurnedChartsAcrossTheDateLineLandWhereTheUnmovedChartLands) {
-  if (m_charts.empty()) GTEST_SKIP() << "KAV_REAL_CHARTS is not set or holds no chart";
+  if (!getenv("KAV_REAL_CHARTS")) GTEST_SKIP() << "KAV_REAL_CHARTS is not set";
+  ASSERT_FALSE(m_charts.empty()) << "KAV_REAL_CHARTS holds no chart with its polynomials";
   for (const RealChart &c : m_charts) {
     const StoredPlacement stored = storedPlacement(c);
     double west = 360, east = -360;

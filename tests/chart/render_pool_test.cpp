@@ -140,14 +140,14 @@ TEST(ChartEngineSettings, TheRenderThreadsStartWithTheFirstDrawingThatWantsThem)
 
 TEST(ChartEngineSettings, StartedEngineHandsOutItsPoolAndBound) {
   EXPECT_EQ(chartRenderPool(), nullptr);
-  EXPECT_EQ(chartRowCacheBytes(), kDefaultRowCacheBytes);
+  EXPECT_EQ(chartRowCacheBytes(), size_t(256) << 20);  // 256 MiB unless set
   startChartEngine(settingsFrom("[PlugIns/kav_pi]\nRenderThreads=2\nRowCacheMiB=8\n"));
   ASSERT_NE(chartRenderPool(), nullptr);
   EXPECT_EQ(chartRenderPool()->threads(), 2);
   EXPECT_EQ(chartRowCacheBytes(), size_t(8) << 20);
   startChartEngine(ChartEngineSettings{});
   EXPECT_EQ(chartRenderPool()->threads(), int(std::max(1u, std::thread::hardware_concurrency())));
-  EXPECT_EQ(chartRowCacheBytes(), kDefaultRowCacheBytes);
+  EXPECT_EQ(chartRowCacheBytes(), size_t(256) << 20);  // 256 MiB unless set
   stopChartEngine();
   EXPECT_EQ(chartRenderPool(), nullptr);
 }

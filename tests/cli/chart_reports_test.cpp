@@ -456,11 +456,13 @@ TEST_F(ChartReportsTest, BitsOutsizeIsGdalsNearestResampling) {
   if (!charts) GTEST_SKIP() << "KAV_REAL_CHARTS is not set";
   if (system("command -v gdal_translate >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "gdal_translate is not installed";
+  int checked = 0;
   for (const auto &entry : fs::directory_iterator(charts)) {
     if (entry.path().extension() != ".BAP") continue;
     const std::string bap = entry.path().string();
     const std::string kap = entry.path().parent_path() / (entry.path().stem().string() + ".KAP");
     if (!fs::exists(kap)) continue;
+    ++checked;
     const HostRun info = kavhost("info --header-only '" + bap + "'");
     const int width = int(kavtest::jsonNumber(info.out, "width"));
     const int height = int(kavtest::jsonNumber(info.out, "height"));
@@ -489,6 +491,7 @@ TEST_F(ChartReportsTest, BitsOutsizeIsGdalsNearestResampling) {
       EXPECT_TRUE(readFile(path("ours.raw")) == readFile(path("gdal.raw")));
     }
   }
+  EXPECT_GT(checked, 0) << "no chart with a .KAP beside it in " << charts;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "../shopgui/xvfb_display.h"
+#include "xvfb_display.h"
 #include "bap_writer.h"
 #include "kavhost_runs.h"
 

@@ -112,6 +112,8 @@ TEST_F(FullDiskTest, AFullDiskAtTheLastStepsFailsTheInstall) {
   const kavtest::PublishedSet set{"SKU1", "Harbour Approaches", "SET1", {{"A1"}}};
   publish(set);
   setAccountSets({set});
+  // Only an install that keeps no free space in reserve fills the last page.
+  writeConfig("FreeSpaceReserveMiB=0\n");
   m_service.writeFile("sets/SET1/A1.zip",
                       kavtest::ZipBuilder().file("A1.BAP", noise(kDiskBytes)).bytes());
   const kavtest::ShopRun refresh = runShop({"--refresh"});

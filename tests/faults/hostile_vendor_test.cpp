@@ -108,25 +108,30 @@ struct FailedRefresh {
   bool quiet;          // no message box: the page's status line reports it
 };
 
-// The account request's time-out is ten seconds; the slow cases wait past it.
+// The slow cases wait past the account request's and the index's time-out,
+// which the test sets short.
 // A request without any HTTP reply reads as 53, the communications error.
 const FailedRefresh kFailedRefreshes[] = {
     {"account service slow past its time-out",
-     R"([{"mode": "slow", "path": "/GetAccount_v2.xml", "delay": 13}])",
+     R"([{"mode": "slow", "path": "/GetAccount_v2.xml", "delay": 6}])",
      "Status: Communications error. { 53 }", false},
     {"account service answers 500", R"([{"mode": "500", "path": "/GetAccount_v2.xml"}])",
      "Status: Communications error. { 500 }", true},
     {"account reply cut mid-transfer", R"([{"mode": "cut", "path": "/GetAccount_v2.xml"}])", "",
      false},
     {"index slow past its time-out",
-     R"([{"mode": "slow", "path": "/sets/SET1/index.xml", "delay": 13}])", "", true},
+     R"([{"mode": "slow", "path": "/sets/SET1/index.xml", "delay": 6}])", "", true},
     {"index answers 500", R"([{"mode": "500", "path": "/sets/SET1/index.xml"}])", "", true},
 };
 
 void PrintTo(const FailedRefresh &c, std::ostream *os) { *os << c.name; }
 
 class FailedRefreshTest : public InstalledSetTest,
-                          public ::testing::WithParamInterface<FailedRefresh> {};
+                          public ::testing::WithParamInterface<FailedRefresh> {
+ protected:
+  // Long enough for the steps before the slow one, on a loaded machine too.
+  std::string settings() const override { return "ServiceTimeoutSeconds=2\n"; }
+};
 
 TEST_P(FailedRefreshTest, OffersNoUpdateAndKeepsTheInstalledSet) {
   publish(secondEdition());

@@ -38,6 +38,7 @@ class InstalledSetTest : public kavtest::ShopWorld {
   void SetUp() override {
     ShopWorld::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    writeConfig(settings());
     publish(firstEdition());
     setAccountSets({firstEdition()});
     const kavtest::ShopRun run = runShop(
@@ -48,6 +49,9 @@ class InstalledSetTest : public kavtest::ShopWorld {
     m_installedConfig = readConfig();
     m_service.clearRequests();
   }
+
+  // Lines of the plug-in's settings for every run of the test.
+  virtual std::string settings() const { return ""; }
 
   // The installed chart set as the first install left it.
   void expectInstalledSetUnchanged(const kavtest::ShopRun &run) const {

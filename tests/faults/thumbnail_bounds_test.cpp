@@ -41,15 +41,18 @@ TEST_F(ThumbnailBoundsTest, TheFirstFailedThumbnailEndsTheFetchingAndLeavesNothi
     const char *title;
     std::string body;
     const char *modes;
+    const char *settings;
   } cases[] = {
-      {"trickling past the time limit", std::string(4096, 'x'),
-       R"([{"mode": "trickle", "path": "/kav/", "chunk": 64, "delay": 0.5}])"},
+      {"trickling past the time-out", std::string(4096, 'x'),
+       R"([{"mode": "trickle", "path": "/kav/", "chunk": 64, "delay": 0.5}])",
+       "ServiceTimeoutSeconds=1\n"},
       {"cut after a 200 status", kavtest::tinyPng(200, 150, 9, 9, 9),
-       R"([{"mode": "cut", "path": "/kav/"}])"},
-      {"4 MiB bodies", std::string(4 << 20, 'x'), "[]"},
+       R"([{"mode": "cut", "path": "/kav/"}])", ""},
+      {"4 MiB bodies", std::string(4 << 20, 'x'), "[]", ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.title);
+    writeConfig(c.settings);
     accountWith(6, c.body);
     m_service.setModes(c.modes);
     m_service.clearRequests();

@@ -75,7 +75,8 @@ std::set<std::string> expectedToolFiles() {
           "share/man/man1/bapmake.1.gz",
           "share/man/man1/kavhost.1.gz",
           "share/doc/kav-pi-tools/copyright",
-          "share/doc/kav-pi-tools/changelog.gz"};
+          "share/doc/kav-pi-tools/changelog.gz",
+          "share/lintian/overrides/kav-pi-tools"};
 }
 
 std::set<std::string> expectedTreeFiles() {

@@ -4,6 +4,8 @@
 // programs run from where `dpkg-deb -x` unpacked them.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -84,33 +86,127 @@ TEST_F(PackageTest, EachPackageHoldsItsPartOfTheInstalledFilesUnderUsr) {
   EXPECT_EQ(packagedFiles(kTools), underUsr(kavtest::expectedToolFiles()));
 }
 
-// What a distribution's archive checks first: no errors or warnings.
-TEST_F(PackageTest, LintianFindsNothingToWarnAbout) {
+// What a distribution's archive checks: not even a note at the lowest level
+// (-I): the programs built with the distribution's hardening flags, stripped
+// of what a package does not need, pages that read as manual pages.
+TEST_F(PackageTest, LintianFindsNothingToSayEvenAtItsInformationLevel) {
   const kavtest::CommandRun lintian =
-      runCommand("lintian --fail-on error,warning '" + packageFile(kPlugin) + "' '" +
+      runCommand("lintian -I --fail-on error,warning,info '" + packageFile(kPlugin) + "' '" +
                  packageFile(kTools) + "' 2>/dev/null");
   EXPECT_EQ(lintian.status, 0) << lintian.out;
   EXPECT_EQ(lintian.out, "");
 }
 
-TEST_F(PackageTest, TheManualPagesAreTheProgramsOwnHelp) {
-  const std::string unpacked = m_folder.path() + "/tools";
-  ASSERT_EQ(runCommand("dpkg-deb -x '" + packageFile(kTools) + "' '" + unpacked + "'").status, 0);
+// Every option a --help names, and every word on the command line that is
+// one (-o, -h), with the character after it that ends it.
+std::set<std::string> optionsIn(const std::string &help) {
+  std::set<std::string> options;
+  static const std::regex option("(^|[\\s\\[|(,])(--?[a-z][a-z-]*)(?=[\\s\\]|,)]|$)");
+  for (std::sregex_iterator at(help.begin(), help.end(), option), end; at != end; ++at)
+    options.insert((*at)[2]);
+  return options;
+}
+
+class ManualPageTest : public PackageTest {
+ protected:
+  void SetUp() override {
+    PackageTest::SetUp();
+    m_unpacked = m_folder.path() + "/tools";
+    ASSERT_EQ(runCommand("dpkg-deb -x '" + packageFile(kTools) + "' '" + m_unpacked + "'").status,
+              0);
+  }
+  // The page as man shows it, without hyphenation or justification.
+  std::string page(const std::string &program) const {
+    return runCommand("zcat '" + m_unpacked + "/usr/share/man/man1/" + program +
+                      ".1.gz' | MANWIDTH=200 man --nh --nj -l - 2>&1")
+        .out;
+  }
+  std::string run(const std::string &program, const std::string &args) const {
+    return runCommand("'" + m_unpacked + "/usr/bin/" + program + "' " + args + " 2>&1").out;
+  }
+  std::string m_unpacked;
+};
+
+TEST_F(ManualPageTest, EachPageHasTheSectionsOfAManualPage) {
   for (const char *program : {"kavhost", "bapmake"}) {
     SCOPED_TRACE(program);
-    const std::string page = runCommand("zcat '" + unpacked + "/usr/share/man/man1/" + program +
-                                        ".1.gz' | MANWIDTH=200 man -l - 2>&1")
-                                 .out;
-    EXPECT_NE(page.find(std::string(program) + " " KAV_VERSION), std::string::npos) << page;
-    EXPECT_NE(page.find("--help"), std::string::npos) << page;
+    const std::string text = page(program);
+    for (const char *section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS",
+                                "FILES", "EXAMPLES"})
+      EXPECT_NE(text.find(std::string("\n") + section + "\n"), std::string::npos) << section;
+    EXPECT_NE(text.find(std::string(program) + " " KAV_VERSION), std::string::npos) << text;
   }
-  // kavhost's page holds each command's own help too.
-  const std::string kavhost =
-      runCommand("zcat '" + unpacked + "/usr/share/man/man1/kavhost.1.gz' | MANWIDTH=200 man -l -")
-          .out;
-  for (const char *text : {"usage: kavhost bits CHART --rect X,Y,W,H", "--outsize WxH",
-                           "usage: kavhost shop", "--frames FILE"})
-    EXPECT_NE(kavhost.find(text), std::string::npos) << text << " in " << kavhost;
+  // The folders of the configuration and the data.
+  const std::string kavhost = page("kavhost");
+  for (const char *file : {"~/.config/kavhost/kavhost.conf", "~/.local/share/kavhost/"})
+    EXPECT_NE(kavhost.find(file), std::string::npos) << file;
+}
+
+// The page tells of every option that the help of the program, and of each
+// of its commands, names; and of each command in a section of its own.
+TEST_F(ManualPageTest, ThePagesTellOfEveryOptionOfTheHelp) {
+  const std::string kavhostPage = page("kavhost");
+  const std::string usage = run("kavhost", "--help");
+  std::vector<std::string> helps = {usage};
+  const std::string commands = usage.substr(usage.find("\nCommands:\n"));
+  static const std::regex command("\n  ([a-z]+)");
+  int count = 0;
+  for (std::sregex_iterator at(commands.begin(), commands.end(), command), end; at != end; ++at) {
+    const std::string name = (*at)[1];
+    helps.push_back(run("kavhost", name + " --help"));
+    EXPECT_NE(kavhostPage.find("\n   " + name), std::string::npos) << name;
+    ++count;
+  }
+  EXPECT_EQ(count, 10) << usage;
+  const struct {
+    std::string page;
+    std::vector<std::string> helps;
+  } programs[] = {{kavhostPage, helps}, {page("bapmake"), {run("bapmake", "--help")}}};
+  std::set<std::string> all;
+  for (const auto &program : programs) {
+    for (const std::string &help : program.helps) {
+      const std::set<std::string> options = optionsIn(help);
+      all.insert(options.begin(), options.end());
+      for (const std::string &option : options) {
+        const std::regex named("(^|[^a-z-])" + option + "([^a-z-]|$)");
+        EXPECT_TRUE(std::regex_search(program.page, named)) << option << " of\n" << help;
+      }
+    }
+  }
+  // The helps were read: among their options are these.
+  for (const char *option : {"--plugin", "--headless", "--scale", "-o", "--outsize", "--split",
+                             "--close-after-bytes", "--polynomials", "--line-end"})
+    EXPECT_EQ(all.count(option), 1u) << option;
+}
+
+// Each action the page gives the viewer's scripts is one the viewer takes:
+// a script of it reaches the display check (exit 1), where a word that is
+// no action is a usage error (exit 2).
+TEST_F(ManualPageTest, TheScriptActionsOfThePageAreTheViewersOwn) {
+  const std::string text = page("kavhost");
+  const size_t from = text.find("\nSCRIPTS\n"), to = text.find("\nEXIT STATUS\n");
+  ASSERT_NE(from, std::string::npos);
+  const std::string scripts = text.substr(from, to - from);
+  const std::string chart = m_folder.path() + "/chart.BAP";
+  ASSERT_EQ(runCommand("'" + m_unpacked + "/usr/bin/bapmake' sample '" + chart + "'").status, 0);
+  const struct {
+    const char *verb, *line;
+  } actions[] = {{"drag", "drag 10 5 2"}, {"move", "move 3 4"},      {"click", "click 3 4"},
+                 {"wheel", "wheel -2 3 4"}, {"key", "key ctrl+q"},   {"canvas", "canvas 2"},
+                 {"shot", "shot a.png"},    {"report", "report"},    {"times", "times"},
+                 {"memory", "memory"},      {"quit", "quit"}};
+  for (const auto &action : actions) {
+    SCOPED_TRACE(action.line);
+    EXPECT_NE(scripts.find(std::string("\n       ") + action.verb), std::string::npos) << scripts;
+    std::ofstream(m_folder.path() + "/script.txt") << action.line << "\n";
+    const kavtest::CommandRun view = m_folder.run("view '" + chart + "' --script '" +
+                                                  m_folder.path() + "/script.txt'");
+    EXPECT_EQ(view.status, 1) << m_folder.log();
+  }
+  std::ofstream(m_folder.path() + "/script.txt") << "jump 3 4\n";
+  const kavtest::CommandRun view =
+      m_folder.run("view '" + chart + "' --script '" + m_folder.path() + "/script.txt'");
+  EXPECT_EQ(view.status, 2) << m_folder.log();
 }
 
 TEST_F(PackageTest, TheUnpackedPackagesWorkOnTheirOwn) {

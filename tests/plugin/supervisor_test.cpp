@@ -280,12 +280,14 @@ TEST_F(SupervisorTest, AServerThatStopsAnsweringIsReplacedByAFreshOne) {
   killIfRunning(stopped);
 }
 
-// A started server that listens on its name but never answers, at the real
-// timings: the checks end at their read limits, the whole call within about
-// fifteen seconds, and the silent server is ended, so that the charts' links
-// find nobody instead of waiting for it.
-TEST_F(SupervisorTest, AStartedServerThatNeverAnswersHoldsTheCallAboutFifteenSeconds) {
+// A started server that listens on its name but never answers: the checks
+// end at their read limits, the whole call when its budget is spent (a
+// short one here; fifteen seconds unless set), and the silent server is
+// ended, so that the charts' links find nobody instead of waiting for it.
+TEST_F(SupervisorTest, AStartedServerThatNeverAnswersHoldsTheCallForItsBudget) {
   setSupervisorPauseMs(0);
+  constexpr int kBudgetMs = 1500;
+  setSupervisorBudgetMs(kBudgetMs);
   g_serverPath = quoted(writeProgram("silent-listener",
                                      "#!/usr/bin/env python3\n"
                                      "import os, socket, sys, time\n"
@@ -298,8 +300,10 @@ TEST_F(SupervisorTest, AStartedServerThatNeverAnswersHoldsTheCallAboutFifteenSec
   bool answered = true;
   const std::vector<std::string> log = loggedLines([&] { answered = validate_server(); });
   const auto took = std::chrono::steady_clock::now() - start;
+  setSupervisorBudgetMs(0);
   EXPECT_FALSE(answered);
-  EXPECT_LT(took, std::chrono::milliseconds(16500));
+  EXPECT_GE(took, std::chrono::milliseconds(kBudgetMs));
+  EXPECT_LT(took, std::chrono::milliseconds(kBudgetMs + 3000));
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back().find("kav_pi: serverd utility at \n{"), 0u) << log.back();
   EXPECT_NE(log.back().find(" reports Unavailable."), std::string::npos);

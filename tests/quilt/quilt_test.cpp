@@ -59,6 +59,8 @@ struct Case {
   // Unskewed charts in a north-up view: every pixel as the chart draws it
   // alone in its own grid, as the quilt always did.
   bool sameAsAlone = false;
+  // The widest shift of a patch from GDAL's, in view pixels.
+  int shiftBar = 2;
 };
 
 struct Outcome {
@@ -250,7 +252,7 @@ class QuiltTest : public ::testing::Test {
                   o.wrongInside, o.worstShift, o.tiles);
       EXPECT_LE(o.wrongChart * 200, o.pixels) << "more than 0.5 % of the pixels";
       EXPECT_EQ(o.wrongInside, 0) << "pixels away from every seam show another chart";
-      EXPECT_LE(o.worstShift, 2);
+      EXPECT_LE(o.worstShift, c.shiftBar);
       EXPECT_GT(o.tiles, 0);
       EXPECT_EQ(o.drawnTags, o.referenceTags);
     }
@@ -299,6 +301,11 @@ TEST_F(QuiltTest, GeneratedChartsLandWhereGdalPutsThem) {
   ViewGrid squareOut = square, squareOdd = square;
   squareOut.ppm = wide / 2;
   squareOdd.ppm = wide * 0.7;
+  // On the inset's east edge, the wide chart enlarged 33 times, beyond the
+  // 32 it may be. GDAL cuts a chart at its own pixels' centres, so the seam
+  // is a chart pixel wide here: the window is large enough to keep it a
+  // small part.
+  const ViewGrid enlarged{50.33361, -4.13913, wide * 33, 0, 640, 480};
   // The large chart a sixth of its resolution, under-zoomed: still more
   // than four times the window.
   const ViewGrid underzoom{50.20, -4.00, set[4].nativePpm / 6, 30, 112, 96};
@@ -312,6 +319,9 @@ TEST_F(QuiltTest, GeneratedChartsLandWhereGdalPutsThem) {
                     {"unskewed pair, zoomed out twice", {0, 3}, squareOut, false, true},
                     {"unskewed pair, between preferred scales", {0, 3}, squareOdd, false, true},
                     {"large chart under-zoomed, turned as it lies", {4}, underzoom, true},
+                    // The turned chart enlarged 16.5 times: a quarter of its pixel.
+                    {"inset's edge, the wide chart past its enlargement", {0, 1, 2}, enlarged,
+                     false, false, 4},
                 });
 }
 

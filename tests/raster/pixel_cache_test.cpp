@@ -3,13 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/init.h>
 
-#include "../shopgui/xvfb_display.h"
+#include "xvfb_display.h"
 #include "pixel_cache.h"
 
 namespace {
@@ -172,5 +174,39 @@ TEST_F(PixelCacheTest, ABitmapTheHostKeptKeepsItsPixelsAndADrawnOneShowsTheNewOn
   for (int seed : {17, 200}) {
     fillDistinct(cache, seed);
     EXPECT_TRUE(drawn() == pixelsOf(cache)) << seed;
+  }
+}
+
+// A pan while the host still holds the bitmaps it was given, as it does
+// while it paints one and keeps the last: each held bitmap keeps the pixels
+// it had when handed over, and the moved view shows what lay (dx, dy) away
+// in the view before it.
+TEST_F(PixelCacheTest, PansLeaveTheBitmapsTheHostStillHoldsAsTheyWere) {
+  constexpr int w = 9, h = 7;
+  PixelCache cache(w, h, 24);
+  fillDistinct(cache, 5);
+  std::vector<wxBitmap> held = {cache.GetBitmap()};
+  std::vector<std::vector<unsigned char>> handed = {imageBytes(held[0].ConvertToImage())};
+  const std::pair<int, int> pans[] = {{2, 1}, {-3, 0}, {0, -2}, {1, 1}, {-1, 2}};
+  int seed = 5;
+  for (const auto &[dx, dy] : pans) {
+    SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy));
+    cache.scroll(dx, dy);
+    const std::vector<unsigned char> moved = imageBytes(cache.GetBitmap().ConvertToImage());
+    const std::vector<unsigned char> &before = handed.back();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (x + dx < 0 || x + dx >= w || y + dy < 0 || y + dy >= h) continue;
+        for (int c = 0; c < 3; ++c)
+          ASSERT_EQ(moved[(size_t(y) * w + x) * 3 + c],
+                    before[(size_t(y + dy) * w + x + dx) * 3 + c])
+              << x << "," << y;
+      }
+    // What came into view is drawn, over the whole view here.
+    fillDistinct(cache, seed += 40);
+    held.push_back(cache.GetBitmap());
+    handed.push_back(imageBytes(held.back().ConvertToImage()));
+    for (size_t k = 0; k < held.size(); ++k)
+      EXPECT_TRUE(imageBytes(held[k].ConvertToImage()) == handed[k]) << "bitmap " << k;
   }
 }

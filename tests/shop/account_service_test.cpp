@@ -251,13 +251,16 @@ TEST_F(AccountServiceTest, LargeRepliesKeepTheLogAndTheHeapBounded) {
   }
 }
 
-TEST_F(AccountServiceTest, SlowServiceTimesOutAfterTenSeconds) {
-  s_service->setModes(R"([{"mode": "slow", "delay": 15}])");
+// The time-out is a setting (ten seconds unless set): a service slower than
+// it is given up when it has passed, not before.
+TEST_F(AccountServiceTest, SlowServiceTimesOutAfterItsTimeout) {
+  ShopHost::instance().config()->Write("/PlugIns/kav_pi/ServiceTimeoutSeconds", 1L);
+  s_service->setModes(R"([{"mode": "slow", "delay": 5}])");
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(kNoReplyStatus, refresh());
   const auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_GE(took, std::chrono::seconds(9));
-  EXPECT_LT(took, std::chrono::seconds(14));
+  EXPECT_GE(took, std::chrono::seconds(1));
+  EXPECT_LT(took, std::chrono::seconds(4));
 }
 
 }  // namespace

@@ -104,14 +104,15 @@ TEST_F(IndexFileTest, UnreadableFilesGiveNoEntries) {
   EXPECT_TRUE(readIndexFile(ShopHost::instance().dataDir().string()).empty());  // a directory
 }
 
+// Index files of ten million bytes and more are refused.
 TEST_F(IndexFileTest, SizeLimit) {
   const std::string head = "<r>" + chartElement({"T", "1", "a.zip"});
   const std::string tail = "</r>";
   const auto padded = [&](size_t size) {
     return head + "<!--" + std::string(size - head.size() - tail.size() - 7, 'x') + "-->" + tail;
   };
-  EXPECT_EQ(1u, read(padded(kMaxIndexFileBytes - 1)).size());
-  EXPECT_TRUE(read(padded(kMaxIndexFileBytes)).empty());
+  EXPECT_EQ(1u, read(padded(9999999)).size());
+  EXPECT_TRUE(read(padded(10000000)).empty());
 }
 
 TEST_F(IndexFileTest, ArchiveNamesThatLeaveTheirDirectoryAreLeftOut) {

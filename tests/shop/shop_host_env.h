@@ -31,8 +31,6 @@ class PageRecorder : public ShopPageLink {
   void stopBusyIndicator() override { ++busyStops; }
   void setGauge(int value) override { gauge = value; }
   void setStatusText(const wxString &text) override { status = text.utf8_str().data(); }
-  void updateActionControls() override {}
-  void updateChartList(bool) override {}
   wxWindow *window() override { return nullptr; }
   int busyStops = 0;
   int gauge = -1;

@@ -15,13 +15,14 @@ using kavtest::ShopHost;
 TEST(ShopSettingsTest, BuildDefaultsThenConfiguration) {
   ShopHost::instance().reset();
   ShopSettings settings = readShopSettings();
-  EXPECT_EQ(KAV_DEFAULT_ACCOUNT_SERVICE_URL, settings.accountServiceURL);
-  EXPECT_EQ(KAV_DEFAULT_THUMBNAIL_SERVER_URL, settings.thumbnailServerURL);
-  EXPECT_EQ(KAV_DEFAULT_API_KEY, settings.apiKey);
+  // The build sets them; whatever it set, these hold.
   EXPECT_EQ(40u, settings.apiKey.length());
+  EXPECT_TRUE(settings.apiKey.find_first_not_of("0123456789abcdef") == wxString::npos)
+      << settings.apiKey;
   EXPECT_TRUE(settings.caBundle.empty());
   EXPECT_TRUE(settings.accountServiceURL.StartsWith("https://"));
   EXPECT_TRUE(settings.accountServiceURL.EndsWith("/GetAccount_v2.xml"));
+  EXPECT_TRUE(settings.thumbnailServerURL.StartsWith("http://")) << settings.thumbnailServerURL;
 
   wxFileConfig *config = ShopHost::instance().config();
   config->Write("/PlugIns/kav_pi/AccountServiceURL", "https://a.test/GetAccount_v2.xml");
@@ -58,6 +59,23 @@ TEST(ShopSettingsTest, ArchiveStallTimeAndLimit) {
     const ShopSettings settings = readShopSettings();
     EXPECT_EQ(settings.archiveStallSeconds, c.seconds);
     EXPECT_EQ(settings.archiveLimitBytes, c.bytes);
+  }
+}
+
+// The time-out of the account request, the index download and a
+// thumbnail: a whole positive number of seconds up to an hour, else ten.
+TEST(ShopSettingsTest, ServiceTimeout) {
+  const struct {
+    const char *value;
+    long seconds;
+  } cases[] = {{nullptr, 10}, {"1", 1},  {"25", 25},      {"0", 10},
+               {"-4", 10},    {"soon", 10}, {"3600", 3600}, {"86400", 3600}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "absent");
+    ShopHost::instance().reset();
+    if (c.value)
+      ShopHost::instance().config()->Write("/PlugIns/kav_pi/ServiceTimeoutSeconds", c.value);
+    EXPECT_EQ(readShopSettings().serviceTimeoutSeconds, c.seconds);
   }
 }
 

@@ -5,7 +5,6 @@
 #include <wx/image.h>
 
 #include "shop_host_env.h"
-#include "thumbnail_file.h"
 #include "vendor_service_suite.h"
 #include "xvfb_display.h"
 
@@ -161,7 +160,7 @@ TEST_F(ThumbnailTest, AnIncompleteOrOversizedBodyIsAFailureAndLeavesNothing) {
   } cases[] = {
       {"cut after its status line", pngBytes(300, 300, 1, 2, 3), "cut"},
       {"4 MiB body", std::string(4 << 20, 'x'), nullptr},
-      {"one byte over the bound", std::string(ThumbnailFile::kMaxBytes + 1, 'x'), nullptr}};
+      {"one byte over the 1 MiB bound", std::string((1 << 20) + 1, 'x'), nullptr}};
   for (const auto &c : cases) {
     SetUp();
     s_service->writeFile("kav/S1.png", c.body);
@@ -175,14 +174,15 @@ TEST_F(ThumbnailTest, AnIncompleteOrOversizedBodyIsAFailureAndLeavesNothing) {
   }
   // At the bound itself the body is kept.
   SetUp();
-  s_service->writeFile("kav/S1.png", std::string(ThumbnailFile::kMaxBytes, 'x'));
+  s_service->writeFile("kav/S1.png", std::string(1 << 20, 'x'));
   itemChart chart("S1");
   EXPECT_TRUE(chart.downloadThumbnail());
-  EXPECT_EQ(fs::file_size(thumbnailFile("S1")), ThumbnailFile::kMaxBytes);
+  EXPECT_EQ(fs::file_size(thumbnailFile("S1")), 1u << 20);
 }
 
 TEST_F(ThumbnailTest, SilentServerTimesOut) {
-  s_service->setModes(R"([{"mode": "slow", "delay": 15, "path": "/kav/"}])");
+  ShopHost::instance().config()->Write("/PlugIns/kav_pi/ServiceTimeoutSeconds", 1L);
+  s_service->setModes(R"([{"mode": "slow", "delay": 5, "path": "/kav/"}])");
   itemChart chart("S1");
   EXPECT_FALSE(chart.downloadThumbnail());
   EXPECT_TRUE(ShopHost::instance().log().contains("thumbnail file response: 0"));

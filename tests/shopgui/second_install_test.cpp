@@ -228,9 +228,10 @@ TEST_F(SecondInstallTest, CancelDropsTheDownloadOfTheSetBeingInstalled) {
 }
 
 // The page goes while the first of two archives unpacks (the unpacking lets
-// events run between files): the install is abandoned there, nothing reaches
-// the page any more, the second archive is never fetched and no box shows.
-TEST_F(SecondInstallTest, APageDestroyedWhileAnArchiveUnpacksIsNotUsedAfterwards) {
+// events run between files): the unpack stops at its next entry, nothing of
+// the set stays, nothing reaches the page any more, the second archive is
+// never fetched and no box shows.
+TEST_F(SecondInstallTest, APageDestroyedWhileAnArchiveUnpacksStopsTheInstall) {
   kavtest::ZipBuilder many;
   for (int i = 0; i < 400; ++i)
     many.file("A1-" + std::to_string(i) + ".BAP", std::string(16384, 'm'));
@@ -253,16 +254,17 @@ TEST_F(SecondInstallTest, APageDestroyedWhileAnArchiveUnpacksIsNotUsedAfterwards
   watch.Start(5);
   click(m_page->chartPanels[0]);
   press(m_page->installButton);
-  const fs::path last = m_install / "SET1" / "A1-399.BAP";
-  ASSERT_TRUE(runUntil([&] { return destroyed && fs::exists(last); }, std::chrono::seconds(120)))
+  ASSERT_TRUE(runUntil([&] { return destroyed && !chartInstall().running(); },
+                       std::chrono::seconds(120)))
       << "the page was " << (destroyed ? "" : "not ") << "destroyed during the unpacking";
   watch.Stop();
   // Long enough for a pipeline that went on to ask for the second archive.
   runUntil([] { return false; }, std::chrono::seconds(2));
-  EXPECT_FALSE(chartInstall().running());
   EXPECT_EQ(g_shopPanel, nullptr);
+  EXPECT_FALSE(fs::exists(m_install / "SET1"));
   EXPECT_EQ(s_service->requestsFor("/sets/SET1/A2.zip"), 0u);
   EXPECT_TRUE(m_answers.messages.empty());
+  EXPECT_TRUE(archives().empty());
 }
 
 }  // namespace

@@ -375,7 +375,8 @@ TEST_F(InterruptedDownloadTest, ClosingTheOptionsDuringADownloadShowsNoBoxAndUnp
   EXPECT_EQ(run.count("close"), 1u) << run.dump();
   EXPECT_EQ(run.count("messagebox"), 0u) << run.dump();
   EXPECT_FALSE(run.hasStatus("Processing chart...")) << run.dump();
-  EXPECT_TRUE(run.hasStatus("Status: OK")) << run.dump();
+  EXPECT_FALSE(run.hasStatus("Status: OK")) << run.dump();
+  EXPECT_TRUE(run.hasStatus("Status:  Cancelled.")) << run.dump();
   EXPECT_NE(run.chartSet("SKU1").find("\"status\":7"), std::string::npos) << run.dump();
   EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
 }

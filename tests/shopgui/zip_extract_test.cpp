@@ -465,35 +465,68 @@ TEST_F(ExtractZipFilesTest, DeflatedEntriesOnBothSidesOfTheWholeEntryBound) {
   EXPECT_TRUE(readFile(m_target / "STREAMED.BAP") == expected + "z");
 }
 
-// A deflated entry whose data and headers disagree: refused whole, as the
-// streaming reader refuses it. Header fields: checksum at 14 (local) and
-// c + 16 (central), size at 22 and c + 24.
+// Python statements that set every entry's size, in its local and central
+// header, to SIZE; the central headers are found from the end record, as
+// random entry data may hold their signature.
+std::string patchAllSizes(const std::string &size) {
+  return "z = zipfile.ZipFile(sys.argv[1])\n"
+         "locals = [i.header_offset for i in z.infolist()]\n"
+         "z.close()\n"
+         "p = struct.unpack_from('<I', b, len(b) - 6)[0]\n"
+         "for o in locals:\n"
+         "    struct.pack_into('<I', b, o + 22, " + size + ")\n"
+         "    struct.pack_into('<I', b, p + 24, " + size + ")\n"
+         "    p += 46 + sum(struct.unpack_from('<HHH', b, p + 28))";
+}
+
+// Deflated entries whose data and headers disagree: refused whole, as the
+// streaming reader refuses them. Header fields of the first entry: checksum
+// at 14 (local) and c + 16 (central), size at 22 and c + 24. Entries over
+// kWholeEntryBytes take the streaming path, the others the one-call inflate.
 TEST_F(ExtractZipFilesTest, DamagedDeflatedEntriesAreRefused) {
+  const std::string small = "[('A1.BAP', bytes(range(256)) * 1000)]";
+  // 5,120,000 bytes: streamed.
+  const std::string large = "[('A1.BAP', bytes(range(256)) * 20000)]";
+  // 46 MiB of data that does not deflate, so that the archive is large
+  // enough for the ratio rule to let 4 GiB through.
+  const std::string random =
+      "[(n, __import__('random').Random(n).randbytes(23 << 20)) for n in ('A1.BAP', 'A2.BAP')]";
   const struct {
     const char *label;
-    const char *patch;
+    std::string entries;
+    std::string patch;
     UnzipOutcome outcome;
     const char *line;
   } cases[] = {
-      {"checksum",
+      {"checksum", small,
        "struct.pack_into('<I', b, 14, 0x12345678); struct.pack_into('<I', b, c + 16, "
        "0x12345678)",
        UnzipOutcome::Failed, "Can not read zip entry 'A1.BAP'."},
-      {"size one more than the data holds",
+      {"size one more than the data holds", small,
        "struct.pack_into('<I', b, 22, 256001); struct.pack_into('<I', b, c + 24, 256001)",
        UnzipOutcome::Failed, "Can not read zip entry 'A1.BAP'."},
-      {"size one less than the data holds",
+      {"size one less than the data holds", small,
        "struct.pack_into('<I', b, 22, 255999); struct.pack_into('<I', b, c + 24, 255999)",
        UnzipOutcome::Refused,
        "Can not read zip entry 'A1.BAP': it holds more than the 255999 bytes it declares."},
-      {"a byte of the deflated data", "b[30 + 6 + 40] ^= 0x5a", UnzipOutcome::Failed,
+      {"size one more than a streamed entry holds", large,
+       "struct.pack_into('<I', b, 22, 5120001); struct.pack_into('<I', b, c + 24, 5120001)",
+       UnzipOutcome::Failed, "Can not read zip entry 'A1.BAP'."},
+      {"size one less than a streamed entry holds", large,
+       "struct.pack_into('<I', b, 22, 5119999); struct.pack_into('<I', b, c + 24, 5119999)",
+       UnzipOutcome::Refused,
+       "Can not read zip entry 'A1.BAP': it holds more than the 5119999 bytes it declares."},
+      {"a byte of the deflated data", small, "b[30 + 6 + 40] ^= 0x5a", UnzipOutcome::Failed,
        "Can not read zip entry 'A1.BAP'."},
+      // 2 x (2 GiB + 1): past the 4 GiB bound, within 100 times the archive.
+      {"sizes over 4 GiB in all", random, patchAllSizes("0x80000001"), UnzipOutcome::Refused,
+       "it would unpack to 4294967298 bytes."},
   };
   const fs::path archive = m_root / "archive.BZB";
   for (const auto &c : cases) {
     SCOPED_TRACE(c.label);
     m_log.str("");
-    if (!writePythonZip(archive, "[('A1.BAP', bytes(range(256)) * 1000)]", c.patch))
+    if (!writePythonZip(archive, c.entries, c.patch))
       GTEST_SKIP() << "no python3 to write the archive";
     EXPECT_EQ(unzipArchive(archive.string(), m_target.string()), c.outcome);
     EXPECT_TRUE(logged(c.line)) << m_log.str();

@@ -1,6 +1,7 @@
 // The viewer's own small pieces against hand-worked values: the status
 // bar's position text, the scale bar's round distances, the clipping of
-// outlines far off the view, and which positions a coverage polygon holds.
+// outlines far off the view, which positions a coverage polygon holds, and
+// which of two charts the quilt puts on top, and the measure's rhumb legs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +9,9 @@
 
 #include "chart_coverage.h"
 #include "chart_outlines.h"
+#include "measure.h"
 #include "position_text.h"
+#include "quilt_rule.h"
 #include "scale_bar.h"
 
 namespace kavhost {
@@ -103,6 +106,70 @@ TEST(CoveragePolygon, HoldsWhatLiesInsideAcrossTheDateLineToo) {
   for (const auto &c : kCases)
     EXPECT_EQ(polygonContains(*c.polygon, c.lat, c.lon), c.inside) << c.lat << "," << c.lon;
   EXPECT_FALSE(polygonContains({{0, 0}, {1, 1}}, 0.5, 0.5));
+}
+
+// Rhumb legs on the sphere of the mean earth radius (6371008.8 m), where a
+// degree of a meridian or of the equator is 111195.08 m and a degree of a
+// parallel that times the cosine of its latitude; the shorter way round
+// across the 180 degree meridian.
+TEST(Measure, RhumbLegsAlongMeridiansParallelsAndAcrossTheDateLine) {
+  const struct {
+    double lat1, lon1, lat2, lon2, metres, bearing;
+    const char *text;
+  } cases[] = {
+      {0, 0, 0, 1, 111195.08, 90, "60.04 NM 090\u00b0T"},
+      {60, 10, 60, 11, 55597.54, 90, "30.02 NM 090\u00b0T"},
+      {0, 179.5, 0, -179.5, 111195.08, 90, "60.04 NM 090\u00b0T"},
+      {10, -179.5, 10, 179.5, 109505.76, 270, "59.13 NM 270\u00b0T"},
+      {50, 5, 51, 5, 111195.08, 0, "60.04 NM 000\u00b0T"},
+      {51, 5, 50, 5, 111195.08, 180, "60.04 NM 180\u00b0T"},
+      {50, 5, 50.0075, 5, 833.96, 0, "834 m 000\u00b0T"},
+      {50, 5, 50.015, 5, 1667.93, 0, "1668 m 000\u00b0T"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.lat1) + "," + std::to_string(c.lon1) + " to " +
+                 std::to_string(c.lat2) + "," + std::to_string(c.lon2));
+    const Leg leg = rhumbLeg(c.lat1, c.lon1, c.lat2, c.lon2);
+    EXPECT_NEAR(leg.metres, c.metres, 0.5);
+    EXPECT_NEAR(std::remainder(leg.bearing - c.bearing, 360), 0, 1e-6);
+    EXPECT_EQ(legText(leg), c.text);
+  }
+}
+
+// A chart of the given native scale and edition, as the quilt asks them.
+class RankedChart : public PlugInChartBase {
+ public:
+  RankedChart(int scale, const char *edition) {
+    m_Chart_Scale = scale;
+    if (*edition) m_EdDate.ParseISODate(edition);
+  }
+};
+
+// The smaller scale denominator wins; at one scale the later edition, and
+// without two editions to compare, the path.
+TEST(QuiltRule, TheMoreDetailedChartComesFirst) {
+  const struct {
+    int scaleA;
+    const char *editionA, *pathA;
+    int scaleB;
+    const char *editionB, *pathB;
+    bool aFirst;
+  } cases[] = {
+      {20000, "2020-01-01", "/z", 50000, "2024-01-01", "/a", true},
+      {50000, "2024-01-01", "/a", 20000, "2020-01-01", "/z", false},
+      {20000, "2024-03-01", "/z", 20000, "2020-01-01", "/a", true},
+      {20000, "2020-01-01", "/a", 20000, "2024-03-01", "/z", false},
+      {20000, "", "/a", 20000, "2024-03-01", "/z", true},
+      {20000, "2024-03-01", "/z", 20000, "", "/a", false},
+      {20000, "2022-05-05", "/b", 20000, "2022-05-05", "/a", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.pathA) + " " + c.editionA + " against " + c.pathB + " " +
+                 c.editionB);
+    RankedChart a(c.scaleA, c.editionA), b(c.scaleB, c.editionB);
+    EXPECT_EQ(moreDetailed({c.pathA, &a}, {c.pathB, &b}), c.aFirst);
+    EXPECT_EQ(moreDetailed({c.pathB, &b}, {c.pathA, &a}), !c.aFirst);
+  }
 }
 
 }  // namespace

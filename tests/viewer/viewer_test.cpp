@@ -19,7 +19,7 @@
 
 #include <geodesic.h>
 
-#include "../shopgui/xvfb_display.h"
+#include "xvfb_display.h"
 #include "bap_writer.h"
 #include "chart_grid.h"
 #include "file_text.h"

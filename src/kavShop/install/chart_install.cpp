@@ -1,5 +1,6 @@
 // The install pipeline: index, download queue, archive downloads on the
-// kit's thread, unpacking, the last steps and registration with the host.
+// kit's thread, unpacking, the last steps and registration with the host,
+// each step a row of the install's state table.
 #include "chart_install.h"
 
 #include <wx/app.h>
@@ -9,7 +10,6 @@
 #include <wx/log.h>
 
 #include <climits>
-#include <ctime>
 
 #include "chart_folder.h"
 #include "index_file.h"
@@ -17,7 +17,6 @@
 #include "ocpn_plugin.h"
 #include "shop_config.h"
 #include "shop_globals.h"
-#include "shop_page_link.h"
 #include "shop_paths.h"
 #include "shop_settings.h"
 #include "url_encoding.h"
@@ -45,15 +44,11 @@ wxArrayString archiveURLs(const wxString &baseURL, const wxArrayString &names) {
   return urls;
 }
 
-void showStatus(const wxString &text) {
-  if (g_shopPanel) g_shopPanel->setStatusText(text);
-}
-
-void showGauge(int value) {
-  if (g_shopPanel) g_shopPanel->setGauge(value);
-}
-
 void logWriteFailure(const wxString &path) { wxLogError("Can not write file '%s'.", path); }
+
+void showBox(const wxString &text) {
+  OCPNMessageBox_PlugIn(nullptr, text, kavTr("kav_pi Message"), wxOK);
+}
 
 }  // namespace
 
@@ -64,22 +59,76 @@ ChartInstall &chartInstall() {
 
 ChartInstall::ChartInstall() : handler(*this) {}
 
-ChartInstall::~ChartInstall() {
-  thread.reset();
-  output.reset();
+ChartInstall::~ChartInstall() { stopTransfer(); }
+
+void ChartInstall::observe(InstallObserver *observer) {
+  m_observer = observer;
+  if (!observer) pageClosed();
+}
+
+void ChartInstall::showStatus(const wxString &text) const {
+  if (m_observer) m_observer->installStatus(text);
+}
+
+void ChartInstall::showGauge(int value) const {
+  if (m_observer) m_observer->installGauge(value);
+}
+
+void ChartInstall::showStepped() const {
+  if (m_observer) m_observer->installStepped();
+}
+
+void ChartInstall::feed(InstallEvent event) {
+  const InstallStep step = installStep(m_state, event);
+  m_state = step.next;
+  act(step.action);
+}
+
+void ChartInstall::act(InstallAction action) {
+  switch (action) {
+    case InstallAction::None:
+    case InstallAction::Refuse:
+      break;
+    case InstallAction::Arm:
+      m_silent = false;
+      m_placed.clear();
+      showStepped();
+      break;
+    case InstallAction::Download:
+      downloadCurrentArchive();
+      break;
+    case InstallAction::Unpack:
+      unpackArchive();
+      break;
+    case InstallAction::PostFinish:
+      postCommand(ID_CMD_FINISH);
+      break;
+    case InstallAction::Finish:
+      finishInstall();
+      break;
+    case InstallAction::EndFailed:
+      endFailed();
+      break;
+    case InstallAction::RecordCancel:
+      break;
+    case InstallAction::EndCancelled:
+      endCancelled();
+      break;
+  }
 }
 
 bool ChartInstall::begin() {
-  if (m_running) return false;
-  m_running = true;
-  if (g_shopPanel) g_shopPanel->updateActionControls();
+  if (running()) return false;
+  feed(InstallEvent::Begin);
   return true;
 }
 
-void ChartInstall::declineFolder() {
-  showStatus(kavTr("Status:  Cancelled."));
-  endOperation();
+void ChartInstall::fail(const wxString &status) {
+  m_failStatus = status;
+  feed(InstallEvent::Failure);
 }
+
+void ChartInstall::declineFolder() { fail(kavTr("Status:  Cancelled.")); }
 
 void ChartInstall::rememberRecordedState(const itemChart &chart) {
   m_recordedLocation = chart.installLocation;
@@ -97,6 +146,8 @@ void ChartInstall::startInstall(const itemChartPtr &shared) {
   itemChart &chart = *shared;
   rememberRecordedState(chart);
   if (chart.indexEntries.empty() && !chart.indexURL.empty()) fetchIndexFile(chart);
+  // The host's download runs its own loop: a Cancel there has ended the run.
+  if (m_state != InstallState::Armed) return;
   chart.skipInstalledArchives = true;
   chart.installLocation.clear();
   wxArrayString names;
@@ -107,8 +158,7 @@ void ChartInstall::startInstall(const itemChartPtr &shared) {
 void ChartInstall::startUpdate(const itemChartPtr &shared) {
   itemChart &chart = *shared;
   if (!acceptChartFolder(chart)) {
-    showStatus(kavTr("Status: Chart folder not found; reinstall the chart set."));
-    endOperation();
+    fail(kavTr("Status: Chart folder not found; reinstall the chart set."));
     return;
   }
   rememberRecordedState(chart);
@@ -127,13 +177,15 @@ void ChartInstall::startUpdate(const itemChartPtr &shared) {
   }
   const wxString startDir = g_lastInstallDir.empty() ? g_privateDataDir : g_lastInstallDir;
   wxDirDialog chooser(nullptr, kavTr("Choose chart install location."), startDir);
-  if (chooser.ShowModal() == wxID_OK && !chooser.GetPath().empty()) {
-    chart.pendingInstallLocation = chooser.GetPath();
-    g_lastInstallDir = chooser.GetPath();
-    startDownloadQueue(shared, urls);
+  const bool chosen = chooser.ShowModal() == wxID_OK && !chooser.GetPath().empty();
+  if (m_state != InstallState::Armed) return;
+  if (!chosen) {
+    declineFolder();
     return;
   }
-  declineFolder();
+  chart.pendingInstallLocation = chooser.GetPath();
+  g_lastInstallDir = chooser.GetPath();
+  startDownloadQueue(shared, urls);
 }
 
 void ChartInstall::startDownloadQueue(const itemChartPtr &chart, const wxArrayString &urls) {
@@ -145,18 +197,23 @@ void ChartInstall::startDownloadQueue(const itemChartPtr &chart, const wxArraySt
 }
 
 void ChartInstall::onQueueStart() {
-  // The page may have gone while a dialog of the start was open.
-  if (!g_activeChart || !m_running) return;
-  itemChart &chart = *g_activeChart;
-  m_downloadActive = true;
-  m_cancelRequested = false;
-  if (chart.downloadIndex < chart.downloadQueue.size()) {
-    if (chart.skipInstalledArchives) skipInstalledArchivesStep(chart);
-    downloadNextArchive(chart, 0);
+  // A stale command, or the run ended while a dialog of the start was open.
+  if (!g_activeChart || m_state != InstallState::Armed) {
+    feed(InstallEvent::QueueStarted);
     return;
   }
-  showStatus(kavTr("Status: Error parsing index.xml."));
-  endOperation();
+  itemChart &chart = *g_activeChart;
+  if (chart.downloadQueue.empty()) {
+    fail(kavTr("Status: Error parsing index.xml."));
+    return;
+  }
+  if (chart.skipInstalledArchives) skipInstalledArchivesStep(chart);
+  nextArchiveOrFinish(InstallEvent::QueueStarted);
+}
+
+void ChartInstall::nextArchiveOrFinish(InstallEvent whenMore) {
+  const itemChart &chart = *g_activeChart;
+  feed(chart.downloadIndex < chart.downloadQueue.size() ? whenMore : InstallEvent::QueueDone);
 }
 
 void ChartInstall::skipInstalledArchivesStep(itemChart &chart) {
@@ -172,23 +229,17 @@ void ChartInstall::skipInstalledArchivesStep(itemChart &chart) {
   }
 }
 
-void ChartInstall::downloadNextArchive(itemChart &chart, int retries) {
-  if (chart.downloadIndex >= chart.downloadQueue.size()) {
-    finishInstall(chart);
-    return;
-  }
-  m_downloadActive = true;
-  m_cancelRequested = false;
+void ChartInstall::downloadCurrentArchive() {
+  itemChart &chart = *g_activeChart;
   m_transferRefused = false;
   const bool tempReady = ensureDirectory(shopTempDir());
   const wxString url = chart.downloadQueue[chart.downloadIndex];
   const wxString baseName = urlBaseName(url);
   chart.downloadFile = shopTempDir() + baseName + ".BZB";
-  m_retryCount = retries;
   downloadPrefix = kavTr("Downloading chart:") + " " + baseName + " " +
                    wxString::Format("(%d/%d) ", chart.downloadIndex + 1,
                                     static_cast<int>(chart.downloadQueue.size()));
-  if (g_shopPanel) g_shopPanel->updateActionControls();
+  showStepped();
   const int id = nextTransfer();
   const ShopSettings settings = readShopSettings();
   if (tempReady) output = std::make_unique<PrivateFile>(chart.downloadFile, kArchiveMode);
@@ -207,106 +258,125 @@ void ChartInstall::downloadNextArchive(itemChart &chart, int retries) {
   }
 }
 
+// The status line follows every report of the transfer (the kit sends a
+// few a second), so the byte counter moves with it.
 void ChartInstall::onProgress(wxCurlDownloadEvent &event) {
-  if (event.GetId() != transferId || !g_shopPanel) return;
-  const int gauge = downloadGaugeValue(event.GetDownloadedBytes(), event.GetTotalBytes());
+  if (event.GetId() != transferId || m_state != InstallState::Downloading) return;
+  const double received = event.GetDownloadedBytes();
+  const double total = event.GetTotalBytes();
+  const int gauge = downloadGaugeValue(received, total);
   if (gauge >= 0) showGauge(gauge);
-  const long second = static_cast<long>(std::time(nullptr));
-  if (second == m_lastStatusSecond) return;
-  m_lastStatusSecond = second;
-  showStatus(formatDownloadProgress(downloadPrefix, event.GetDownloadedBytes(),
-                                    event.GetTotalBytes(), event.GetHumanReadableSpeed()));
+  showStatus(formatDownloadProgress(downloadPrefix, received, total, event.GetHumanReadableSpeed()));
+  if (m_observer) m_observer->installBytes(received, total);
 }
 
 void ChartInstall::onEnd(wxCurlEndPerformEvent &event) {
-  // The late end of a transfer that has been replaced: that one is joined,
-  // and the stream and chart set here belong to the current one.
+  // The late end of a transfer that has been replaced or stopped: that one
+  // is joined, and the stream and chart set here belong to the current one.
   if (event.GetId() != transferId) return;
-  // A cancelled transfer's page already shows the cancel.
-  if (!m_cancelRequested) {
-    showGauge(100);
-    showStatus(wxEmptyString);
-    showStatus(kavTr("Status: OK"));
-  }
   // The thread is joined before its stream is closed.
-  if (!m_cancelRequested) {
-    if (thread) thread->Wait();
-    thread.reset();
-  } else if (g_activeChart) {
-    dropArchive(*g_activeChart);
-    g_activeChart->downloadFile.clear();
-  }
+  if (thread) thread->Wait();
+  thread.reset();
   // Only a whole transfer takes the archive's name: anything less, or a
   // file that could not be written whole, leaves no archive to unpack.
-  const bool kept = output && event.IsSuccessful() && !event.IsAborted() && !m_cancelRequested &&
-                    output->commit();
+  const bool kept = output && event.IsSuccessful() && !event.IsAborted() && output->commit();
   output.reset();
   if (!kept && g_activeChart) dropArchive(*g_activeChart);
+  if (kept) showGauge(100);
   m_transferRefused = event.IsTooLarge();
   if (completionId != 0) postCommand(completionId);
 }
 
 void ChartInstall::onArchiveDownloaded() {
-  if (!g_activeChart || !m_downloadActive) return;
-  // Held here: the unpacking lets events run, and a refresh or a new page
-  // may drop the chart set from the list meanwhile.
+  if (!g_activeChart) return;
+  feed(InstallEvent::ArchiveDone);
+}
+
+void ChartInstall::unpackArchive() {
+  // Held here: the unpacking lets events run, and the chart set must stay
+  // whatever happens to the list meanwhile.
   const itemChartPtr active = g_activeChart;
   itemChart &chart = *active;
-  m_downloadActive = false;
-  if (m_cancelRequested) {
-    m_cancelRequested = false;
-    dropArchive(chart);
-    showGauge(0);
-    showStatus(kavTr("Status:  Cancelled."));
-    OCPNMessageBox_PlugIn(nullptr, kavTr("Chart download cancelled."), kavTr("kav_pi Message"),
-                          wxOK);
-    endOperation();
-    return;
-  }
   if (m_transferRefused) {
     wxLogError("Can not download file '%s': it is larger than the archive limit.",
                chart.downloadQueue[chart.downloadIndex]);
-    archiveFailed(chart, kavTr("Status: Chart archive refused."));
+    fail(kavTr("Status: Chart archive refused.") + "  [" + chart.downloadFile + "]");
     return;
   }
   showStatus(kavTr("Processing chart..."));
-  const wxString targetDir = chart.pendingInstallLocation + sep() + chart.chartSetCode;
+  const ShopSettings settings = readShopSettings();
   UnpackRequest request;
-  request.fileStarted = [](const wxString &fileName, size_t, size_t) {
+  const unsigned long long used = m_placed.fileBytes();
+  request.maxBytes = settings.chartSetLimitBytes > used ? settings.chartSetLimitBytes - used : 0;
+  request.reserveBytes = settings.freeSpaceReserveBytes;
+  request.fileStarted = [this](const wxString &fileName, size_t, size_t) {
     showStatus(kavTr("Unzipping chart files...") + fileName);
-    // The page stays live while an archive unpacks.
+    // The page stays live while an archive unpacks: a Cancel is heard.
     if (wxTheApp) wxTheApp->Yield(true);
   };
+  request.cancelled = [this] { return m_state == InstallState::Cancelling; };
+  request.placed = [this](const wxString &path) { m_placed.add(path); };
+  const wxString targetDir = chart.pendingInstallLocation + sep() + chart.chartSetCode;
   const UnzipOutcome outcome =
-      unzipArchive(chart.downloadFile, targetDir, readShopSettings().unpackThreads, request);
+      unzipArchive(chart.downloadFile, targetDir, settings.unpackThreads, request);
   dropArchive(chart);
-  // The page was closed while the unpacking let events run: abandoned.
-  if (!m_running || g_activeChart != active) return;
-  if (outcome == UnzipOutcome::Installed) {
-    ++chart.downloadIndex;
-    if (chart.skipInstalledArchives) skipInstalledArchivesStep(chart);
-    downloadNextArchive(chart, 0);
+  if (m_state == InstallState::Cancelling) {
+    feed(InstallEvent::Unpacked);
     return;
   }
-  if (outcome == UnzipOutcome::Refused) {
-    archiveFailed(chart, kavTr("Status: Chart archive refused."));
-    return;
+  if (m_state != InstallState::Unpacking || g_activeChart != active) return;
+  switch (outcome) {
+    case UnzipOutcome::Installed:
+      m_retryCount = 0;
+      ++chart.downloadIndex;
+      if (chart.skipInstalledArchives) skipInstalledArchivesStep(chart);
+      nextArchiveOrFinish(InstallEvent::Unpacked);
+      return;
+    case UnzipOutcome::Refused:
+    case UnzipOutcome::Cancelled:
+      fail(kavTr("Status: Chart archive refused.") + "  [" + chart.downloadFile + "]");
+      return;
+    case UnzipOutcome::Failed:
+      break;
   }
   if (++m_retryCount > kMaxArchiveRetries) {
-    archiveFailed(chart, kavTr("Status: BZB download FAILED after retry."));
+    fail(kavTr("Status: BZB download FAILED after retry.") + "  [" + chart.downloadFile + "]");
     return;
   }
-  downloadNextArchive(chart, m_retryCount);
+  feed(InstallEvent::Retry);
 }
 
-void ChartInstall::archiveFailed(itemChart &chart, const wxString &status) {
-  showStatus(status + "  [" + chart.downloadFile + "]");
-  endOperation();
-}
+void ChartInstall::onFinishStep() { feed(InstallEvent::FinishStep); }
 
 void ChartInstall::dropArchive(itemChart &chart) {
   if (!chart.downloadFile.empty() && wxFileExists(chart.downloadFile))
     wxRemoveFile(chart.downloadFile);
+}
+
+void ChartInstall::undoRun(itemChart &chart) {
+  dropArchive(chart);
+  chart.downloadFile.clear();
+  m_placed.takeBack();
+  restoreRecordedState(chart);
+}
+
+void ChartInstall::endFailed() {
+  stopTransfer();
+  if (g_activeChart) undoRun(*g_activeChart);
+  downloadPrefix.clear();
+  showGauge(0);
+  showStatus(m_failStatus);
+  endOperation();
+}
+
+void ChartInstall::endCancelled() {
+  stopTransfer();
+  if (g_activeChart) undoRun(*g_activeChart);
+  downloadPrefix.clear();
+  showGauge(0);
+  showStatus(kavTr("Status:  Cancelled."));
+  if (!m_silent) showBox(kavTr("Chart download cancelled."));
+  endOperation();
 }
 
 bool ChartInstall::writeLastSteps(itemChart &chart, wxString &failedPath) const {
@@ -325,36 +395,32 @@ bool ChartInstall::writeLastSteps(itemChart &chart, wxString &failedPath) const 
 // The last steps are checked and the configuration saved before the install
 // counts as complete: a disk that fills here must not leave a chart set
 // recorded as up to date with an empty index.
-void ChartInstall::finishInstall(itemChart &chart) {
+void ChartInstall::finishInstall() {
+  itemChart &chart = *g_activeChart;
   chart.installLocation = chart.pendingInstallLocation;
   chart.chartDir = chart.installLocation + sep() + chart.chartSetCode;
   chart.updateAvailable = false;
   wxString failedPath;
   const bool written = writeLastSteps(chart, failedPath);
   if (!written) logWriteFailure(failedPath);
+  downloadPrefix.clear();
+  showGauge(0);
   if (!written || !saveShopConfig()) {
     if (written) {
       failedPath = kavTr("configuration");
       wxLogError("Can not save the configuration.");
     }
-    restoreRecordedState(chart);
+    undoRun(chart);
     saveShopConfig();
-    downloadPrefix.clear();
-    showGauge(0);
-    if (g_shopPanel) g_shopPanel->stopBusyIndicator();
     showStatus(kavTr("Status: Chart installation FAILED.") + "  [" + failedPath + "]");
     endOperation();
     return;
   }
+  m_placed.clear();
   registerChartDirectory(chart.chartDir);
-  downloadPrefix.clear();
   showStatus(kavTr("Status: Ready"));
-  showGauge(0);
-  if (g_shopPanel) g_shopPanel->stopBusyIndicator();
-  OCPNMessageBox_PlugIn(nullptr, kavTr("Chart installation complete."), kavTr("kav_pi Message"),
-                        wxOK);
+  if (!m_silent) showBox(kavTr("Chart installation complete."));
   endOperation();
-  g_activeChart.reset();
 }
 
 void ChartInstall::registerChartDirectory(const wxString &chartDir) {
@@ -368,19 +434,17 @@ void ChartInstall::registerChartDirectory(const wxString &chartDir) {
   ForceChartDBUpdate();
 }
 
-void ChartInstall::abortRunningDownload() {
-  if (!thread) return;
-  m_cancelRequested = true;
-  thread->Abort();
-  thread.reset();
-}
-
-int ChartInstall::nextTransfer() {
+void ChartInstall::stopTransfer() {
+  completionId = 0;
   if (thread) thread->Abort();
   thread.reset();
   output.reset();
-  handler.connect();
   transferId = transferId < INT_MAX ? transferId + 1 : 1;
+}
+
+int ChartInstall::nextTransfer() {
+  stopTransfer();
+  handler.connect();
   return transferId;
 }
 
@@ -389,32 +453,17 @@ void ChartInstall::postCommand(int id) {
   handler.QueueEvent(new wxCommandEvent(wxEVT_BUTTON, id));
 }
 
-void ChartInstall::cancelDownload() {
-  // Between transfers (while an archive is unpacked) there is nothing to stop.
-  if (!thread) return;
-  abortRunningDownload();
-  showGauge(0);
-  showStatus(wxEmptyString);
-  m_downloadActive = true;
-  // The operation ends when the transfer's end has been reported.
-  showStatus(kavTr("Status: OK"));
-  if (g_shopPanel) g_shopPanel->updateChartList(false);
-}
+void ChartInstall::cancelDownload() { feed(InstallEvent::Cancel); }
 
-void ChartInstall::stopShopOperations() {
-  pageClosed();
-  showStatus(kavTr("Status: OK"));
-  if (g_shopPanel) g_shopPanel->updateChartList(false);
-}
+void ChartInstall::stopShopOperations() { pageClosed(); }
 
 void ChartInstall::pageClosed() {
-  // A transfer stopped here posts no completion.
-  completionId = 0;
-  abortRunningDownload();
-  m_running = false;
+  if (running()) m_silent = true;
+  feed(InstallEvent::PageClosed);
 }
 
 void ChartInstall::endOperation() {
-  m_running = false;
-  if (g_shopPanel) g_shopPanel->updateChartList(false);
+  m_retryCount = 0;
+  g_activeChart.reset();
+  if (m_observer) m_observer->installEnded();
 }

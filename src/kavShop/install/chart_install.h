@@ -1,7 +1,9 @@
-// The one install or update of the plug-in: its download queue, the running
-// transfer (thread, output file, event handler), the retry and cancel state,
-// unpacking and the last steps. The shop page starts and cancels it and
-// observes it only through g_shopPanel, so the page may go at any moment.
+// The one install or update of the plug-in: its state (install_states.h),
+// the download queue, the running transfer (thread, output file, event
+// handler), retries, unpacking within the set's bounds, the last steps, and
+// taking back what a run that did not complete placed. The shop page starts
+// and cancels it and observes it through the observer it hands over, so the
+// page may go at any moment.
 #pragma once
 
 #include <wx/string.h>
@@ -9,7 +11,10 @@
 #include <memory>
 
 #include "download_events.h"
+#include "install_observer.h"
+#include "install_states.h"
 #include "itemChart.h"
+#include "placed_paths.h"
 #include "private_files.h"
 #include "wx_curl_thread.h"
 
@@ -20,28 +25,33 @@ class ChartInstall {
   ChartInstall(const ChartInstall &) = delete;
   ChartInstall &operator=(const ChartInstall &) = delete;
 
+  // The page that watches, or null once it has gone (which stops the run
+  // as pageClosed does).
+  void observe(InstallObserver *observer);
+
   // The install button: an operation runs from here until it ends, and no
   // second one starts meanwhile. False while one runs.
   bool begin();
-  bool running() const { return m_running; }
+  bool running() const { return m_state != InstallState::Idle; }
+  InstallState state() const { return m_state; }
   // The user chose no folder: "Status:  Cancelled." and the operation ends.
   void declineFolder();
 
   void startInstall(const itemChartPtr &chart);
   void startUpdate(const itemChartPtr &chart);
-  // "Cancel Operation": stops the running transfer.
+  // "Cancel Operation", in any state.
   void cancelDownload();
-  // The host closes its options page: the running transfer stops and
-  // nothing more is posted.
+  // The host closes its options page, or the page is destroyed: the run
+  // stops as a cancel does, without a message box.
   void stopShopOperations();
-  // The page is destroyed: as stopShopOperations, without touching it.
   void pageClosed();
 
-  // The handlers of the transfer events and of the two commands.
+  // The handlers of the transfer events and of the install's commands.
   void onProgress(wxCurlDownloadEvent &event);
   void onEnd(wxCurlEndPerformEvent &event);
   void onQueueStart();
   void onArchiveDownloaded();
+  void onFinishStep();
 
   // The state the Part's globals name.
   std::unique_ptr<wxCurlDownloadThread> thread;
@@ -52,29 +62,45 @@ class ChartInstall {
   DownloadEvtHandler handler;
 
  private:
+  void feed(InstallEvent event);
+  void act(InstallAction action);
   void startDownloadQueue(const itemChartPtr &chart, const wxArrayString &urls);
   void skipInstalledArchivesStep(itemChart &chart);
-  void downloadNextArchive(itemChart &chart, int retries);
-  void archiveFailed(itemChart &chart, const wxString &status);
-  void finishInstall(itemChart &chart);
+  // Feeds the step that follows an installed archive: the next download or
+  // the finish.
+  void nextArchiveOrFinish(InstallEvent whenMore);
+  void downloadCurrentArchive();
+  void unpackArchive();
+  void finishInstall();
+  void endFailed();
+  void endCancelled();
+  // Takes back what the run placed and the chart set's record.
+  void undoRun(itemChart &chart);
+  void fail(const wxString &status);
   bool writeLastSteps(itemChart &chart, wxString &failedPath) const;
   void registerChartDirectory(const wxString &chartDir);
   void rememberRecordedState(const itemChart &chart);
   void restoreRecordedState(itemChart &chart) const;
-  void abortRunningDownload();
+  // Ends and joins the running transfer, if any; its late events are stale.
+  void stopTransfer();
   // Ends and joins the running transfer, if any, and gives the next one its id.
   int nextTransfer();
   void postCommand(int id);
-  // The operation has ended: the page shows the buttons the selection wants.
   void endOperation();
   void dropArchive(itemChart &chart);
 
-  bool m_running = false;
-  bool m_downloadActive = false;
-  bool m_cancelRequested = false;
+  void showStatus(const wxString &text) const;
+  void showGauge(int value) const;
+  void showStepped() const;
+
+  InstallState m_state = InstallState::Idle;
+  InstallObserver *m_observer = nullptr;
+  // The page closed during the run: it ends without a message box.
+  bool m_silent = false;
   bool m_transferRefused = false;
   int m_retryCount = 0;
-  long m_lastStatusSecond = -1;
+  wxString m_failStatus;
+  PlacedPaths m_placed;
   // What the chart set had recorded when its operation started.
   wxString m_recordedLocation;
   wxString m_recordedChartDir;

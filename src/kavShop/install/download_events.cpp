@@ -39,6 +39,8 @@ void DownloadEvtHandler::connect() {
       ID_CMD_ARCHIVE_DONE);
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent &) { m_install.onQueueStart(); }, ID_CMD_QUEUE_START);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent &) { m_install.onFinishStep(); }, ID_CMD_FINISH);
 }
 
 void DownloadEvtHandler::onBegin(wxCurlBeginPerformEvent &) {}

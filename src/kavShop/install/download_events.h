@@ -17,6 +17,8 @@ class PrivateFile;
 constexpr int ID_CMD_ARCHIVE_DONE = 7786;
 // The command that starts a download queue.
 constexpr int ID_CMD_QUEUE_START = 7787;
+// The command that writes an install's last steps once every archive is in.
+constexpr int ID_CMD_FINISH = 7788;
 
 class DownloadEvtHandler : public wxEvtHandler {
  public:

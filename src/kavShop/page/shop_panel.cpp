@@ -30,6 +30,7 @@ shopPanel::shopPanel(wxWindow *parent, wxWindowID id, const wxPoint &pos, const 
   loadShopConfig();
   // An install still running for an earlier page goes on and shows here.
   g_shopPanel = this;
+  chartInstall().observe(this);
   createControls();
   Bind(wxEVT_BUTTON, &shopPanel::onInstallButton, this, ID_INSTALL_BUTTON);
   SetName("shopPanel");
@@ -41,7 +42,7 @@ shopPanel::shopPanel(wxWindow *parent, wxWindowID id, const wxPoint &pos, const 
 shopPanel::~shopPanel() {
   if (g_shopPanel != this) return;
   g_shopPanel = nullptr;
-  chartInstall().pageClosed();
+  chartInstall().observe(nullptr);
 }
 
 void shopPanel::createControls() {
@@ -103,7 +104,22 @@ void shopPanel::setGauge(int value) { busyIndicator->SetValue(value); }
 
 void shopPanel::setStatusText(const wxString &text) {
   statusText->SetLabel(text);
+  statusText->UnsetToolTip();
   statusText->Refresh();
+}
+
+// The status line's tool tip gives the running transfer's exact bytes.
+void shopPanel::installBytes(double received, double total) {
+  const auto whole = [](double bytes) { return static_cast<long long>(bytes); };
+  const wxString text =
+      total > 0 ? wxString::Format(kavTr("%lld of %lld bytes"), whole(received), whole(total))
+                : wxString::Format(kavTr("%lld bytes"), whole(received));
+  statusText->SetToolTip(text);
+}
+
+void shopPanel::installEnded() {
+  stopBusyIndicator();
+  updateChartList(false);
 }
 
 void shopPanel::onRefreshButton(wxCommandEvent &) {
@@ -278,4 +294,5 @@ void shopPanel::stopShopOperations() {
   m_thumbnails.stop();
   selectedPanel = nullptr;
   chartInstall().stopShopOperations();
+  updateChartList(false);
 }

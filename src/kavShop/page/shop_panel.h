@@ -12,11 +12,12 @@
 
 #include "chart_set_panel.h"
 #include "in_progress_indicator.h"
+#include "install_observer.h"
 #include "itemChart.h"
 #include "shop_page_link.h"
 #include "thumbnail_fetcher.h"
 
-class shopPanel : public wxPanel, public ShopPageLink {
+class shopPanel : public wxPanel, public ShopPageLink, public InstallObserver {
  public:
   shopPanel(wxWindow *parent, wxWindowID id, const wxPoint &pos, const wxSize &size, long style);
   ~shopPanel() override;
@@ -26,8 +27,17 @@ class shopPanel : public wxPanel, public ShopPageLink {
   void setStatusText(const wxString &text) override;
   wxWindow *window() override { return this; }
 
-  void updateActionControls() override;
-  void updateChartList(bool fetchThumbnails) override;
+  void installStatus(const wxString &text) override { setStatusText(text); }
+  void installGauge(int percent) override { setGauge(percent); }
+  void installBytes(double received, double total) override;
+  void installStepped() override { updateActionControls(); }
+  void installEnded() override;
+
+  // Labels, shows and enables the buttons for the selection and for the
+  // running install, if any.
+  void updateActionControls();
+  // Rebuilds the chart-set panels.
+  void updateChartList(bool fetchThumbnails);
   // A panel draws the chart set: its thumbnail is fetched if it may be.
   void thumbnailShown(const itemChartPtr &chart) { m_thumbnails.request(chart); }
 

@@ -4,13 +4,6 @@
 
 #include "shop_settings.h"
 
-namespace {
-
-// A thumbnail that has not arrived by then is a failed one: it ends the round.
-constexpr int kThumbnailTimeLimitMs = 10000;
-
-}  // namespace
-
 ThumbnailFetcher::ThumbnailFetcher(std::function<void(const itemChartPtr &)> arrived)
     : m_arrived(std::move(arrived)), m_timeLimit(this) {
   Bind(wxCURL_END_PERFORM_EVENT, &ThumbnailFetcher::onEnd, this);
@@ -52,7 +45,8 @@ void ThumbnailFetcher::startNext() {
     auto file = std::make_unique<ThumbnailFile>(chart->thumbnailFilePath());
     auto thread = std::make_unique<wxCurlDownloadThread>(this, ++m_transferId);
     thread->SetURL(url);
-    thread->SetCABundle(readShopSettings().caBundle);
+    const ShopSettings settings = readShopSettings();
+    thread->SetCABundle(settings.caBundle);
     thread->SetOutputStream(file.get());
     m_current = chart;
     m_file = std::move(file);
@@ -62,7 +56,8 @@ void ThumbnailFetcher::startNext() {
       continue;
     }
     if (!m_busy) m_busy = std::make_unique<wxBusyCursor>();
-    m_timeLimit.StartOnce(kThumbnailTimeLimitMs);
+    // A thumbnail that has not arrived by then is a failed one: it ends the round.
+    m_timeLimit.StartOnce(int(settings.serviceTimeoutSeconds * 1000));
     return;
   }
   m_busy.reset();
