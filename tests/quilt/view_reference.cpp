@@ -78,18 +78,4 @@ std::vector<XY> viewPositions(const ViewGrid &v, const std::vector<XY> &viewPoin
   return kavtest::projTransform(v.mercator(), kavtest::kWgs84LonLat, plane);
 }
 
-RhumbLine projRhumb(const XY &from, const XY &to) {
-  RhumbLine line;
-  const std::string merc = "+proj=merc +lon_0=" + number(from.x) + " +ellps=WGS84";
-  const std::vector<XY> m = kavtest::projTransform(kavtest::kWgs84LonLat, merc, {from, to});
-  const std::string tm = "+proj=tmerc +lat_0=0 +lon_0=" + number(from.x) + " +k=1 +ellps=WGS84";
-  const std::vector<XY> arc =
-      kavtest::projTransform(kavtest::kWgs84LonLat, tm, {{from.x, from.y}, {from.x, to.y}});
-  if (m.size() != 2 || arc.size() != 2) return line;
-  const double a = std::atan2(m[1].x - m[0].x, m[1].y - m[0].y);
-  line.bearing = std::fmod(a / kDeg + 360, 360);
-  line.metres = std::fabs((arc[1].y - arc[0].y) / std::cos(a));
-  return line;
-}
-
 }  // namespace quiltref

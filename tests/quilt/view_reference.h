@@ -39,14 +39,4 @@ std::vector<uint8_t> warpedIndices(const TwinChart &chart, const ViewGrid &v,
 // WGS 84 longitude and latitude of view points, by PROJ.
 std::vector<XY> viewPositions(const ViewGrid &v, const std::vector<XY> &viewPoints);
 
-// The rhumb line between two positions on WGS 84 from PROJ's values: its
-// bearing from the points' Mercator plane coordinates (rhumb lines are
-// straight there), its length from the meridian arc between their
-// latitudes (the northing of a Transverse Mercator on that meridian, k 1)
-// over the cosine of the bearing. Legs far from east-west only.
-struct RhumbLine {
-  double metres = NAN, bearing = NAN;
-};
-RhumbLine projRhumb(const XY &fromLonLat, const XY &toLonLat);
-
 }  // namespace quiltref
