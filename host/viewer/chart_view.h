@@ -105,6 +105,8 @@ class ChartView {
   wxRect validRect() const { return m_valid; }
   // The time of the last frame the chart rendered; 0 before the first.
   double frameMilliseconds() const { return m_frameMs; }
+  // Of that, the time a quilt's frame took to find its charts and patches.
+  double planMilliseconds() const { return m_planMs; }
   // Counts the changes of the view; a frame drawn at the current revision
   // shows the view as it is.
   unsigned revision() const { return m_revision; }
@@ -151,6 +153,8 @@ class ChartView {
   // places in the pool.
   std::vector<QuiltChart> openCharts(const std::vector<size_t> &wanted,
                                      std::vector<size_t> &indices);
+  // Finds the frame's patches; returns the charts they index, opened.
+  std::vector<QuiltChart> planFrame(std::vector<size_t> &indices);
   void renderQuilt();
   // The view's pan and zoom about a point, in its own frame.
   void panInFrame(int dx, int dy);
@@ -175,6 +179,7 @@ class ChartView {
   int m_poolListener = -1;
   std::vector<QuiltPatch> m_patches;
   double m_frameMs = 0;
+  double m_planMs = 0;
   std::string m_note;
 };
 
