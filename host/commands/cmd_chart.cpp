@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -29,6 +30,7 @@
 #include "quilt/chart_set.h"
 #include "quilt/host_background.h"
 #include "quilt/quilt_plan.h"
+#include "quilt/view_frame.h"
 #include "render_scale.h"
 #include "viewer/view_scales.h"
 
@@ -449,7 +451,7 @@ PlugIn_ViewPort viewport(const ChartArgs &args, double lat, double lon, double p
   vp.clat = lat;
   vp.clon = lon;
   vp.view_scale_ppm = ppm;
-  vp.skew = args.skewDegrees * M_PI / 180.0;
+  setViewRotationDegrees(vp, args.rotationDegrees);
   vp.pix_width = args.width;
   vp.pix_height = args.height;
   vp.rv_rect = wxRect(0, 0, args.width, args.height);
@@ -498,6 +500,18 @@ double quiltScaleAtCentre(const std::vector<QuiltChart> &charts,
   return centre < 0 ? 0 : trueScaleAtCentre(*charts[size_t(centre)].chart, vp, kRenderCanvasPpm);
 }
 
+// --scale N: the view's pixels per metre at which `trueScale` measures 1:N
+// at its centre.
+void applyScale(const ChartArgs &args, PlugIn_ViewPort &vp,
+                const std::function<double(const PlugIn_ViewPort &)> &trueScale) {
+  if (args.scale <= 0) return;
+  vp.view_scale_ppm = ppmForTrueScale(args.scale, kRenderCanvasPpm, [&](double ppm) {
+    PlugIn_ViewPort trial = vp;
+    trial.view_scale_ppm = ppm;
+    return trueScale(trial);
+  });
+}
+
 // render of several charts or a folder: each view quilted by the host's rule.
 int runQuiltRender(HostSession &session, const ChartArgs &args,
                    const std::vector<PlugIn_ViewPort> &asked,
@@ -517,21 +531,19 @@ int runQuiltRender(HostSession &session, const ChartArgs &args,
   }
   if (charts.empty()) return fail(session, "render", "no chart of the quilt opens");
   std::vector<PlugIn_ViewPort> views = asked;
-  if (args.scale > 0) {
-    PlugIn_ViewPort &vp = views[0];
-    vp.view_scale_ppm = ppmForTrueScale(args.scale, kRenderCanvasPpm, [&](double ppm) {
-      PlugIn_ViewPort trial = vp;
-      trial.view_scale_ppm = ppm;
-      return quiltScaleAtCentre(charts, planQuilt(charts, trial), trial);
-    });
-  }
+  applyScale(args, views[0], [&charts](const PlugIn_ViewPort &trial) {
+    return quiltScaleAtCentre(charts, planQuilt(charts, trial), trial);
+  });
   wxBitmap picture;
   std::vector<QuiltPatch> patches;
+  // Frames after the first move each chart's own view along its grid.
+  ChartViews ownViews;
   double ms = 0;
   for (size_t k = 0; k < views.size(); k++) {
     const Clock::time_point start = Clock::now();
     patches = planQuilt(charts, views[k]);
-    if (!drawQuilt(charts, views[k], patches, hostBackground(args.scheme), picture))
+    if (!drawQuilt(charts, views[k], patches, hostBackground(args.scheme), picture,
+                   {&ownViews, &ownViews}))
       return fail(session, "render", "a chart of the quilt drew nothing");
     ms = millisecondsSince(start);
     if (patches.empty()) warnNothingDrawn(session, charts, views[k]);
@@ -567,9 +579,9 @@ int runQuiltRender(HostSession &session, const ChartArgs &args,
 int runRender(HostSession &session, const ChartArgs &args) {
   const bool frames = args.given.count("--frames") > 0;
   const std::set<std::string> allowed =
-      frames ? std::set<std::string>{"--frames", "--size", "--skew", "--scheme", "-o"}
+      frames ? std::set<std::string>{"--frames", "--size", "--rotation", "--scheme", "-o"}
              : std::set<std::string>{"--center", "--ppm",    "--scale", "--size",
-                                     "--skew",   "--scheme", "-o"};
+                                     "--rotation",   "--scheme", "-o"};
   const std::vector<std::string> needed =
       frames ? std::vector<std::string>{"--size"}
              : std::vector<std::string>{"--center", "--size", "-o"};
@@ -588,7 +600,9 @@ int runRender(HostSession &session, const ChartArgs &args) {
   const ChartSet set = expandChartSet(args.charts);
   if (set.charts.empty())
     return fail(session, "render", set.empty[0] + " is a folder without any .BAP chart below it");
-  if (set.charts.size() > 1 || set.folder) return runQuiltRender(session, args, views, set.charts);
+  // A rotation asked of one chart turns its picture as a quilt of it turns.
+  if (set.charts.size() > 1 || set.folder || args.given.count("--rotation"))
+    return runQuiltRender(session, args, views, set.charts);
   std::unique_ptr<PlugInChartBase> chart = openReady(session, "render", args.charts[0]);
   if (!chart) return 1;
   chart->SetColorScheme(args.scheme, true);
@@ -599,12 +613,9 @@ int runRender(HostSession &session, const ChartArgs &args) {
   const bool large = (long long)args.width * args.height >= kLargePixels;
   for (size_t k = 0; k < views.size(); k++) {
     PlugIn_ViewPort vp = views[k];
-    if (args.scale > 0)
-      vp.view_scale_ppm = ppmForTrueScale(args.scale, kRenderCanvasPpm, [&](double ppm) {
-        PlugIn_ViewPort trial = vp;
-        trial.view_scale_ppm = ppm;
-        return trueScaleAtCentre(*chart, trial, kRenderCanvasPpm);
-      });
+    applyScale(args, vp, [&chart](const PlugIn_ViewPort &trial) {
+      return trueScaleAtCentre(*chart, trial, kRenderCanvasPpm);
+    });
     boundScale(session, *chart, vp);
     {
       ElapsedTicker ticker("kavhost render: drawing " + std::to_string(args.width) + "x" +
