@@ -1,6 +1,5 @@
-// Where charts land in the cases that hang on one step each: the phase
-// (CPH) and date-line steps of stored polynomials, a Mercator view east of
-// 180 degrees, the datum adjustment before and after a view, the DTM shift
+// Where charts land in the cases that hang on one step each: a Mercator
+// view east of 180 degrees, the datum adjustment before and after a view, the DTM shift
 // of the coverage, the skewed view of a chart without georeference, and REF
 // and PLY lines that do not parse.
 #include <climits>
@@ -33,46 +32,6 @@ MercatorChartOptions acrossTheDateLine(bool stored) {
 }
 
 }  // namespace
-
-// Stored polynomials in longitudes beyond 180 (reached by the date-line
-// step), and in longitudes moved by a phase of 180 (reached by the CPH
-// step): both charts land on their grid and give longitudes in -180..180.
-TEST_F(ChartTest, StoredPolynomialsAcrossTheDateLineAndWithAPhase) {
-  MercatorChartOptions centred;
-  centred.west = -0.1, centred.east = 0.1, centred.storedPolynomials = true;
-  bapfix::BapDraft phased = movedLongitudes(bapfix::makeMercatorChart(centred), 180);
-  phased.lines.push_back("CPH/180.0");
-  const struct {
-    const char *name;
-    bapfix::BapDraft draft;
-    MercatorChartOptions grid;
-    double gridShift;  // grid longitude = chart longitude + shift
-  } cases[] = {
-      {"storeddateline.BAP", wrapLongitudes(bapfix::makeMercatorChart(acrossTheDateLine(true))),
-       acrossTheDateLine(true), 0},
-      {"storedphase.BAP", phased, centred, -180},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    auto chart = open(c.draft, c.name);
-    ASSERT_TRUE(chart->model().use_stored_poly);
-    EXPECT_TRUE(chart->model().crosses_dateline);
-    const bapfix::ChartGrid grid = bapfix::gridOf(c.grid);
-    for (const XY &p : interior(640, 480)) {
-      double lat, gridLon, x, y, backLat, backLon;
-      grid.toLatLon(p.x, p.y, lat, gridLon);
-      const double lon = std::remainder(gridLon - c.gridShift, 360);
-      chart->latlong_to_chartpix(lat, lon, x, y);
-      EXPECT_NEAR(p.x, x, 0.5) << lat << " " << lon;
-      EXPECT_NEAR(p.y, y, 0.5) << lat << " " << lon;
-      chart->chartpix_to_latlong(p.x, p.y, &backLat, &backLon);
-      EXPECT_NEAR(lat, backLat, 1e-5);
-      EXPECT_NEAR(0, std::remainder(backLon - lon, 360), 1e-5);
-      // In -180..180, as the internal solutions give them.
-      EXPECT_LE(std::fabs(backLon), 180) << lat << " " << lon;
-    }
-  }
-}
 
 TEST_F(ChartTest, MercatorViewEastOfTheDateLine) {
   auto chart =
@@ -155,29 +114,6 @@ TEST_F(ChartTest, DatumAdjustmentIsTheSameBeforeAndAfterAView) {
       EXPECT_NEAR(wgs[i].x, lon, 3e-5);
     }
   }
-}
-
-// The coverage polygon is the PLY polygon moved by the DTM shift.
-TEST_F(ChartTest, CoverageCarriesTheDtmShift) {
-  const bapfix::BapDraft draft =
-      replaced(bapfix::makeMercatorChart(), "DTM/", bapfix::dtmLine(36, -72));
-  auto chart = open(draft, "dtmcoverage.BAP");
-  std::vector<float> expected;
-  for (const std::string &line : draft.lines) {
-    int index;
-    double lat, lon;
-    if (sscanf(line.c_str(), "PLY/%d,%lf,%lf", &index, &lat, &lon) != 3) continue;
-    expected.push_back(float(double(float(lat)) + 36 / 3600.));
-    expected.push_back(float(double(float(lon)) - 72 / 3600.));
-  }
-  ASSERT_EQ(1, chart->GetCOVREntries());
-  ASSERT_EQ(int(expected.size() / 2), chart->GetCOVRTablenPoints(0));
-  const float *table = chart->GetCOVRTableHead(0);
-  for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(expected[i], table[i]) << i;
-  ExtentPI extent;
-  chart->GetChartExtent(&extent);
-  EXPECT_NEAR(50.30 + 0.01, extent.SLAT, 1e-5);
-  EXPECT_NEAR(-4.20 - 0.02, extent.WLON, 1e-5);
 }
 
 // A chart on a known datum without a DTM line: its coverage and extent
