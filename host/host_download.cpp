@@ -2,8 +2,15 @@
 // standard error when that is a terminal. Certificates are verified, against the CA bundle of the
 // setting "/PlugIns/kav_pi/CABundle" or $CURL_CA_BUNDLE when one is given;
 // an https download follows redirects to https only.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <curl/curl.h>
@@ -73,19 +80,42 @@ bool transfer(CURL *curl, const wxString &url, FILE *out, int timeoutSecs) {
 
 }  // namespace
 
+// The download goes to a fresh file beside the output, created exclusively
+// (never through a link someone put at a name) and renamed over the output
+// only when complete: a failed download leaves the output as it was.
 _OCPN_DLStatus OCPN_downloadFile(const wxString &url, const wxString &outputFile, const wxString &,
                                  const wxString &, const wxBitmap &, wxWindow *, long,
                                  int timeout_secs) {
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return OCPN_DL_FAILED;
+  const std::string output(outputFile.fn_str());
+  std::string part = output + ".part-XXXXXX";
+  const int fd = mkostemp(part.data(), O_CLOEXEC);
+  if (fd < 0) {
+    fprintf(stderr, "download: %s: %s\n", output.c_str(), strerror(errno));
+    return OCPN_DL_FAILED;
+  }
+  fchmod(fd, 0644);
   bool ok;
   {
-    std::unique_ptr<FILE, FileCloser> out(fopen(outputFile.fn_str(), "wb"));
-    if (!out) return OCPN_DL_FAILED;
+    std::unique_ptr<FILE, FileCloser> out(fdopen(fd, "wb"));
+    if (!out) {
+      close(fd);
+      unlink(part.c_str());
+      return OCPN_DL_FAILED;
+    }
     ok = transfer(curl.get(), url, out.get(), timeout_secs);
-    ok = fflush(out.get()) == 0 && ok;
+    if (ok && fflush(out.get()) != 0) {
+      fprintf(stderr, "download: %s: %s\n", output.c_str(), strerror(errno));
+      ok = false;
+    }
+    ok = fclose(out.release()) == 0 && ok;
   }
-  // A failed download leaves no half file that looks like a result.
-  if (!ok) wxRemoveFile(outputFile);
+  ok = ok && rename(part.c_str(), output.c_str()) == 0;
+  // A failed download leaves no file that looks like a result.
+  if (!ok) {
+    unlink(part.c_str());
+    unlink(output.c_str());
+  }
   return ok ? OCPN_DL_NO_ERROR : OCPN_DL_FAILED;
 }

@@ -1,5 +1,8 @@
 #include "host_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <wx/filename.h>
 
 namespace kavhost {
@@ -7,6 +10,7 @@ namespace kavhost {
 namespace {
 
 constexpr size_t kRecentRecords = 64;
+constexpr mode_t kLogMode = 0600;
 
 }  // namespace
 
@@ -32,7 +36,13 @@ wxString lastLogRecordEndingWith(const wxString &text, const wxString &containin
 
 HostLog::HostLog(const wxString &dataDir, bool verbose) : m_verbose(verbose) {
   wxFileName::Mkdir(dataDir, 0755, wxPATH_MKDIR_FULL);
-  m_file = fopen(hostLogPath(dataDir).fn_str(), "a");
+  // The log may name the user's files and accounts: private whatever the
+  // umask, also when an earlier version made it open to all, and never
+  // written through a link.
+  const int fd = open(hostLogPath(dataDir).fn_str(),
+                      O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLogMode);
+  if (fd >= 0 && fchmod(fd, kLogMode) == 0) m_file = fdopen(fd, "a");
+  if (fd >= 0 && !m_file) close(fd);
   DisableTimestamp();
 }
 

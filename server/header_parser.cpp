@@ -1,4 +1,5 @@
 // Condensing the header lines into the header record and slots.
+#include "bsb_keys.h"
 #include "header_reader.h"
 #include "header_tokens.h"
 #include "trace.h"
@@ -56,34 +57,17 @@ const KeyRule kCedRules[] = {
 };
 
 template <std::size_t N>
-const KeyRule *findRule(const KeyRule (&rules)[N], std::string_view token) {
-  for (const KeyRule &rule : rules)
-    if (token.size() >= 2 && token.compare(0, 2, rule.key) == 0) return &rule;
-  return nullptr;
-}
-
-// A token that is a key takes the following token(s) as its value; any other
-// token is skipped, so an unknown key's value is itself tried as a key.
-template <std::size_t N>
 void applyKeys(HeaderRecord &rec, std::string_view line, const char *delimiters,
                const KeyRule (&rules)[N], std::string_view tagPrefix = {}) {
-  std::vector<std::string_view> tokens = splitTokens(line, delimiters);
-  std::size_t i = 0;
-  while (i < tokens.size()) {
-    std::string_view token = tokens[i++];
-    if (!tagPrefix.empty() && token.substr(0, tagPrefix.size()) == tagPrefix)
-      token.remove_prefix(tagPrefix.size());
-    const KeyRule *rule = findRule(rules, token);
-    if (!rule) continue;
-    int n = static_cast<int>(std::min<std::size_t>(rule->valueCount, tokens.size() - i));
-    if (n > 0) rule->apply(rec, &tokens[i], n);
-    i += static_cast<std::size_t>(n);
-  }
+  bsb::scanKeys(
+      line, delimiters, rules,
+      [&](const KeyRule &rule, const std::string_view *values, int n) { rule.apply(rec, values, n); },
+      tagPrefix);
 }
 
 // The first one or two tokens after the tag, read as numbers.
 void applyLeadingFloats(std::string_view line, float *first, float *second) {
-  std::vector<std::string_view> tokens = splitTokens(line, "/,=");
+  std::vector<std::string_view> tokens = bsb::splitTokens(line, "/,=");
   if (tokens.size() > 1) parseFloat(tokens[1], first);
   if (second && tokens.size() > 2) parseFloat(tokens[2], second);
 }
@@ -127,7 +111,7 @@ void handleLine(RequestContext &ctx, std::string_view line, PolyLines &polys) {
 
 // Coefficients after the first comma-separated piece, at most 12.
 void readCoefficients(const std::string &line, double (&out)[12]) {
-  std::vector<std::string_view> pieces = splitTokens(line, ",");
+  std::vector<std::string_view> pieces = bsb::splitTokens(line, ",");
   for (std::size_t i = 1; i < pieces.size() && i <= 12; ++i) parseDouble(pieces[i], &out[i - 1]);
 }
 

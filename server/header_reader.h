@@ -5,9 +5,11 @@
 
 #include <cstddef>
 
+#include "bsb_lines.h"
+
 namespace kav::server {
 
-constexpr std::size_t kHeaderLineCapacity = 4000;
+constexpr std::size_t kHeaderLineCapacity = bsb::kLineCapacity;
 
 // Fills the header record and slots from the file named by ctx.path, then
 // reads the raster preamble. Fails at once when the path is empty.

@@ -1,4 +1,5 @@
 // Opening the chart file and handing out its header text.
+#include "bsb_lines.h"
 #include "header_reader.h"
 #include "trace.h"
 #include "utf8.h"
@@ -14,7 +15,6 @@ namespace kav::server {
 
 namespace {
 
-constexpr unsigned char kEof = 0x1A;
 constexpr std::size_t kBlockSize = 8;
 
 // Only regular files are read: a FIFO or device would block or never end.
@@ -76,32 +76,13 @@ void pushBack(RequestContext &ctx) {
   if (!ctx.headerEnded && ctx.readPos > 0) --ctx.readPos;
 }
 
-// Stores one byte; false once the line is full (the last byte then becomes
-// the terminator and is lost).
-bool store(char *line, std::size_t capacity, std::size_t *used, char c) {
-  line[(*used)++] = c;
-  if (*used < capacity) return true;
-  line[capacity - 1] = '\0';
-  return false;
-}
-
-// After a line break: true when the next physical line continues this one.
-bool continuesOnNextLine(RequestContext &ctx) {
-  unsigned char d = nextHeaderChar(ctx);
-  if (d == '\r') d = nextHeaderChar(ctx);
-  if (d != '\n' && d != '\r') pushBack(ctx);
-  unsigned char e = nextHeaderChar(ctx);
-  if (e != ' ') {
-    pushBack(ctx);
-    return false;
-  }
-  unsigned char f;
-  do {
-    f = nextHeaderChar(ctx);
-  } while (f == ' ');
-  pushBack(ctx);
-  return !ctx.headerEnded;
-}
+// The request's header text as a source of the shared line rules.
+struct ContextSource {
+  RequestContext &ctx;
+  unsigned char next() { return nextHeaderChar(ctx); }
+  void back() { pushBack(ctx); }
+  bool ended() const { return ctx.headerEnded; }
+};
 
 }  // namespace
 
@@ -116,25 +97,8 @@ int readHeaderLine(RequestContext &ctx, char *line, std::size_t capacity) {
   line[0] = '\0';
   if (!ctx.file) openChartFile(ctx);
   if (!ctx.file || ctx.headerEnded) return 0;
-  std::size_t used = 0;
-  int count = 0;
-  for (;;) {
-    unsigned char c = nextHeaderChar(ctx);
-    if (ctx.headerEnded) break;
-    if (c == kEof) {
-      pushBack(ctx);
-      break;
-    }
-    if (c == '\r' || c == '\n') {
-      if (!continuesOnNextLine(ctx)) break;
-      if (!store(line, capacity, &used, ',')) return count;
-      continue;
-    }
-    if (!store(line, capacity, &used, static_cast<char>(c))) return count;
-    ++count;
-  }
-  line[used] = '\0';
-  return count;
+  ContextSource source{ctx};
+  return bsb::readLogicalLine(source, line, capacity);
 }
 
 }  // namespace kav::server

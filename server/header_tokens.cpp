@@ -9,20 +9,6 @@
 
 namespace kav::server {
 
-std::vector<std::string_view> splitTokens(std::string_view line, std::string_view delimiters) {
-  std::vector<std::string_view> tokens;
-  std::size_t pos = 0;
-  while (pos < line.size()) {
-    std::size_t start = line.find_first_not_of(delimiters, pos);
-    if (start == std::string_view::npos) break;
-    std::size_t end = line.find_first_of(delimiters, start);
-    if (end == std::string_view::npos) end = line.size();
-    tokens.push_back(line.substr(start, end - start));
-    pos = end;
-  }
-  return tokens;
-}
-
 bool parseInt(std::string_view token, std::int32_t *value) {
   std::string text(token);
   char *end = nullptr;

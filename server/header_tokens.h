@@ -1,15 +1,10 @@
-// Splitting header lines into tokens and reading their numbers.
+// Reading the numbers and texts of header tokens.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 namespace kav::server {
-
-// The non-empty pieces of line between any of the delimiter characters.
-// Keeps no state, so threads may tokenise side by side.
-std::vector<std::string_view> splitTokens(std::string_view line, std::string_view delimiters);
 
 // Leading decimal integer ("%d"); false when none or out of range.
 bool parseInt(std::string_view token, std::int32_t *value);

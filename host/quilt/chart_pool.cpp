@@ -35,6 +35,7 @@ PlugInChartBase *ChartPool::chart(size_t chart) {
       return nullptr;
     }
     slot.scheme = -1;
+    ++m_reopened;
   }
   slot.drawn = ++m_clock;
   return slot.chart.get();

@@ -35,6 +35,8 @@ class ChartPool {
   const ChartFacts &facts(size_t chart) const { return m_slots[chart].facts; }
   size_t limit() const { return m_limit; }
   size_t openCount() const;
+  // How many times a closed chart has been opened again.
+  unsigned long reopened() const { return m_reopened; }
   bool isOpen(size_t chart) const { return bool(m_slots[chart].chart); }
   // The chart, opened if it is closed, counted as drawn now. Null when it
   // no longer opens: it then stays out, with "PATH: reason" in failures().
@@ -70,6 +72,7 @@ class ChartPool {
   std::vector<Slot> m_slots;
   ExtentIndex m_index;
   unsigned long m_clock = 1;
+  unsigned long m_reopened = 0;
   std::vector<std::string> m_failures;
   std::map<int, CloseListener> m_listeners;
   int m_nextListener = 0;

@@ -266,27 +266,31 @@ std::vector<QuiltChart> ChartView::openCharts(const std::vector<size_t> &wanted,
   return charts;
 }
 
+std::vector<QuiltChart> ChartView::planFrame(std::vector<size_t> &indices) {
+  m_patches.clear();
+  indices.clear();
+  GeoBox box;
+  if (!viewBox(box)) return {};
+  std::vector<QuiltChart> charts = openCharts(candidates(box, false), indices);
+  m_patches = planQuilt(charts, m_vp);
+  // Charts of a larger range are opened only where those of the view's
+  // scale leave the view open.
+  long long drawn = 0;
+  for (const QuiltPatch &patch : m_patches) drawn += patch.pixels;
+  if (drawn < (long long)m_vp.pix_width * m_vp.pix_height) {
+    charts = openCharts(candidates(box, true), indices);
+    m_patches = planQuilt(charts, m_vp);
+  }
+  return charts;
+}
+
 void ChartView::renderQuilt() {
   const unsigned long mark = m_pool->mark();
   const auto start = std::chrono::steady_clock::now();
-  GeoBox box;
-  const bool located = viewBox(box);
   std::vector<size_t> indices;
-  std::vector<QuiltChart> charts;
-  if (located) {
-    charts = openCharts(candidates(box, false), indices);
-    m_patches = planQuilt(charts, m_vp);
-    // Charts of a larger range are opened only where those of the view's
-    // scale leave the view open.
-    long long drawn = 0;
-    for (const QuiltPatch &patch : m_patches) drawn += patch.pixels;
-    if (drawn < (long long)m_vp.pix_width * m_vp.pix_height) {
-      charts = openCharts(candidates(box, true), indices);
-      m_patches = planQuilt(charts, m_vp);
-    }
-  } else {
-    m_patches.clear();
-  }
+  const std::vector<QuiltChart> charts = planFrame(indices);
+  m_planMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (!drawQuilt(charts, m_vp, m_patches, hostBackground(m_scheme), m_bitmap)) m_patches.clear();
   m_frameMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -92,6 +92,8 @@ class ChartView {
   wxRect validRect() const { return m_valid; }
   // The time of the last frame the chart rendered; 0 before the first.
   double frameMilliseconds() const { return m_frameMs; }
+  // Of that, the time a quilt's frame took to find its charts and patches.
+  double planMilliseconds() const { return m_planMs; }
   // Counts the changes of the view; a frame drawn at the current revision
   // shows the view as it is.
   unsigned revision() const { return m_revision; }
@@ -137,6 +139,8 @@ class ChartView {
   // places in the pool.
   std::vector<QuiltChart> openCharts(const std::vector<size_t> &wanted,
                                      std::vector<size_t> &indices);
+  // Finds the frame's patches; returns the charts they index, opened.
+  std::vector<QuiltChart> planFrame(std::vector<size_t> &indices);
   void renderQuilt();
 
   std::shared_ptr<ChartPool> m_pool;
@@ -153,6 +157,7 @@ class ChartView {
   bool m_quilt = false;
   std::vector<QuiltPatch> m_patches;
   double m_frameMs = 0;
+  double m_planMs = 0;
   std::string m_note;
 };
 

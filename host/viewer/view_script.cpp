@@ -45,6 +45,13 @@ long long residentKiB() {
   return 0;
 }
 
+// The largest channel of any pixel of the picture.
+int brightest(const wxImage &image) {
+  const unsigned char *data = image.GetData();
+  const size_t bytes = size_t(image.GetWidth()) * size_t(image.GetHeight()) * 3;
+  return data && bytes ? *std::max_element(data, data + bytes) : 0;
+}
+
 std::vector<double> rectNumbers(const wxRect &r) {
   return {double(r.x), double(r.y), double(r.width), double(r.height)};
 }
@@ -294,10 +301,16 @@ void ViewScript::report() {
       .add("background",
            std::vector<double>{double(bg.Red()), double(bg.Green()), double(bg.Blue())})
       .add("frame_ms", view.frameMilliseconds())
+      .add("plan_ms", view.planMilliseconds())
+      .add("open_charts", int(view.pool().openCount()))
+      .add("reopened_charts", int(view.pool().reopened()))
       .add("scale_bar_m", canvas.scaleBar().metres)
       .add("scale_bar_box", rectNumbers(canvas.scaleBarLayout().box))
       .add("scale_bar", rectNumbers(canvas.scaleBarLayout().bar))
       .add("status", std::vector<std::string>(status.begin(), status.end()));
+  std::vector<double> cut;
+  for (int field : m_frame.cutStatusFields()) cut.push_back(field);
+  json.add("status_cut", cut).add("status_brightest", brightest(m_frame.captureStatusBar()));
   const OverlayColours colours = canvas.colours();
   json.add("overlay",
            std::vector<double>{double(colours.outline.Red()), double(colours.outline.Green()),
@@ -307,7 +320,8 @@ void ViewScript::report() {
   if (canvas.measure(from, to, leg))
     json.add("measure", std::vector<double>{double(from.x), double(from.y), double(to.x),
                                             double(to.y), leg.metres, leg.bearing})
-        .add("measure_text", legText(leg));
+        .add("measure_text", legText(leg))
+        .add("measure_box", rectNumbers(canvas.measureBox()));
   double north = 0;
   if (canvas.northArrow(north)) json.add("north_arrow", north);
   m_session.emit(json.str());

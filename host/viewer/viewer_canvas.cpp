@@ -4,6 +4,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -19,6 +20,18 @@ constexpr int kScaleBarMargin = 10;
 // A north arrow for a view turned by more than this.
 constexpr double kNorthUpDegrees = 0.5;
 constexpr int kArrowLength = 36;
+
+// The measure's label beside its far end, above and to the right; turned to
+// the other side where that would leave the view, and kept within it.
+wxRect measureLabelBox(wxPoint to, wxSize text, wxSize view) {
+  constexpr int kGap = 8, kPadX = 8, kPadY = 6;
+  wxRect box(to.x + kGap, to.y - text.y - kPadY - kGap, text.x + kPadX, text.y + kPadY);
+  if (box.GetRight() >= view.x) box.x = to.x - kGap - box.width;
+  if (box.y < 0) box.y = to.y + kGap;
+  box.x = std::clamp(box.x, 0, std::max(0, view.x - box.width));
+  box.y = std::clamp(box.y, 0, std::max(0, view.y - box.height));
+  return box;
+}
 
 }  // namespace
 
@@ -129,8 +142,8 @@ void ViewerCanvas::paintMeasure(wxDC &dc) {
   dc.SetPen(wxPen(c.ink, 2));
   dc.DrawLine(from, to);
   const wxString text = wxString::FromUTF8(legText(leg));
-  const wxSize extent = dc.GetTextExtent(text);
-  const wxRect box(to.x + 8, to.y - extent.y - 8, extent.x + 8, extent.y + 6);
+  const wxRect box = measureLabelBox(to, dc.GetTextExtent(text), GetClientSize());
+  m_measureBox = box;
   dc.SetPen(wxPen(c.boxEdge));
   dc.SetBrush(wxBrush(c.box));
   dc.DrawRectangle(box);

@@ -41,6 +41,8 @@ class ViewerCanvas : public wxPanel {
   unsigned paintedRevision() const { return m_paintedRevision; }
   const ScaleBar &scaleBar() const { return m_scaleBar; }
   const ScaleBarLayout &scaleBarLayout() const { return m_scaleBarLayout; }
+  // Where the measure's label was last drawn.
+  const wxRect &measureBox() const { return m_measureBox; }
   // The measure: its two ends (view pixels at the last frame) and the leg
   // between them; false while there is none.
   bool measure(wxPoint &from, wxPoint &to, Leg &leg) const;
@@ -87,6 +89,7 @@ class ViewerCanvas : public wxPanel {
   PositionStyle m_style = PositionStyle::DegreesMinutes;
   ScaleBar m_scaleBar;
   ScaleBarLayout m_scaleBarLayout;
+  wxRect m_measureBox;
 };
 
 }  // namespace kavhost

@@ -1,7 +1,10 @@
 #include "viewer_frame.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 
@@ -22,6 +25,13 @@ std::string frameText(double ms) {
 
 // The charts the quilt draws, the one at the view's centre first, each with
 // its native scale: "KAVEL HARBOUR 1:15000, KAVEL APPROACHES 1:50000".
+// The widest texts of the fields beside the charts' names, so that those
+// fields keep their width as the pointer moves.
+const char *const kWidestTexts[ViewerFrame::kStatusFields] = {
+    "88\u00b088.888\u2032N 188\u00b088.888\u2032W", "1:8888888", "Night", "", "888 ms"};
+// A field's text starts this far in from either side of it.
+constexpr int kFieldTextMargin = 2;
+
 std::string quiltText(const ChartView &view) {
   std::string text;
   for (const QuiltPatch &patch : view.patches()) {
@@ -41,8 +51,6 @@ std::string schemeName(int scheme) {
 ViewerFrame::ViewerFrame(const std::vector<ChartView *> &views, wxSize canvasSize)
     : wxFrame(nullptr, wxID_ANY, "kavhost view") {
   CreateStatusBar(kStatusFields);
-  const int widths[kStatusFields] = {-4, -2, -1, -4, -2};
-  GetStatusBar()->SetStatusWidths(kStatusFields, widths);
   auto *sizer = new wxBoxSizer(wxHORIZONTAL);
   for (ChartView *view : views) {
     auto *canvas = new ViewerCanvas(this, *view, canvasSize);
@@ -125,14 +133,72 @@ std::array<std::string, ViewerFrame::kStatusFields> ViewerFrame::shownStatus() c
   return texts;
 }
 
+int ViewerFrame::statusTextWidth(const std::string &text) const {
+  return GetStatusBar()->GetTextExtent(wxString::FromUTF8(text)).x + 2 * kFieldTextMargin;
+}
+
+// Every field as wide as its text needs; the charts' names, the longest
+// text, take all the rest, rather than a share that cuts them.
+void ViewerFrame::layoutStatus(const std::array<std::string, kStatusFields> &texts) {
+  wxStatusBar *bar = GetStatusBar();
+  // A field's box lies inside its share by the bar's border on each side;
+  // the last one shares its room with the size grip, as wide as the bar is high.
+  const int border = 2 * bar->GetBorderX() + 2;
+  int widths[kStatusFields];
+  for (int i = 0; i < kStatusFields; ++i)
+    widths[i] =
+        std::max(statusTextWidth(kWidestTexts[i]), statusTextWidth(texts[size_t(i)])) + border;
+  if (bar->HasFlag(wxSTB_SIZEGRIP)) widths[kStatusFields - 1] += bar->GetSize().y;
+  widths[3] = -1;
+  bar->SetStatusWidths(kStatusFields, widths);
+}
+
 void ViewerFrame::updateStatus() {
   const std::array<std::string, kStatusFields> texts = statusTexts();
-  // The status bar in the scheme's colours, as the chart area is.
+  wxStatusBar *bar = GetStatusBar();
+  // The status bar in the scheme's colours, as the chart area is. The
+  // toolkit draws its size grip in the desktop's light colours, so the
+  // dimmed schemes go without it (the window's border still resizes it).
   const OverlayColours colours = canvas()->colours();
-  GetStatusBar()->SetBackgroundColour(canvas()->background());
-  GetStatusBar()->SetForegroundColour(colours.ink);
+  bar->SetBackgroundColour(canvas()->background());
+  bar->SetForegroundColour(colours.ink);
+  const bool dimmed = view().scheme() >= 2;
+  const long style = bar->GetWindowStyleFlag();
+  const long wanted = dimmed ? style & ~long(wxSTB_SIZEGRIP) : style | wxSTB_SIZEGRIP;
+  if (wanted != style) {
+    bar->SetWindowStyleFlag(wanted);
+    bar->Refresh();
+  }
+  layoutStatus(texts);
   for (int i = 0; i < kStatusFields; ++i) SetStatusText(wxString::FromUTF8(texts[size_t(i)]), i);
   SetTitle("kavhost view - " + wxString::FromUTF8(view().path()));
+}
+
+std::vector<int> ViewerFrame::cutStatusFields() const {
+  std::vector<int> cut;
+  wxStatusBar *bar = GetStatusBar();
+  for (int i = 0; i < kStatusFields; ++i) {
+    wxRect field;
+    if (!bar->GetFieldRect(i, field)) continue;
+    if (i == kStatusFields - 1 && bar->HasFlag(wxSTB_SIZEGRIP)) field.width -= bar->GetSize().y;
+    if (statusTextWidth(std::string(bar->GetStatusText(i).utf8_str())) > field.width)
+      cut.push_back(i);
+  }
+  return cut;
+}
+
+wxImage ViewerFrame::captureStatusBar() const {
+  wxStatusBar *bar = GetStatusBar();
+  // What the last change asked to be drawn, drawn now.
+  bar->Update();
+  const wxSize size = bar->GetClientSize();
+  wxBitmap shot(size.x, size.y, 24);
+  {
+    wxMemoryDC memory(shot);
+    wxClientDC window(bar);
+    memory.Blit(0, 0, size.x, size.y, &window, 0, 0);
+  }
+  return shot.ConvertToImage();
 }
 
 }  // namespace kavhost

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/image.h>
 
 #include "chart_view.h"
 #include "viewer_canvas.h"
@@ -33,9 +34,16 @@ class ViewerFrame : public wxFrame {
   // What the status bar shows now.
   std::array<std::string, kStatusFields> shownStatus() const;
   void updateStatus();
+  // The fields whose text is wider than the field shows.
+  std::vector<int> cutStatusFields() const;
+  // What the status bar shows, size grip included.
+  wxImage captureStatusBar() const;
 
  private:
   std::array<std::string, kStatusFields> statusTexts() const;
+  // A text's width in the status bar's font, with the field's margins.
+  int statusTextWidth(const std::string &text) const;
+  void layoutStatus(const std::array<std::string, kStatusFields> &texts);
 
   std::vector<ViewerCanvas *> m_canvases;
   size_t m_active = 0;

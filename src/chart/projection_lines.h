@@ -1,14 +1,14 @@
-// The standard parallels of a conic chart, from the projection lines of its
-// header text (KNQ's P2 and P3), which the header record does not carry.
+// The standard parallels of a conic chart, from the KNQ line of its header
+// text (P2 and P3), which the header record does not carry.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 struct StandardParallels {
   int count = 0;  // 0, 1 or 2 parallels found
   double first = 0, second = 0;
 };
 
-// Reads at most the header's first 64 KiB (up to its 0x1A); an unreadable
-// file or unknown values give no parallels.
-StandardParallels readStandardParallels(const std::string &path);
+// The parallels of the header text's first KNQ line; unknown values give
+// none.
+StandardParallels standardParallels(std::string_view headerText);

@@ -74,7 +74,8 @@ int downloadIndexFile(const itemChart &chart, wxString &path) {
     return OCPN_DL_FAILED;
 
   const wxString dir = shopTempDir() + chart.chartSetCode + wxFileName::GetPathSeparator();
-  if (!ensureDirectory(shopTempDir()) || !ensureDirectory(dir)) return OCPN_DL_FAILED;
+  if (!ensureDirectory(shopTempDir(), TakenBack::Empty) || !ensureDirectory(dir, TakenBack::Empty))
+    return OCPN_DL_FAILED;
 
   const wxString target = dir + fileName;
   const _OCPN_DLStatus result = OCPN_downloadFile(

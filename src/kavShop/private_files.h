@@ -9,10 +9,12 @@
 #include <wx/string.h>
 
 #include <string>
+#include <vector>
 
-// An output stream into a fresh file beside `path`, named like it with a
-// random part before its extension; renamed to `path` by commit(). Removed
-// when it goes uncommitted.
+// An output stream into a fresh file beside `path`, named after the file,
+// the writing process and a random part ("A1.kav-part-<pid>-XXXXXX.BZB");
+// renamed to `path` by commit(). Removed when it goes uncommitted, and by
+// sweepLeftParts() when its process was killed.
 class PrivateFile : public wxOutputStream {
  public:
   PrivateFile(const wxString &path, mode_t mode);
@@ -41,5 +43,15 @@ bool writePrivateFile(const wxString &path, const std::string &bytes, mode_t mod
 // Copies `source` so to `path`.
 bool copyPrivateFile(const wxString &source, const wxString &path, mode_t mode);
 
-// Creates a chart folder (one level, mode 0755 whatever the umask) when missing.
+// Creates a chart folder (one level, mode 0755 whatever the umask) when
+// missing. One that exists must be a folder of this user's, not a link:
+// in a shared folder another user may have planted either.
 bool makeChartFolder(const wxString &path);
+
+// Whether the process of this id runs (also as another user's).
+bool processRuns(long pid);
+// Removes the parts in `dir` that no running process owns: those of
+// PrivateFile whose process has gone, and those of an earlier version,
+// whose names carry no process id, matching one of `earlierParts` (names
+// with "XXXXXX" for their random part, e.g. "index-XXXXXX.xml").
+void sweepLeftParts(const wxString &dir, const std::vector<std::string> &earlierParts = {});

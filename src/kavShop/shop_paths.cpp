@@ -6,11 +6,15 @@
 #include <wx/tokenzr.h>
 #include <wx/uri.h>
 
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
 #include "kav_globals.h"
 
 wxString shopTempDir() { return g_privateDataDir + "tmp" + wxFileName::GetPathSeparator(); }
 
-bool ensureDirectory(const wxString &dir) {
+bool ensureDirectory(const wxString &dir, TakenBack takenBack) {
   const wxString path = wxFileName::DirName(dir).GetPath();
   if (!wxFileName::DirExists(path) && !wxFileName::Mkdir(path, 0700, wxPATH_MKDIR_FULL))
     return false;
@@ -19,7 +23,17 @@ bool ensureDirectory(const wxString &dir) {
   struct stat info;
   const wxCharBuffer name = path.fn_str();
   if (lstat(name, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return false;
-  return (info.st_mode & 07777) == 0700 || chmod(name, 0700) == 0;
+  if ((info.st_mode & 07777) == 0700) return true;
+  if (chmod(name, 0700) != 0) return false;
+  // Only what others could not write into is kept.
+  if (takenBack == TakenBack::KeepContents || (info.st_mode & 0022) == 0) return true;
+  std::error_code ec;
+  std::vector<std::filesystem::path> collected;
+  for (const auto &entry : std::filesystem::directory_iterator(name.data(), ec))
+    collected.push_back(entry.path());
+  for (const std::filesystem::path &entry : collected)
+    if (!ec) std::filesystem::remove_all(entry, ec);
+  return !ec;
 }
 
 wxString urlFileName(const wxString &url) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Soak of the viewer over a quilted set of 21 charts: scripted sessions of
+# Soak of the viewer over a quilted set of 21 charts, and over a set of 9
+# charts turned 20 to 45 degrees against each other: scripted sessions of
 # `kavhost view --script` under Xvfb at 1920 x 1080 (one canvas, then two
 # side by side) that pan, zoom across every preferred scale, step through
 # the charts' detail and change colour schemes, 10,000 frames in all.
@@ -7,7 +8,7 @@
 # the warm-up, after which everything the pass visits has been visited once.
 # Prints the measured frames' paint-time percentiles and the resident memory
 # after the warm-up and at the end. Goals: memory growth after warm-up under 5 %,
-# no frame over 50 ms, the 99th percentile under 16 ms.
+# no frame over 33 ms, the 99th percentile under 16 ms.
 # Usage: quilt_soak_bench.sh [BUILD_DIR]; run from BUILD/bench it finds its build.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -16,14 +17,14 @@ case "$build" in --*) build="$here/..";; esac
 build="$(cd "$build" && pwd)"
 frames="${KAV_SOAK_FRAMES:-10000}"
 
-echo "== quilt soak: kavhost view --script, $frames frames over 21 charts at 1920 x 1080"
+echo "== quilt soak: kavhost view --script, $frames frames over each of two sets at 1920 x 1080"
 if ! command -v Xvfb >/dev/null || ! command -v xvfb-run >/dev/null; then
   echo "skipped (needs Xvfb)"
   exit 0
 fi
 work="$(mktemp -d /tmp/kav-quilt-soak-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
-mkdir -m 700 -p "$work/run" "$work/data" "$work/charts"
+mkdir -m 700 -p "$work/run" "$work/data" "$work/charts" "$work/skewed"
 export XDG_RUNTIME_DIR="$work/run"
 
 # An overview, four charts on its quarters and sixteen on theirs, each four
@@ -48,7 +49,7 @@ for level, parts, scale in ((1, 2, 25000), (2, 4, 6250)):
                   west + (j + 1) * dlon + pad * dlon, 2400 * 2 ** level // parts * 2,
                   2400 * 2 ** level // parts * 2, scale)
 PY
-count=$(ls "$work/charts"/*.BAP | wc -l)
+"$build/bench-tools/quilt_skewed_set" "$work/skewed"
 
 # The scripts: frames counted as the viewer paints them.
 python3 - "$work" "$frames" <<'PY'
@@ -106,36 +107,42 @@ PY
 status=0
 run() {
   xvfb-run -a -s "-screen 0 2000x1300x24" "$build/bin/kavhost" --config "$work/kavhost.conf" \
-    --data-dir "$work/data" view "$work/charts" --script "$work/$1.txt" $2 >"$work/$1.json" \
+    --data-dir "$work/data" view "$work/$1" --script "$work/$2.txt" $3 >"$work/$1-$2.json" \
     2>>"$work/stderr" || status=1
 }
-run single "--size 1920x1080"
-run split "--split --size 960x1080"
-python3 - "$work" "$count" <<'PY'
-import json, sys
-work, count = sys.argv[1], sys.argv[2]
+for set in charts skewed; do
+  run $set single "--size 1920x1080"
+  run $set split "--split --size 960x1080"
+done
+python3 - "$work" <<'PY'
+import json, os, sys
+work = sys.argv[1]
 def percentile(values, p):
     values = sorted(values)
     return values[min(len(values) - 1, int(p / 100 * len(values)))]
 all_times = []
-for name, shape in (("single", "one canvas 1920 x 1080"), ("split", "two canvases 960 x 1080")):
-    lines = [json.loads(l) for l in open("%s/%s.json" % (work, name)) if l.startswith("{")]
-    times = [l["paint_ms"] for l in lines if "paint_ms" in l]
-    rss = [l["rss_kib"] for l in lines if "rss_kib" in l]
-    if len(times) < 2 or len(rss) < 2:
-        print("%s: the session did not finish (see its messages)" % name)
-        continue
-    soak = times[1]
-    all_times += soak
-    growth = (rss[1] - rss[0]) / rss[0] * 100
-    print("%-6s %s, %s charts: %d frames after %d of warm-up" % (name, shape, count, len(soak), len(times[0])))
-    print("       paint ms: p50 %.2f  p90 %.2f  p99 %.2f  max %.2f" %
-          (percentile(soak, 50), percentile(soak, 90), percentile(soak, 99), max(soak)))
-    print("       resident memory: %.1f MiB after warm-up, %.1f MiB at the end (%+.1f %%)" %
-          (rss[0] / 1024, rss[1] / 1024, growth))
+for chart_set, kind in (("charts", "nested"), ("skewed", "turned 20-45 degrees")):
+    count = len([f for f in os.listdir("%s/%s" % (work, chart_set)) if f.endswith(".BAP")])
+    print("%s set, %d charts %s:" % (chart_set, count, kind))
+    for name, shape in (("single", "one canvas 1920 x 1080"), ("split", "two canvases 960 x 1080")):
+        path = "%s/%s-%s.json" % (work, chart_set, name)
+        lines = [json.loads(l) for l in open(path) if l.startswith("{")]
+        times = [l["paint_ms"] for l in lines if "paint_ms" in l]
+        rss = [l["rss_kib"] for l in lines if "rss_kib" in l]
+        if len(times) < 2 or len(rss) < 2:
+            print("%s: the session did not finish (see its messages)" % name)
+            continue
+        soak = times[1]
+        all_times += soak
+        growth = (rss[1] - rss[0]) / rss[0] * 100
+        print("%-6s %s: %d frames after %d of warm-up" % (name, shape, len(soak), len(times[0])))
+        print("       paint ms: p50 %.2f  p90 %.2f  p99 %.2f  max %.2f" %
+              (percentile(soak, 50), percentile(soak, 90), percentile(soak, 99), max(soak)))
+        print("       resident memory: %.1f MiB after warm-up, %.1f MiB at the end (%+.1f %%)" %
+              (rss[0] / 1024, rss[1] / 1024, growth))
 if all_times:
-    over = sum(1 for t in all_times if t > 50)
-    print("all    %d frames: p99 %.2f ms (goal < 16), max %.2f ms (goal <= 50), %d over 50 ms" %
+    over = sum(1 for t in all_times if t > 33)
+    print("all    %d frames: p99 %.2f ms (goal < 16), max %.2f ms (goal <= 33), %d over 33 ms" %
           (len(all_times), percentile(all_times, 99), max(all_times), over))
 PY
 [ "$status" -eq 0 ] || { echo "a session failed:"; tail -5 "$work/stderr"; }

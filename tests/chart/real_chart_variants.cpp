@@ -86,9 +86,14 @@ bool readKap(const std::string &path, Kap *kap) {
 }
 
 // The header replaced, the rows and their table moved by the change in its length.
-bool writeVariant(const Kap &kap, const HeaderLines &lines, const std::string &bapPath) {
+bool writeVariant(const Kap &kap, const HeaderLines &lines, const std::string &bapPath,
+                  const std::string &lineEnd) {
   std::string header;
-  for (const std::string &l : lines) header += l + "\r\n";
+  for (std::string l : lines) {
+    for (size_t at = l.find("\r\n"); at != std::string::npos; at = l.find("\r\n", at))
+      l.replace(at, 2, lineEnd), at += lineEnd.size();
+    header += l + lineEnd;
+  }
   const std::vector<unsigned char> &old = kap.bytes;
   const size_t eof = headerEnd(old);
   if (old.size() < eof + 8) return false;

@@ -18,8 +18,10 @@ struct Kap {
 };
 
 bool readKap(const std::string &path, Kap *kap);
-// The chart with `lines` as its header, as a ".BAP" file.
-bool writeVariant(const Kap &kap, const HeaderLines &lines, const std::string &bapPath);
+// The chart with `lines` as its header, as a ".BAP" file, every physical
+// line ended with `lineEnd`.
+bool writeVariant(const Kap &kap, const HeaderLines &lines, const std::string &bapPath,
+                  const std::string &lineEnd = "\r\n");
 
 bool startsWith(const std::string &s, const std::string &prefix);
 // The numbers after the line's tag, continuations included.

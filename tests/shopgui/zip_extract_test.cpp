@@ -412,6 +412,24 @@ TEST_F(ExtractZipFilesTest, OnlyUnpackingFoldersOfHostsThatNoLongerRunAreRemoved
                                                       "install/SET1/A1.BAP"}));
 }
 
+// A set folder that another user planted in a shared install folder as a
+// link into this user's files: nothing is written through it.
+TEST_F(ExtractZipFilesTest, ATargetThatIsALinkIsNotUsed) {
+  const fs::path own = m_root / "own";
+  fs::create_directories(own);
+  std::ofstream(own / "index.xml") << "mine";
+  fs::remove_all(m_target);
+  fs::create_directory_symlink(own, m_target);
+  std::ofstream(m_root / "archive.BZB", std::ios::binary)
+      << kavtest::ZipBuilder().file("index.xml", "vendor's").file("A1.BAP", "one").bytes();
+  EXPECT_EQ(unzipArchive((m_root / "archive.BZB").string(), m_target.string()),
+            UnzipOutcome::Refused);
+  EXPECT_TRUE(logged("Can not use directory '" + m_target.string() +
+                     "': it is a link or not this user's."))
+      << m_log.str();
+  EXPECT_EQ(treeBelow(own), (std::map<std::string, std::string>{{"index.xml", "mine"}}));
+}
+
 // A deflated entry whose headers both say 10 bytes and whose data inflates
 // to 200,000: libzip reads it all, so the unpacking counts for itself.
 TEST_F(ExtractZipFilesTest, AnEntryHoldingMoreThanItDeclaresIsRefused) {
@@ -582,6 +600,26 @@ TEST_F(ExtractZipFilesTest, Zip64ArchivesOfTheCommonToolsInstall) {
         << m_log.str();
     EXPECT_TRUE(readFile(m_target / "A1.BAP") == chart);
   }
+}
+
+// While one large entry is written the caller hears of it again and again,
+// so that its page can run: not once before a wait for the whole entry.
+// Stored, a quarter GiB takes many of the 20 ms slices to copy on any disk.
+TEST_F(ExtractZipFilesTest, TheCallerHearsOfALargeEntryWhileItIsWritten) {
+  RawZip zip;
+  zip.entries = {{"BIG.BAP", std::string(256 << 20, 'c')}, {"A1.BAP", "chart one"}};
+  std::ofstream(m_root / "archive.BZB", std::ios::binary) << zip.bytes();
+  std::vector<size_t> heard;
+  UnpackRequest request;
+  request.fileStarted = [&](const wxString &, size_t position, size_t) {
+    heard.push_back(position);
+  };
+  ASSERT_EQ(unzipArchive((m_root / "archive.BZB").string(), m_target.string(), 1, request),
+            UnzipOutcome::Installed)
+      << m_log.str();
+  EXPECT_GE(std::count(heard.begin(), heard.end(), 0u), 2) << "heard once, then waited";
+  EXPECT_EQ(heard.back(), 1u);
+  EXPECT_EQ(fs::file_size(m_target / "BIG.BAP"), 256u << 20);
 }
 
 // A streamed entry (past the size inflated whole) that holds less than its

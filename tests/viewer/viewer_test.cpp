@@ -489,6 +489,9 @@ TEST_F(ViewerTest, DuskAndNightDimEverythingOnTheScreen) {
   }
   EXPECT_GT(night, 0);
   EXPECT_LE(brightest[0], night);
+  // The status bar too, its size grip included.
+  EXPECT_LE(jsonNumber(r[0], "status_brightest"), night) << r[0];
+  EXPECT_LT(jsonNumber(r[1], "status_brightest"), jsonNumber(r[2], "status_brightest"));
   // Dusk lies between night and day.
   EXPECT_LT(brightest[0], brightest[1]);
   EXPECT_LT(brightest[1], brightest[2]);
@@ -795,6 +798,56 @@ TEST_F(ViewerTest, OpensAtTheTrueScaleAsked) {
     int shown = 0;
     ASSERT_EQ(std::sscanf(strings(r[0], "status")[1].c_str(), "1:%d", &shown), 1) << r[0];
     EXPECT_NEAR(shown, denominator, denominator * 2e-3) << r[0];
+  }
+}
+
+// Long chart names, as long as the public charts' longest ("BASSWOOD LAKE
+// EASTERN PART EXTENSION  A"), are shown whole in the status bar of a
+// window of the default size, alone and in a quilt, and so are the public
+// charts' own.
+TEST_F(ViewerTest, TheStatusBarShowsLongChartNamesWhole) {
+  const Chart a = chart("BASSWOOD LAKE EASTERN PART EXTENSION  A", 900, 700, 50.36, 50.30, -4.20,
+                        -4.10);
+  const Chart b = chart("SOUTHWEST PASS", 600, 400, 50.345, 50.325, -4.17, -4.13);
+  struct Case {
+    std::string charts, script;
+  };
+  std::vector<Case> cases = {{"'" + a.path + "'", "report\nkey 3\nreport\n"},
+                             {"'" + a.path + "' '" + b.path + "'", "report\nkey 3\nreport\n"}};
+  if (const char *real = std::getenv("KAV_REAL_CHARTS"))
+    cases.push_back({"'" + std::string(real) + "'", "report\nkey pagedown\nreport\n"});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.charts);
+    const std::vector<std::string> r = view(c.charts, c.script, "");
+    ASSERT_EQ(r.size(), 2u) << m_host.log();
+    for (const std::string &report : r) {
+      EXPECT_TRUE(numbers(report, "status_cut").empty()) << report;
+      EXPECT_FALSE(strings(report, "status")[3].empty()) << report;
+    }
+  }
+}
+
+// The measure's label stays inside the view wherever the far end lies:
+// by each edge and corner.
+TEST_F(ViewerTest, TheMeasureLabelStaysInsideTheView) {
+  const Chart c = harbourChart();
+  const struct {
+    int x, y;
+  } ends[] = {{635, 240}, {320, 3}, {636, 4}, {4, 4}, {3, 476}, {636, 476}};
+  for (const auto &end : ends) {
+    SCOPED_TRACE(std::to_string(end.x) + "," + std::to_string(end.y));
+    const std::vector<std::string> r =
+        view("'" + c.path + "'",
+             "key m\nclick 320 240\nclick " + std::to_string(end.x) + " " + std::to_string(end.y) +
+                 "\nreport\n",
+             "--size 640x480");
+    ASSERT_EQ(r.size(), 1u) << m_host.log();
+    const std::vector<double> box = numbers(r[0], "measure_box");
+    ASSERT_EQ(box.size(), 4u) << r[0];
+    EXPECT_GE(box[0], 0);
+    EXPECT_GE(box[1], 0);
+    EXPECT_LE(box[0] + box[2], 640);
+    EXPECT_LE(box[1] + box[3], 480);
   }
 }
 

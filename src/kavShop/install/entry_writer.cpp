@@ -8,15 +8,13 @@
 #include <system_error>
 
 #include "whole_inflate.h"
+#include "zip_fd_source.h"
 
 namespace {
 
 constexpr size_t kCopyBufferBytes = 64 * 1024;
 constexpr mode_t kChartFileMode = 0644;
 
-struct ZipDiscard {
-  void operator()(zip_t *zip) const { zip_discard(zip); }
-};
 struct EntryClose {
   void operator()(zip_file_t *file) const { zip_fclose(file); }
 };
@@ -39,22 +37,11 @@ struct FdClose {
   }
 };
 
-// A handle of its own on the archive that the caller has already checked:
-// a libzip handle is not to be shared between threads.
-std::unique_ptr<zip_t, ZipDiscard> openOwnHandle(const std::string &path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  int error = 0;
-  std::unique_ptr<zip_t, ZipDiscard> zip(zip_fdopen(fd, 0, &error));
-  if (!zip) close(fd);
-  return zip;
-}
-
 }  // namespace
 
-EntryWriter::EntryWriter(const std::string &archivePath,
-                         std::vector<std::unique_ptr<FileJob>> &jobs, unsigned threads)
-    : m_archivePath(archivePath), m_jobs(jobs) {
+EntryWriter::EntryWriter(int archiveFd, std::vector<std::unique_ptr<FileJob>> &jobs,
+                         unsigned threads)
+    : m_archiveFd(archiveFd), m_jobs(jobs) {
   try {
     for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { run(); });
   } catch (const std::system_error &) {
@@ -68,15 +55,16 @@ EntryWriter::~EntryWriter() {
   for (std::thread &thread : m_threads) thread.join();
 }
 
-FileJob::Result EntryWriter::wait(size_t position) {
+FileJob::Result EntryWriter::wait(size_t position, std::chrono::milliseconds slice) {
   FileJob &job = *m_jobs[position];
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_done.wait(lock, [&] { return job.result != FileJob::Pending; });
+  m_done.wait_for(lock, slice, [&] { return job.result != FileJob::Pending; });
   return static_cast<FileJob::Result>(job.result.load());
 }
 
 void EntryWriter::run() {
-  auto zip = openOwnHandle(m_archivePath);
+  // A libzip handle is not to be shared between threads: each has its own.
+  const ZipHandle zip = openZipOnDescriptor(m_archiveFd, 0);
   WholeInflater whole;
   for (size_t position = m_next++; position < m_jobs.size(); position = m_next++) {
     FileJob &job = *m_jobs[position];

@@ -1,12 +1,14 @@
 // Writing the data of checked file entries into their staged files, on a
 // few threads at once: the entries are independent, and inflating them is
 // what an unpack spends its time on. Each thread reads the archive through
-// its own handle; the caller takes the results in entry order.
+// its own handle on the caller's open file; the caller takes the results in
+// entry order.
 #pragma once
 
 #include <zip.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -29,16 +31,17 @@ struct FileJob {
 class EntryWriter {
  public:
   // Starts writing the jobs, in order, on up to `threads` threads; on this
-  // one when the system can start none.
-  EntryWriter(const std::string &archivePath, std::vector<std::unique_ptr<FileJob>> &jobs,
-              unsigned threads);
+  // one when the system can start none. `archiveFd` is the checked archive,
+  // open until the writer has gone.
+  EntryWriter(int archiveFd, std::vector<std::unique_ptr<FileJob>> &jobs, unsigned threads);
   // Stops what has not started and waits for the threads.
   ~EntryWriter();
   EntryWriter(const EntryWriter &) = delete;
   EntryWriter &operator=(const EntryWriter &) = delete;
 
-  // Waits until the job at this position is done; its result.
-  FileJob::Result wait(size_t position);
+  // Waits until the job at this position is done, or at most `slice`; its
+  // result, Pending when the slice ran out first.
+  FileJob::Result wait(size_t position, std::chrono::milliseconds slice);
   // Jobs not yet started are left undone.
   void stop() { m_stop = true; }
 
@@ -47,7 +50,7 @@ class EntryWriter {
   void write(zip_t *zip, FileJob &job, WholeInflater &whole);
   FileJob::Result stream(zip_file_t *entry, zip_uint64_t declared, int fd);
 
-  const std::string m_archivePath;
+  const int m_archiveFd;
   std::vector<std::unique_ptr<FileJob>> &m_jobs;
   std::atomic<size_t> m_next{0};
   std::atomic<bool> m_stop{false};

@@ -1,6 +1,5 @@
 #include "unpack_staging.h"
 
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,12 +38,12 @@ bool ownerRuns(const std::string &name) {
   const size_t dash = rest.find('-');
   if (dash == std::string::npos || dash == 0 || rest.find_first_not_of("0123456789") != dash)
     return false;
-  const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
-  return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+  return processRuns(std::strtol(rest.substr(0, dash).c_str(), nullptr, 10));
 }
 
 // A staging folder left behind by an unpack that was cut short (its host
-// was killed) is removed; without links followed, so only it goes.
+// was killed) is removed; without links followed, so only it goes. So are
+// the parts of the last steps' files that such a host left.
 void removeLeftFolders(const wxString &target) {
   std::error_code ec;
   std::vector<fs::path> left;
@@ -55,6 +54,7 @@ void removeLeftFolders(const wxString &target) {
       left.push_back(it->path());
   }
   for (const fs::path &folder : left) fs::remove_all(folder, ec);
+  sweepLeftParts(target, {"chartInfo-XXXXXX.txt", "index-XXXXXX.xml"});
 }
 
 bool makeFolder(const wxString &path, int mode) {
@@ -92,10 +92,15 @@ wxString normalizedEntryPath(const wxString &name) {
 }
 
 UnpackStaging::UnpackStaging(const wxString &targetDir) : m_target(targetDir) {
-  if (!wxFileName::DirExists(m_target)) {
-    if (!makeChartFolder(m_target)) return;
-    m_createdTarget = true;
+  struct stat info;
+  const bool existed = lstat(m_target.fn_str(), &info) == 0;
+  if (!makeChartFolder(m_target)) {
+    m_targetRefused = existed;
+    if (existed)
+      wxLogError("Can not use directory '%s': it is a link or not this user's.", m_target);
+    return;
   }
+  m_createdTarget = !existed;
   removeLeftFolders(m_target);
   const wxString owned =
       wxString::Format("%s%ld-XXXXXX", kStagingPrefix, static_cast<long>(getpid()));

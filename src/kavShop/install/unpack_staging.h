@@ -23,6 +23,9 @@ class UnpackStaging {
   UnpackStaging &operator=(const UnpackStaging &) = delete;
 
   bool ok() const { return !m_folder.empty(); }
+  // The target is there but a link or another user's folder: no download
+  // makes it usable.
+  bool targetRefused() const { return m_targetRefused; }
   // Where an entry's relative path lands when installed, for messages.
   wxString targetPath(const wxString &relPath) const;
   // Where the entry is written now.
@@ -56,6 +59,7 @@ class UnpackStaging {
   wxString m_target;
   wxString m_folder;
   bool m_createdTarget = false;
+  bool m_targetRefused = false;
   bool m_installed = false;
   std::vector<wxString> m_folders;
   std::vector<wxString> m_files;

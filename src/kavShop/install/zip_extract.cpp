@@ -16,6 +16,7 @@
 #include "entry_writer.h"
 #include "unpack_staging.h"
 #include "zip_directory.h"
+#include "zip_fd_source.h"
 
 namespace {
 
@@ -24,11 +25,15 @@ constexpr zip_uint32_t kUnixSymlink = 0120000;
 constexpr zip_uint32_t kUnixDirectory = 0040000;
 constexpr zip_uint32_t kDosDirectory = 0x10;
 constexpr int kDefaultDirectoryMode = 0755;
+// How often the caller hears of a file while its data is written.
+constexpr std::chrono::milliseconds kProgressSlice{20};
 
-struct ZipDiscard {
-  void operator()(zip_t *zip) const { zip_discard(zip); }
+struct FdClose {
+  int fd;
+  ~FdClose() {
+    if (fd >= 0) close(fd);
+  }
 };
-using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
 
 // Names come from the archive: they are arguments, never part of the format.
 void logUnzipError(const char *what, const wxString &name) { wxLogError("%s '%s'.", what, name); }
@@ -36,17 +41,10 @@ void logUnzipError(const char *what, const wxString &name) { wxLogError("%s '%s'
 // The archive as two readers see it over the same open file: its layout read
 // byte by byte, and libzip, which also holds every local header against its
 // central entry. Both must agree on every entry's name.
-ZipArchive openArchive(int fd, std::vector<std::string> &names) {
-  int error = 0;
-  if (!readZipDirectoryNames(fd, names)) {
-    close(fd);
-    return nullptr;
-  }
-  ZipArchive zip(zip_fdopen(fd, ZIP_CHECKCONS, &error));  // takes fd when it succeeds
-  if (!zip) {
-    close(fd);
-    return nullptr;
-  }
+ZipHandle openArchive(int fd, std::vector<std::string> &names) {
+  if (!readZipDirectoryNames(fd, names)) return nullptr;
+  ZipHandle zip = openZipOnDescriptor(fd, ZIP_CHECKCONS);
+  if (!zip) return nullptr;
   if (zip_get_num_entries(zip.get(), 0) != static_cast<zip_int64_t>(names.size())) return nullptr;
   for (size_t i = 0; i < names.size(); ++i) {
     const char *name = zip_get_name(zip.get(), i, ZIP_FL_ENC_RAW);
@@ -107,7 +105,7 @@ class Unpacker {
   // False when the entry failed its check; the scan stops there.
   bool entry(zip_uint64_t index, const std::string &rawName);
   // Writes the files checked so far; then reports the check that failed.
-  UnzipOutcome finish(const wxString &archivePath);
+  UnzipOutcome finish(int archiveFd);
   bool wroteFile() const { return m_wroteFile; }
 
  private:
@@ -116,7 +114,7 @@ class Unpacker {
     m_checkFailure = wxString::Format("%s '%s'.", what, name);
     return false;
   }
-  UnzipOutcome writeFiles(const wxString &archivePath);
+  UnzipOutcome writeFiles(int archiveFd);
   UnzipOutcome reportWriteFailure(FileJob::Result result, const FileJob &job,
                                   const EntryInfo &info) const;
 
@@ -189,21 +187,25 @@ UnzipOutcome Unpacker::reportWriteFailure(FileJob::Result result, const FileJob 
 }
 
 // The caller hears of each file in entry order, as its data is written, and
-// is asked before each whether to go on.
-UnzipOutcome Unpacker::writeFiles(const wxString &archivePath) {
+// is asked before each whether to go on. While a large file is written the
+// caller hears of it again every slice, so that its page stays alive and a
+// stop asked meanwhile is taken at the next boundary.
+UnzipOutcome Unpacker::writeFiles(int archiveFd) {
   if (m_jobs.empty()) return UnzipOutcome::Installed;
   const unsigned threads =
       static_cast<unsigned>(std::clamp<size_t>(static_cast<size_t>(m_threads), 1, m_jobs.size()));
-  EntryWriter writer(std::string(archivePath.fn_str()), m_jobs, threads);
+  EntryWriter writer(archiveFd, m_jobs, threads);
   for (size_t i = 0; i < m_jobs.size(); ++i) {
     if (m_request.cancelled && m_request.cancelled()) {
       writer.stop();
       return UnzipOutcome::Cancelled;
     }
-    if (m_request.fileStarted)
-      m_request.fileStarted(wxFileName(m_staging.targetPath(m_jobInfos[i].relPath)).GetFullName(), i,
-                      m_jobs.size());
-    const FileJob::Result result = writer.wait(i);
+    const wxString shown = wxFileName(m_staging.targetPath(m_jobInfos[i].relPath)).GetFullName();
+    FileJob::Result result = FileJob::Pending;
+    while (result == FileJob::Pending) {
+      if (m_request.fileStarted) m_request.fileStarted(shown, i, m_jobs.size());
+      result = writer.wait(i, kProgressSlice);
+    }
     if (result != FileJob::Written) {
       writer.stop();
       return reportWriteFailure(result, *m_jobs[i], m_jobInfos[i]);
@@ -214,8 +216,8 @@ UnzipOutcome Unpacker::writeFiles(const wxString &archivePath) {
   return UnzipOutcome::Installed;
 }
 
-UnzipOutcome Unpacker::finish(const wxString &archivePath) {
-  const UnzipOutcome written = writeFiles(archivePath);
+UnzipOutcome Unpacker::finish(int archiveFd) {
+  const UnzipOutcome written = writeFiles(archiveFd);
   if (written != UnzipOutcome::Installed || m_checkFailure.empty()) return written;
   wxLogError("%s", m_checkFailure);
   return m_checkOutcome;
@@ -306,20 +308,22 @@ UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir
 
 UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir, long threads,
                           const UnpackRequest &request) {
+  // Every reader, the unpacking threads too, reads this one open file.
   const int fd = open(archivePath.fn_str(), O_RDONLY | O_CLOEXEC);
+  const FdClose closer{fd};
   struct stat archive;
   if (fd < 0 || fstat(fd, &archive) != 0) {
-    if (fd >= 0) close(fd);
     logUnzipError("Can not open file", archivePath);
     return UnzipOutcome::Failed;
   }
   std::vector<std::string> names;
-  ZipArchive zip = openArchive(fd, names);
+  ZipHandle zip = openArchive(fd, names);
   if (!zip) {
     logUnzipError("Can not read file", archivePath);
     return UnzipOutcome::Failed;
   }
   UnpackStaging staging(targetDir);
+  if (staging.targetRefused()) return UnzipOutcome::Refused;
   if (!staging.ok()) {
     logUnzipError("Can not create directory", targetDir);
     return UnzipOutcome::Failed;
@@ -330,7 +334,7 @@ UnzipOutcome unzipArchive(const wxString &archivePath, const wxString &targetDir
   Unpacker unpacker(zip.get(), staging, threads, request);
   for (size_t i = 0; i < names.size() && unpacker.entry(i, names[i]); ++i) {
   }
-  const UnzipOutcome outcome = unpacker.finish(archivePath);
+  const UnzipOutcome outcome = unpacker.finish(fd);
   if (outcome != UnzipOutcome::Installed) return outcome;
   // The last boundary: once renamed into place the files are installed.
   if (request.cancelled && request.cancelled()) return UnzipOutcome::Cancelled;

@@ -21,8 +21,8 @@ enum class UnzipOutcome {
   Installed,
   Failed,   // damaged, unsafe or cut short: a fresh download may do
   Refused,  // no download of the same archive can do: it would unpack to more
-            // than the bounds allow or than the target's disk holds, or names
-            // a file twice
+            // than the bounds allow or than the target's disk holds, names a
+            // file twice, or its target is a link or another user's folder
   Cancelled,  // the caller asked it to stop; the installed files are as they were
 };
 
