@@ -92,6 +92,9 @@ class ChartXTR1 : public PlugInChartBase {
   bool GetViewUsingCache(const wxRect &source, const wxRect &dest, const wxRegion &region,
                          int scale_type);
   bool RenderFullView(const wxRect &source, const wxRect &dest, int scale_type);
+  bool renderAsked(const wxRect &source, const wxRect &dest, const wxRegion &region,
+                   int scale_type);
+  bool showsChartPixels(const wxRect &source, const wxRect &dest) const;
   wxBitmap &renderRegion(const PlugIn_ViewPort &vp, const wxRegion &region);
   wxBitmap *makeThumbnail(int width, int height, int scheme);
   void noteUnreadableRows();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include <wx/log.h>
 
@@ -109,6 +110,10 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
 
 namespace {
 
+// Beyond this many rectangles a region is drawn as its bounding box: each
+// rectangle drawn costs a hand-out to the render threads.
+constexpr size_t kDrawnRectangles = 64;
+
 // The view pixels that may show the chart: those whose chart pixels, or the
 // block averaged for them, lie within a few chart pixels of it. Every other
 // pixel of a whole drawing is black.
@@ -127,6 +132,37 @@ wxRect chartPart(const wxRect &S, const wxRect &D, double factor, int width, int
 }
 
 }  // namespace
+
+// A view rendered afresh for a region that covers less than half of it:
+// only the region's rectangles are drawn (their bounding box when they are
+// many), with the pixels a whole view has there, into a frame whose other
+// pixels need not be kept. The cache then holds no whole view, so the next
+// view is rendered afresh too.
+bool ChartXTR1::renderAsked(const wxRect &source, const wxRect &dest, const wxRegion &region,
+                            int scale_type) {
+  std::vector<wxRect> parts;
+  int64_t area = 0;
+  for (wxRegionIterator it(region); it; ++it) {
+    const wxRect part = it.GetRect().Intersect(dest);
+    if (part.IsEmpty()) continue;
+    parts.push_back(part);
+    area += int64_t(part.width) * part.height;
+  }
+  if (2 * area >= int64_t(dest.width) * dest.height) return RenderFullView(source, dest, scale_type);
+  if (parts.size() > kDrawnRectangles) parts.assign(1, region.GetBox().Intersect(dest));
+  const double factor = double(source.width) / dest.width;
+  const wxRect onChart = chartPart(source, dest, factor, m_size_x, m_size_y);
+  m_pixel_cache->BlackenUndrawn(runOnRenderThreads);
+  m_pixel_cache->forgetView(runOnRenderThreads);
+  for (const wxRect &part : parts) {
+    const wxRect drawn = part.Intersect(onChart);
+    m_pixel_cache->blackenAround(part, drawn, runOnRenderThreads);
+    if (!drawn.IsEmpty()) renderScaled(source, drawn, dest.width, factor, scale_type);
+  }
+  cache_rect = source;
+  m_cache_valid = false;
+  return true;
+}
 
 bool ChartXTR1::RenderFullView(const wxRect &source, const wxRect &dest, int scale_type) {
   const double factor = double(source.width) / dest.width;

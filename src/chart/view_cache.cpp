@@ -1,6 +1,7 @@
 // GetViewUsingCache: a view panned by whole pixels at an integer
-// downsampling factor copies the cached pixels once, moved, and renders
-// only the strips that came into view; anything else is rendered whole.
+// downsampling factor, or at exactly one chart pixel per view pixel, copies
+// the cached pixels once, moved, and renders only the strips that came into
+// view; anything else is rendered whole.
 #include <cmath>
 #include <cstdlib>
 
@@ -13,8 +14,15 @@
 using chart_rounding::roundHalfAway;
 using chart_rounding::truncToInt;
 
-bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest, const wxRegion &,
-                                  int scale_type) {
+// At exactly one chart pixel per view pixel each view pixel is the chart
+// pixel under it, so a pan by whole pixels is a scroll of the cached pixels:
+// the moved pixels are those a whole render gives.
+bool ChartXTR1::showsChartPixels(const wxRect &S, const wxRect &D) const {
+  return S.width == D.width && S.height == D.height && m_piraster_scale_factor == 1.0;
+}
+
+bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest,
+                                  const wxRegion &region, int scale_type) {
   const wxRect &S = source;
   const wxRect &D = dest;
   trace(" source:  %d %d\n", S.x, S.y);
@@ -33,7 +41,7 @@ bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest, cons
     miss = "   MISS<<<>>>GVUC: Not digital scale test 1\n";
   else if (!m_cache_valid)
     miss = "    MISS<<<>>>GVUC:  Cache NOk\n";
-  else if (!(scaleX > 1))
+  else if (!(scaleX > 1) && !showsChartPixels(S, D))
     miss = "    MISS<<<>>>GVUC:  Overzoom\n";
   else if (cs1d != roundHalfAway(scaleX))
     miss = "   MISS<<<>>>GVUC: Not digital scale test 2\n";
@@ -46,7 +54,7 @@ bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest, cons
     miss = "   MISS<<<>>>GVUC: dest size mismatch\n";
   if (miss) {
     trace("%s", miss);
-    return RenderFullView(S, D, scale_type);
+    return renderAsked(S, D, region, scale_type);
   }
 
   const int wp = m_pixel_cache->width(), hp = m_pixel_cache->height();
@@ -56,7 +64,7 @@ bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest, cons
   const int dx = truncToInt(xs / scaleX);
   if (std::abs(ys) >= S.height || std::abs(xs) >= S.width || std::abs(dx) >= wp ||
       std::abs(dy) >= hp)
-    return RenderFullView(S, D, scale_type);
+    return renderAsked(S, D, region, scale_type);
 
   trace("    GVUC Using raster data cache\n");
   // The exposed strips are drawn whatever the region: the cache is marked

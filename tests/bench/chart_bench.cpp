@@ -284,6 +284,27 @@ void BM_FreshChart(benchmark::State &state) {
   stopChartEngine();
 }
 
+// A view drawn afresh for a region, as a quilt draws a chart's patch: the
+// whole view (0) against two patches of 300 x 200 in opposite corners (1).
+void BM_RegionOfTwoCorners(benchmark::State &state) {
+  startEngine(state);
+  std::unique_ptr<BenchChart> chart = openChart(setup().large.bap);
+  if (!chart) return state.SkipWithError("chart does not open");
+  const PlugIn_ViewPort vp = middleView(*chart, 2);
+  wxRegion region(0, 0, kViewW, kViewH);
+  if (state.range(0)) {
+    region = wxRegion(0, 0, 300, 200);
+    region.Union(wxRect(kViewW - 300, kViewH - 200, 300, 200));
+  }
+  chart->RenderRegionView(vp, region);
+  for (auto _ : state) {
+    chart->SetColorScheme(1, true);
+    benchmark::DoNotOptimize(&chart->RenderRegionView(vp, region));
+  }
+  chart.reset();
+  stopChartEngine();
+}
+
 // A whole render of the same view with its rows in the row cache: a scheme
 // change with immediate effect drops the view cache first.
 void BM_WholeView(benchmark::State &state) {
@@ -330,6 +351,11 @@ BENCHMARK(BM_FreshChart)
     ->Args({16, 0})
     ->Args({64, 0})
     ->Args({128, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RegionOfTwoCorners)
+    ->Args({0, 0})
+    ->Args({1, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_WholeView)->Apply(factorsAndPools)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -240,3 +240,57 @@ TEST_F(RenderTest, SeveralRectanglesAtAnOddScaleAreDrawnOneByOne) {
         ASSERT_EQ(day(cx, cy, c), pixels[(size_t(i) * 200 + j) * 3 + c]) << i << "," << j;
     }
 }
+
+// A region that covers little of the view is drawn only in its rectangles,
+// whatever their number: on a fresh chart everything outside them stays
+// black, and inside them the pixels are those of the whole view (by hand:
+// the 2 x 2 means at factor 2). A region that covers half the view or more
+// is drawn whole.
+TEST_F(RenderTest, SmallRegionsAreDrawnOnlyInTheirRectangles) {
+  auto rects = [](std::initializer_list<wxRect> list) { return std::vector<wxRect>(list); };
+  std::vector<wxRect> many;
+  for (int k = 0; k < 24; ++k) many.push_back(wxRect(10 + 3 * k, 20 + 2 * k, 3, 2));
+  const struct {
+    const char *name;
+    double factor;
+    std::vector<wxRect> parts;
+    bool whole;
+  } cases[] = {
+      {"one small rectangle", 2, rects({wxRect(30, 40, 25, 17)}), false},
+      {"two corners", 2, rects({wxRect(0, 0, 20, 15), wxRect(170, 130, 30, 20)}), false},
+      {"twenty-four rectangles", 2, many, false},
+      {"beyond the smoothing limit", 16, rects({wxRect(5, 5, 50, 40)}), false},
+      {"at one chart pixel per view pixel", 1, rects({wxRect(100, 10, 60, 40)}), false},
+      {"a rectangle past the view's edge", 4, rects({wxRect(150, 100, 500, 500)}), false},
+      {"half the view", 2, rects({wxRect(0, 0, 100, 150)}), true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const PlugIn_ViewPort vp = view(320.25, 240.25, 200, 150, c.factor);
+    wxRegion region;
+    for (const wxRect &r : c.parts) region.Union(r);
+    std::unique_ptr<TestChart> whole = fresh();
+    const Rendered all = render(*whole, vp);
+    std::unique_ptr<TestChart> chart = fresh();
+    const std::vector<unsigned char> drawn = bitmapBytes(chart->RenderRegionView(vp, region));
+    ASSERT_EQ(drawn.size(), all.pixels.size());
+    const wxRect s = sourceOf(vp);
+    for (int i = 0; i < 150; ++i)
+      for (int j = 0; j < 200; ++j) {
+        const size_t at = (size_t(i) * 200 + j) * 3;
+        const std::vector<unsigned char> pixel(drawn.begin() + long(at), drawn.begin() + long(at) + 3);
+        const std::vector<unsigned char> expected(all.pixels.begin() + long(at),
+                                                  all.pixels.begin() + long(at) + 3);
+        if (c.whole || region.Contains(j, i) == wxInRegion) {
+          ASSERT_EQ(pixel, expected) << i << "," << j;
+          if (c.factor == 2) {
+            for (int k = 0; k < 3; ++k) ASSERT_EQ(pixel[size_t(k)], averaged(s, i, j, k));
+          }
+        } else {
+          ASSERT_EQ(pixel, std::vector<unsigned char>(3, 0))
+              << "drawn outside the region at " << i << "," << j;
+        }
+      }
+    EXPECT_EQ(chart->m_cache_valid, c.whole);
+  }
+}

@@ -130,6 +130,14 @@ TEST_F(RenderThreadsTest, GeneratedChartsDrawTheSameOnEveryPool) {
 // the calling thread alone, byte for byte, on one render thread and on
 // many; a bitmap the host kept from the frame before keeps its pixels. The
 // view's odd width pads the bitmap's rows.
+// Columns [0, width) of each row of a view `viewWidth` pixels wide.
+Bytes leftColumns(const Bytes &view, int viewWidth, int width) {
+  Bytes out;
+  for (size_t at = 0; at + size_t(viewWidth) * 3 <= view.size(); at += size_t(viewWidth) * 3)
+    out.insert(out.end(), view.begin() + long(at), view.begin() + long(at) + width * 3);
+  return out;
+}
+
 TEST_F(RenderThreadsTest, PannedBitmapsAreFreshSingleThreadRenders) {
   const std::string path = write(variedChart(2400, 1700, 4), "pans.BAP");
   const struct {
@@ -165,11 +173,15 @@ TEST_F(RenderThreadsTest, PannedBitmapsAreFreshSingleThreadRenders) {
       }
       chart.reset();
       stopChartEngine();
+      // A frame drawn for half the view is checked in that half: a view
+      // drawn afresh for it is drawn only there.
       for (size_t k = 0; k < frames.size(); ++k) {
         std::unique_ptr<TestChart> fresh = openPath(path);
         const Bytes alone =
             bitmapBytes(fresh->RenderRegionView(frames[k].first, wxRegion(0, 0, v.w, v.h)));
-        EXPECT_TRUE(frames[k].second == alone) << "pan " << k;
+        const int width = k % 2 ? v.w / 2 : v.w;
+        EXPECT_TRUE(leftColumns(frames[k].second, v.w, width) == leftColumns(alone, v.w, width))
+            << "pan " << k;
       }
     }
 }

@@ -144,6 +144,41 @@ TEST_F(ViewCacheTest, AdjustVPSnapsVerticalPansAtFactorsThreeAndFour) {
     }
 }
 
+// At exactly one chart pixel per view pixel a pan by whole pixels scrolls
+// the cached pixels, across the chart's edges too, and shows what a fresh
+// chart renders; a factor a hair off 1 magnifies by its own steps and is
+// drawn whole.
+TEST_F(ViewCacheTest, PansAtFactorOneScrollAndMatchFreshRenders) {
+  const struct {
+    double factor, cx, cy, dx, dy;
+    const char *line;
+  } cases[] = {
+      {1, 300.25, 200.25, 5, -3, "    GVUC Using raster data cache\n"},
+      {1, 300.25, 200.25, -17, 0, "    GVUC Using raster data cache\n"},
+      {1, 300.25, 200.25, 0, 11, "    GVUC Using raster data cache\n"},
+      {1, 60.25, 30.25, -40, -25, "    GVUC Using raster data cache\n"},
+      {1, 600.25, 440.25, 30, 20, "    GVUC Using raster data cache\n"},
+      {1.00001, 300.25, 200.25, 5, -3, "    MISS<<<>>>GVUC:  Overzoom\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.factor) + " " + std::to_string(c.dx) + "," +
+                 std::to_string(c.dy));
+    m_chart = fresh();
+    const PlugIn_ViewPort before = view(c.cx, c.cy, c.factor);
+    const PlugIn_ViewPort after = view(c.cx + c.dx, c.cy + c.dy, c.factor);
+    wxRect s0, s1;
+    m_chart->ComputeSourceRectangle(before, &s0);
+    m_chart->ComputeSourceRectangle(after, &s1);
+    ASSERT_EQ(s1.x - s0.x, int(c.dx));
+    ASSERT_EQ(s1.y - s0.y, int(c.dy));
+    renderWhole(*m_chart, before);
+    std::vector<unsigned char> panned;
+    const std::string trace = tracedRender(after, &panned);
+    EXPECT_TRUE(traced(trace, c.line)) << trace;
+    EXPECT_TRUE(panned == freshRender(after));
+  }
+}
+
 // A 1 x 1 view at a quarter of native scale has a source of no pixels: it
 // is black, whatever the view showed before.
 TEST_F(ViewCacheTest, ASourceThatRoundsToNothingIsBlack) {

@@ -151,6 +151,18 @@ void PixelCache::blackenOutside(const wxRect &keep, const RowBands &bands) {
   });
 }
 
+void PixelCache::blackenAround(const wxRect &within, const wxRect &keep, const RowBands &bands) {
+  ViewFrame *frame = ownFrame(true, bands);
+  if (!frame) return;
+  const wxRect inked = within.Intersect(frame->inked);
+  const std::vector<wxRect> parts = outside(inked, keep);
+  const ViewTarget t = targetOf(*frame);
+  if (parts.empty() || !t.out) return;
+  for (const wxRect &r : parts)
+    for (int y = r.y; y <= r.GetBottom(); ++y)
+      std::memset(t.out + size_t(y) * t.pitch + size_t(r.x) * 3, 0, size_t(r.width) * 3);
+}
+
 void PixelCache::BlackenUndrawn(const RowBands &bands) {
   if (m_drawn || !m_surface) return;
   blackenOutside(wxRect(), bands);

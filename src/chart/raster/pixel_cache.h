@@ -49,6 +49,11 @@ class PixelCache {
   // Before a whole drawing that writes only `keep`: everything else becomes
   // black, at the cost of what was not black before.
   void blackenOutside(const wxRect &keep, const RowBands &bands = oneBand);
+  // Within `within`, everything outside `keep` becomes black.
+  void blackenAround(const wxRect &within, const wxRect &keep, const RowBands &bands = oneBand);
+  // The view's pixels need not be kept: the next drawing may go into a
+  // frame the host does not hold without a copy of them.
+  void forgetView(const RowBands &bands = oneBand) { ownFrame(false, bands); }
   // The view moves by (dx, dy) pixels: view pixel (x, y) shows what (x + dx,
   // y + dy) showed, in one copy. What came into view is left to be drawn.
   void scroll(int dx, int dy, const RowBands &bands = oneBand);
