@@ -1,10 +1,19 @@
-// ComputeExtentFromPly: the chart's extent from its coverage polygon, moved
-// across the 180 degree meridian when its longitudes lie across it.
-#include "chart_xtr1.h"
+// The chart's extent from its coverage polygon, moved across the 180 degree
+// meridian when its longitudes lie across it.
+#include "chart_model.h"
+#include "model_steps.h"
 #include "date_line.h"
 
-bool ChartXTR1::ComputeExtentFromPly() {
-  std::vector<float> &table = m_covr_tables[0];
+std::vector<double> chartLongitudes(const ChartModel &m) {
+  std::vector<double> lons;
+  for (const ReferencePoint &p : m.ref_points) lons.push_back(p.lonr);
+  for (const std::vector<float> &table : m.covr_tables)
+    for (size_t k = 1; k < table.size(); k += 2) lons.push_back(table[k]);
+  return lons;
+}
+
+bool computeExtent(ChartModel &m) {
+  std::vector<float> &table = m.covr_tables[0];
   const size_t n = table.size() / 2;
   float east = -360, west = 360, north = -90, south = 90;
   auto widen = [&](bool moveWest) {
@@ -22,8 +31,8 @@ bool ChartXTR1::ComputeExtentFromPly() {
   widen(false);
 
   if (east * west < 0) {
-    if (m_ref_points.empty()) return false;
-    if (crossesDateLine(chartLongitudes())) widen(true);
+    if (m.ref_points.empty()) return false;
+    if (crossesDateLine(chartLongitudes(m))) widen(true);
   }
 
   if (east < -180 && west < -180) {
@@ -31,17 +40,9 @@ bool ChartXTR1::ComputeExtentFromPly() {
     west += 360;
     for (size_t k = 0; k < n; k++) table[2 * k + 1] += 360;
   }
-  m_lat_min = south;
-  m_lat_max = north;
-  m_lon_min = west;
-  m_lon_max = east;
+  m.lat_min = south;
+  m.lat_max = north;
+  m.lon_min = west;
+  m.lon_max = east;
   return true;
-}
-
-std::vector<double> ChartXTR1::chartLongitudes() const {
-  std::vector<double> lons;
-  for (const ReferencePoint &p : m_ref_points) lons.push_back(p.lonr);
-  for (const std::vector<float> &table : m_covr_tables)
-    for (size_t k = 1; k < table.size(); k += 2) lons.push_back(table[k]);
-  return lons;
 }

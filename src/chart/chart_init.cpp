@@ -1,16 +1,17 @@
 // Init and FinishInit: a chart's header from the server and its own text,
-// its palettes, REF points, coverage and extent, then rows, depth unit,
-// datum and georeference.
+// the host's fields and the palettes from it, the chart's model (coverage
+// and extent, then the georeference), and the rows.
 #include <cstring>
 
 #include <wx/filename.h>
 #include <wx/log.h>
 
 #include "chart_engine.h"
+#include "chart_header.h"
+#include "chart_model.h"
 #include "chart_raster.h"
 #include "chart_xtr1.h"
-#include "datums.h"
-#include "chart_header.h"
+#include "kav_globals.h"
 #include "link_row_offsets.h"
 #include "palette.h"
 #include "server_supervisor.h"
@@ -62,46 +63,20 @@ int ChartXTR1::Init(const wxString &full_path, int init_flags) {
   }
 
   m_file_stream.reset(new wxFileInputStream(full_path));
-  if (!copyHeader(full_path)) return 2;
+  ChartHeader header;
+  if (!readHeader(full_path, &header)) return 2;
+  applyHeader(header, full_path);
   m_buffered_stream.reset(new wxBufferedInputStream(*m_file_stream));
 
-  m_use_stored_poly = m_wpx[0] != 0 && m_pwx[0] != 0 && m_pwy[0] != 0;
-  if (m_projection == PI_PROJECTION_MERCATOR)
-    m_ref_lat = m_proj_param;
-  else
-    m_ref_lon = m_proj_param;
-  m_mercator = mercatorPlane(m_ref_lat, m_ref_lon);
-  m_transverse = transverseMercatorPlane(m_ref_lon, m_ref_lat);
-
-  const int plyPoints = int(m_covr_tables.empty() ? 0 : m_covr_tables[0].size() / 2);
-  if (plyPoints < 3) {
+  auto draft = std::make_shared<ChartModel>();
+  const ModelFault fault = describeChart(header, draft.get());
+  if (fault == ModelFault::FewPlyPoints)
     logChart("   Chart File contains less than 3 PLY points: ", full_path);
-    return 2;
+  if (fault != ModelFault::None || init_flags == kInitHeaderOnly) {
+    m_model = draft;
+    return fault == ModelFault::None ? 0 : 2;
   }
-  m_n_covr = 1;
-  m_covr_sizes.assign(1, plyPoints);
-  const std::string datum = std::string(m_datum_str.mb_str(wxConvLibc)).substr(0, 99);
-  m_datum_row = datumRowForName(datum.c_str());
-  shiftCoverageToWgs84();
-
-  if (!ComputeExtentFromPly()) return 2;
-  if (init_flags == kInitHeaderOnly) return 0;
-  return FinishInit();
-}
-
-// The coverage by the conversions' rule: the chart's DTM shift when it
-// gives one, else the Molodensky shift of its known datum, else none.
-void ChartXTR1::shiftCoverageToWgs84() {
-  std::vector<float> &table = m_covr_tables[0];
-  const bool dtm = m_dtm_lat_sec != 0 || m_dtm_lon_sec != 0;
-  const bool known = m_datum_row >= 0 && m_datum_row != kDatumRowWGS84;
-  for (size_t k = 0; k + 1 < table.size(); k += 2) {
-    double lat = table[k] + m_dtm_lat_sec / 3600., lon = table[k + 1] + m_dtm_lon_sec / 3600.;
-    if (!dtm && known)
-      molodenskyShift(table[k], table[k + 1], m_datum_row, kDatumRowWGS84, &lat, &lon);
-    table[k] = float(lat);
-    table[k + 1] = float(lon);
-  }
+  return FinishInit(std::move(draft));
 }
 
 // The header text, for what the record does not carry: up to its 0x1A,
@@ -115,7 +90,7 @@ std::string ChartXTR1::readHeaderText() {
   return text.substr(0, text.find('\x1a'));
 }
 
-bool ChartXTR1::copyHeader(const wxString &path) {
+bool ChartXTR1::readHeader(const wxString &path, ChartHeader *header) {
   HeaderReply reply;
   reply.record = m_link->getHeader();
   reply.palettes = m_link->getPalette();
@@ -125,8 +100,7 @@ bool ChartXTR1::copyHeader(const wxString &path) {
     logChart("   KAV_PI: chart header local server error: ", path);
     return false;
   }
-  ChartHeader h;
-  const HeaderFault fault = parseChartHeader(reply, readHeaderText(), &h);
+  const HeaderFault fault = parseChartHeader(reply, readHeaderText(), header);
   if (fault == HeaderFault::NoRecord) {
     logChart("   KAV_PI: chart header content error 1: ", path);
     return false;
@@ -135,10 +109,10 @@ bool ChartXTR1::copyHeader(const wxString &path) {
     logChart("   KAV_PI: chart header content error 2: ", path);
     return false;
   }
-  applyHeader(h, path);
   return true;
 }
 
+// The host's own fields of the chart, and the palettes.
 void ChartXTR1::applyHeader(const ChartHeader &h, const wxString &path) {
   m_size_x = h.width;
   m_size_y = h.height;
@@ -149,20 +123,9 @@ void ChartXTR1::applyHeader(const ChartHeader &h, const wxString &path) {
   m_DepthUnits = utf8Text(h.depthUnits);
   m_datum_str = wxString(h.geodeticDatum.c_str(), wxConvLibc);
   m_SoundingsDatum = utf8Text(h.soundingDatum);
-  m_proj_param = h.projectionParameter;
-  m_phase_lon = h.cph;
-  m_dtm_lat_sec = h.dtmLatSec;
-  m_dtm_lon_sec = h.dtmLonSec;
   m_SE = utf8Text(h.sourceEdition);
-  m_color_bits = h.colourBits;
-  memcpy(m_wpx, h.wpx, sizeof m_wpx);
-  memcpy(m_wpy, h.wpy, sizeof m_wpy);
-  memcpy(m_pwx, h.pwx, sizeof m_pwx);
-  memcpy(m_pwy, h.pwy, sizeof m_pwy);
   if (!h.projectionKnown) logChart("   Chart projection is UNKNOWN, assuming Mercator: ", path);
   m_projection = h.projection;
-  m_lambert = h.lambert;
-  m_parallels = h.parallels;
   readEditionDate(h.editionDate);
   for (const std::string &line : h.paletteLines) {
     const int slot = PaletteSet::slotForTag(line.c_str());
@@ -172,9 +135,6 @@ void ChartXTR1::applyHeader(const ChartHeader &h, const wxString &path) {
     logChart("   KAV_PI: chart REF line does not parse, left out: ", path);
   for (int k = 0; k < h.plyLinesLeftOut; k++)
     logChart("   KAV_PI: chart PLY line does not parse, left out: ", path);
-  m_ref_points = h.refs;
-  m_ref_count = int(m_ref_points.size());
-  m_covr_tables.assign(1, h.ply);
 }
 
 void ChartXTR1::readEditionDate(const std::string &text) {
@@ -191,22 +151,31 @@ void ChartXTR1::readEditionDate(const std::string &text) {
   m_PubYear = "2000";
 }
 
-int ChartXTR1::FinishInit() {
+int ChartXTR1::FinishInit(std::shared_ptr<ChartModel> draft) {
   if (!m_palettes->complete()) {
     logChart("   KAV_PI: chart palette content error: ", m_FullPath);
+    m_model = draft;
     return 2;
   }
   m_row_offsets.reset(new LinkRowOffsets(*m_link, m_size_y));
   m_raster.reset(new ChartRaster(*m_buffered_stream, *m_row_offsets, m_size_x, m_size_y,
-                                 m_color_bits, m_use_row_cache, chartRowCacheBytes()));
+                                 draft->header.colourBits, m_use_row_cache, chartRowCacheBytes()));
   SetColorScheme(m_color_scheme, false);
   prepareFirstDrawing();
 
   m_depth_unit_id = depthUnitFor(m_DepthUnits);
 
-  if (AnalyzeRefpoints() != 0) return 2;
-
+  const std::string path(m_FullPath.utf8_str());
+  const ModelFault fault = georeferenceChart(draft.get(), path, [](const std::string &line) {
+    wxLogMessage("%s", wxString::FromUTF8(line.data(), line.size()));
+  });
+  m_model = draft;
+  if (draft->accuracy == GeorefAccuracy::MayBePoor)
+    m_ExtraInfo = kavTr("---<<< Warning:  Chart georef accuracy may be poor. >>>---");
+  if (draft->accuracy == GeorefAccuracy::Poor)
+    m_ExtraInfo = kavTr("---<<< Warning:  Chart georef accuracy is poor. >>>---");
+  if (fault != ModelFault::None) return 2;
+  m_Chart_Error_Factor = draft->error_factor;
   m_bReadyToRender = true;
-  m_rest_shift = datumShiftAt((double(m_lat_min) + m_lat_max) / 2, (double(m_lon_min) + m_lon_max) / 2);
   return 0;
 }

@@ -12,7 +12,7 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(ChartXTR1, PlugInChartBase);
 
-ChartXTR1::ChartXTR1() : m_palettes(new PaletteSet) {
+ChartXTR1::ChartXTR1() : m_model(std::make_shared<const ChartModel>()), m_palettes(new PaletteSet) {
   m_ChartType = PI_CHART_TYPE_PLUGIN;
   m_ChartFamily = PI_CHART_FAMILY_RASTER;
   m_projection = PI_PROJECTION_MERCATOR;
@@ -21,7 +21,6 @@ ChartXTR1::ChartXTR1() : m_palettes(new PaletteSet) {
   m_datum_str = "WGS84";
   m_EdDate.Set(1, wxDateTime::Jan, 2000);
   m_PubYear = "2000";
-  m_ref_points.reserve(1);
 }
 
 ChartXTR1::~ChartXTR1() = default;
@@ -29,25 +28,26 @@ ChartXTR1::~ChartXTR1() = default;
 wxString ChartXTR1::GetFileSearchMask() { return "*.BAP"; }
 
 bool ChartXTR1::GetChartExtent(ExtentPI *pext) {
-  pext->SLAT = m_lat_min;
-  pext->WLON = m_lon_min;
-  pext->NLAT = m_lat_max;
-  pext->ELON = m_lon_max;
+  pext->SLAT = m_model->lat_min;
+  pext->WLON = m_model->lon_min;
+  pext->NLAT = m_model->lat_max;
+  pext->ELON = m_model->lon_max;
   return true;
 }
 
-int ChartXTR1::GetCOVREntries() { return m_n_covr; }
+int ChartXTR1::GetCOVREntries() { return int(m_model->covr_tables.size()); }
 
 int ChartXTR1::GetCOVRTablePoints(int iTable) { return GetCOVRTablenPoints(iTable); }
 
 int ChartXTR1::GetCOVRTablenPoints(int iTable) {
-  if (iTable < 0 || iTable >= m_n_covr) return 0;
-  return m_covr_sizes[iTable];
+  if (iTable < 0 || iTable >= GetCOVREntries()) return 0;
+  return int(m_model->covr_tables[iTable].size() / 2);
 }
 
 float *ChartXTR1::GetCOVRTableHead(int iTable) {
-  if (iTable < 0 || iTable >= m_n_covr) return nullptr;
-  return m_covr_tables[iTable].data();
+  if (iTable < 0 || iTable >= GetCOVREntries()) return nullptr;
+  // The host's interface hands out a writable table; the host only reads it.
+  return const_cast<float *>(m_model->covr_tables[iTable].data());
 }
 
 int ChartXTR1::GetSize_X() { return m_size_x; }

@@ -15,10 +15,7 @@
 #include <wx/stream.h>
 
 #include "ocpn_plugin.h"
-#include "conic_projections.h"
-#include "georef_solution.h"
-#include "projection_lines.h"
-#include "projections.h"
+#include "chart_model.h"
 #include "view_placement.h"
 
 class xtr1_inStream;
@@ -26,11 +23,6 @@ class ChartRaster;
 class PaletteSet;
 class PixelCache;
 class LinkRowOffsets;
-struct ChartHeader;
-
-// Which conversion the transforms take, in order of precedence. Fitted: a
-// conic chart's polynomials fitted from its REF points on its own projection.
-enum class GeorefPath { Stored, TransverseMercator, Mercator, Fitted, None };
 
 class ChartXTR1 : public PlugInChartBase {
   wxDECLARE_DYNAMIC_CLASS(ChartXTR1);
@@ -69,26 +61,14 @@ class ChartXTR1 : public PlugInChartBase {
                                  double *plon);
   virtual bool WouldRenderChange(const PlugIn_ViewPort &previous, const PlugIn_ViewPort &proposed);
 
+  // The chart's model: its header and georeference, one value fixed by Init.
+  const ChartModel &model() const { return *m_model; }
+
  protected:
-  int FinishInit();
-  bool ComputeExtentFromPly();
-  void shiftCoverageToWgs84();
-  // The REF and coverage longitudes, which tell whether the chart crosses 180.
-  std::vector<double> chartLongitudes() const;
-  int AnalyzeRefpoints();
-  // The view's datum shift, scale factor and source rectangle.
-  ViewPlacement placeView(const PlugIn_ViewPort &vp) const;
-  DatumShift datumShiftAt(double clat, double clon) const;
+  int FinishInit(std::shared_ptr<ChartModel> draft);
+  ViewPlacement placeView(const PlugIn_ViewPort &vp) const { return ::placeView(*m_model, vp); }
   void recordDrawnView(const ViewPlacement &placed);
   void noteAskedScaleFactor(double factor);
-  void toChartPixel(const DatumShift &shift, double lat, double lon, double &pixx,
-                    double &pixy) const;
-  void toLatLong(const DatumShift &shift, double pixx, double pixy, double *plat,
-                 double *plon) const;
-  void toViewPixel(const ViewPlacement &placed, double lat, double lon, const PlugIn_ViewPort &vp,
-                   int *px, int *py) const;
-  void fromViewPixel(const ViewPlacement &placed, const PlugIn_ViewPort &vp, int px, int py,
-                     double *plat, double *plon) const;
   bool GetViewUsingCache(const wxRect &source, const wxRect &dest, const wxRegion &region,
                          int scale_type);
   bool RenderFullView(const wxRect &source, const wxRect &dest, int scale_type);
@@ -102,64 +82,21 @@ class ChartXTR1 : public PlugInChartBase {
                     int scale_type);
   void trace(const char *format, ...) const;
 
-  GeorefPath georefPath() const;
-  ConicPlane conicPlane() const;
-  bool fitConicSolution();
-  bool leftOutErrors();
-  double leftOutFactor(double lonRange, double latRange);
-  double checkErrorFactor(double lonRange, double latRange);
-  double phased(double lon) const;
   void applyColorScheme(int cs);
   std::string readHeaderText();
-  bool copyHeader(const wxString &path);
+  bool readHeader(const wxString &path, ChartHeader *header);
   void applyHeader(const ChartHeader &h, const wxString &path);
   void readEditionDate(const std::string &text);
-  double georefErrorFactor(double lonRange, double latRange);
 
+  std::shared_ptr<const ChartModel> m_model;
+  // The raster's size, as the model has it, for the drawing.
   int m_size_x = 0;
   int m_size_y = 0;
-  int m_color_bits = 0;
-  double m_proj_param = 0;
-  double m_ref_lat = 0;
-  double m_ref_lon = 0;
-  // The Mercator and Transverse Mercator planes on the reference values.
-  MercatorPlane m_mercator;
-  TransverseMercatorPlane m_transverse;
-  double m_dtm_lat_sec = 0;
-  double m_dtm_lon_sec = 0;
-  double m_phase_lon = 0;
-  double m_wpx[12] = {};
-  double m_wpy[12] = {};
-  double m_pwx[12] = {};
-  double m_pwy[12] = {};
-  bool m_use_stored_poly = false;
-  std::vector<ReferencePoint> m_ref_points;
-  int m_ref_count = 0;
-
-  // Coverage: one table of (latitude, longitude) float pairs after Init.
-  int m_n_covr = 0;
-  std::vector<int> m_covr_sizes;
-  std::vector<std::vector<float>> m_covr_tables;
-
-  float m_lat_min = 0, m_lat_max = 0, m_lon_min = 0, m_lon_max = 0;
-  // The datum shift of conversions that name no view: the one at the
-  // chart's centre, fixed by Init.
-  DatumShift m_rest_shift;
   // The datum shift of the last view drawn.
   double m_lon_adjust = 0;
   double m_lat_adjust = 0;
-  int m_datum_row = -1;
-  bool m_crosses_dateline = false;
   int m_color_scheme = 1;
   double m_last_view_ppm = 0;
-  double m_pix_per_metre = 1.0;
-  GeorefSolution m_georef;
-  // A conic chart's own projection: Lambert (else polyconic), its parallels
-  // from the header text, the plane and order of its fitted solution.
-  bool m_lambert = false;
-  StandardParallels m_parallels;
-  ConicPlane m_conic_plane;
-  int m_fit_order = 0;
   bool m_use_row_cache = true;
   std::unique_ptr<PaletteSet> m_palettes;
 
@@ -171,10 +108,10 @@ class ChartXTR1 : public PlugInChartBase {
   bool m_unreadable_logged = false;
   bool m_damaged_logged = false;
 
-  // Held by every entry point that reads or writes the row reader or the
-  // view state (datum shift, source rectangle, scale factor, view cache):
-  // the state then always belongs to one caller's whole step. Recursive, as
-  // the entry points call one another.
+  // Held by every entry point that reads or writes the row reader, the
+  // record of the last view drawn or the view cache: the state then always
+  // belongs to one caller's whole step. Recursive, as the entry points call
+  // one another. The model needs no lock: nothing changes it after Init.
   wxCriticalSection m_chart_lock;
 
   // The last view drawn: its source rectangle and scale factor.

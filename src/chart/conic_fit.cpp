@@ -3,7 +3,7 @@
 // higher order that predicts each point left out better.
 #include <cmath>
 
-#include "chart_xtr1.h"
+#include "model_steps.h"
 #include "conic_projections.h"
 #include "georef_polynomial.h"
 #include "polynomial_fit.h"
@@ -32,16 +32,16 @@ double leftOutPixelError(const GeorefSolution &s, int order) {
 
 }  // namespace
 
-ConicPlane ChartXTR1::conicPlane() const {
+ConicPlane conicPlane(const ChartModel &m) {
   double latSum = 0, lonSum = 0;
-  for (const ReferencePoint &p : m_ref_points)
-    latSum += p.latr, lonSum += std::remainder(p.lonr - m_ref_lon, 360);
-  const double n = m_ref_points.empty() ? 1 : double(m_ref_points.size());
+  for (const ReferencePoint &p : m.ref_points)
+    latSum += p.latr, lonSum += std::remainder(p.lonr - m.ref_lon, 360);
+  const double n = m.ref_points.empty() ? 1 : double(m.ref_points.size());
   const double originLat = latSum / n;
-  double meridian = m_ref_lon;
+  double meridian = m.ref_lon;
   if (std::fabs(lonSum / n) > kFarMeridian) meridian += lonSum / n;
-  if (!m_lambert) return polyconicPlane(meridian, originLat);
-  const StandardParallels &sp = m_parallels;
+  if (!m.header.lambert) return polyconicPlane(meridian, originLat);
+  const StandardParallels &sp = m.header.parallels;
   const double first = sp.count > 0 ? sp.first : originLat;
   const ConicPlane lambert =
       lambertPlane(meridian, first, sp.count > 1 ? sp.second : first, originLat);
@@ -51,18 +51,18 @@ ConicPlane ChartXTR1::conicPlane() const {
   return polyconicPlane(meridian, originLat);
 }
 
-bool ChartXTR1::fitConicSolution() {
-  GeorefSolution &s = m_georef;
-  m_conic_plane = conicPlane();
-  for (const ReferencePoint &p : m_ref_points) {
+bool fitConicSolution(ChartModel &m) {
+  GeorefSolution &s = m.georef;
+  m.conic_plane = conicPlane(m);
+  for (const ReferencePoint &p : m.ref_points) {
     double x, y;
-    projectConic(m_conic_plane, p.latr, p.lonr, &x, &y);
+    projectConic(m.conic_plane, p.latr, p.lonr, &x, &y);
     s.px.push_back(p.xr);
     s.py.push_back(p.yr);
     s.east.push_back(x);
     s.north.push_back(y);
   }
-  const int n = int(m_ref_points.size());
+  const int n = int(m.ref_points.size());
   auto supported = [&](int order) {
     return supportedPolynomialOrder(s.east.data(), s.north.data(), n, order) == order &&
            supportedPolynomialOrder(s.px.data(), s.py.data(), n, order) == order;
@@ -82,23 +82,23 @@ bool ChartXTR1::fitConicSolution() {
       fitPolynomialOfOrder(s.px.data(), s.py.data(), s.east.data(), n, order, s.pix_to_east) &&
       fitPolynomialOfOrder(s.px.data(), s.py.data(), s.north.data(), n, order, s.pix_to_north);
   s.status = fitted ? 1 : 0;
-  m_fit_order = fitted ? order : 0;
+  m.fit_order = fitted ? order : 0;
   return fitted;
 }
 
 // Each REF point against where the fit of the other points puts it, so that
 // a fit through every point still shows what it does between them. A point
 // the others cannot place leaves the error at a whole REF range.
-bool ChartXTR1::leftOutErrors() {
-  const GeorefSolution &s = m_georef;
-  for (int i = 0; i < s.count && i < int(m_ref_points.size()); i++) {
+bool leftOutErrors(ChartModel &m) {
+  const GeorefSolution &s = m.georef;
+  for (int i = 0; i < s.count && i < int(m.ref_points.size()); i++) {
     const double east =
-        leftOutPrediction(s.px.data(), s.py.data(), s.east.data(), s.count, m_fit_order, i);
+        leftOutPrediction(s.px.data(), s.py.data(), s.east.data(), s.count, m.fit_order, i);
     const double north =
-        leftOutPrediction(s.px.data(), s.py.data(), s.north.data(), s.count, m_fit_order, i);
+        leftOutPrediction(s.px.data(), s.py.data(), s.north.data(), s.count, m.fit_order, i);
     double lat, lon;
-    unprojectConic(m_conic_plane, east, north, &lat, &lon);
-    ReferencePoint &p = m_ref_points[i];
+    unprojectConic(m.conic_plane, east, north, &lat, &lon);
+    ReferencePoint &p = m.ref_points[i];
     const double latErr = lat - p.latr, lonErr = std::remainder(lon - p.lonr, 360);
     if (!std::isfinite(latErr) || !std::isfinite(lonErr)) return false;
     p.laterr = float(latErr);

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "chart_rounding.h"
-#include "chart_xtr1.h"
+#include "chart_model.h"
 #include "georef_polynomial.h"
 #include "projections.h"
 
@@ -22,100 +22,84 @@ double wrapped(double lon) {
 
 }  // namespace
 
-GeorefPath ChartXTR1::georefPath() const {
-  if (m_use_stored_poly) return GeorefPath::Stored;
-  if (m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR) return GeorefPath::TransverseMercator;
-  if (m_projection == PI_PROJECTION_MERCATOR) return GeorefPath::Mercator;
-  if (m_georef.status == 1) return GeorefPath::Fitted;
+GeorefPath georefPath(const ChartModel &m) {
+  if (m.use_stored_poly) return GeorefPath::Stored;
+  if (m.projection == PI_PROJECTION_TRANSVERSE_MERCATOR) return GeorefPath::TransverseMercator;
+  if (m.projection == PI_PROJECTION_MERCATOR) return GeorefPath::Mercator;
+  if (m.georef.status == 1) return GeorefPath::Fitted;
   return GeorefPath::None;
 }
 
-double ChartXTR1::phased(double lon) const {
-  return lon < 0 ? lon + m_phase_lon : lon - m_phase_lon;
+namespace {
+
+double phased(const ChartModel &m, double lon) {
+  return lon < 0 ? lon + m.phase_lon : lon - m.phase_lon;
 }
 
-void ChartXTR1::latlong_to_chartpix(double lat, double lon, double &pixx, double &pixy) {
-  toChartPixel(m_rest_shift, lat, lon, pixx, pixy);
-}
+}  // namespace
 
-void ChartXTR1::chartpix_to_latlong(double pixx, double pixy, double *plat, double *plon) {
-  toLatLong(m_rest_shift, pixx, pixy, plat, plon);
-}
-
-int ChartXTR1::latlong_to_viewpix(double lat, double lon, const PlugIn_ViewPort &vp, int *px,
-                                  int *py) {
-  toViewPixel(placeView(vp), lat, lon, vp, px, py);
-  return 0;
-}
-
-int ChartXTR1::viewpix_to_latlong(const PlugIn_ViewPort &vp, int px, int py, double *plat,
-                                  double *plon) {
-  fromViewPixel(placeView(vp), vp, px, py, plat, plon);
-  return 0;
-}
-
-void ChartXTR1::toChartPixel(const DatumShift &shift, double lat, double lon, double &pixx,
-                             double &pixy) const {
-  const GeorefPath path = georefPath();
+void toChartPixel(const ChartModel &m, const DatumShift &shift, double lat, double lon,
+                  double &pixx, double &pixy) {
+  const GeorefPath path = georefPath(m);
   if (path == GeorefPath::Stored) {
     const double latA = lat + shift.lat;
     double lonA = lon + shift.lon;
-    if (m_crosses_dateline && lonA < 0) lonA += 360;
-    lonA = phased(lonA);
-    pixx = evalGeorefPolynomial(m_wpx, lonA, latA);
-    pixy = evalGeorefPolynomial(m_wpy, lonA, latA);
+    if (m.crosses_dateline && lonA < 0) lonA += 360;
+    lonA = phased(m, lonA);
+    pixx = evalGeorefPolynomial(m.header.wpx, lonA, latA);
+    pixy = evalGeorefPolynomial(m.header.wpy, lonA, latA);
     return;
   }
   double east = 0, north = 0;
   if (path == GeorefPath::Fitted) {
-    projectConic(m_conic_plane, lat + shift.lat, lon + shift.lon, &east, &north);
+    projectConic(m.conic_plane, lat + shift.lat, lon + shift.lon, &east, &north);
   } else if (path == GeorefPath::TransverseMercator) {
-    projectTransverseMercator(m_transverse, lat + shift.lat, lon + shift.lon, &east, &north);
+    projectTransverseMercator(m.transverse, lat + shift.lat, lon + shift.lon, &east, &north);
   } else if (path == GeorefPath::Mercator) {
     double lonA = lon + shift.lon;
-    if (m_crosses_dateline && lonA < 0) lonA += 360;
-    projectMercator(m_mercator, lat + shift.lat, lonA, &east, &north);
+    if (m.crosses_dateline && lonA < 0) lonA += 360;
+    projectMercator(m.mercator, lat + shift.lat, lonA, &east, &north);
   } else {
     pixx = pixy = 0;
     return;
   }
-  pixx = evalGeorefPolynomial(m_georef.world_to_px, east, north);
-  pixy = evalGeorefPolynomial(m_georef.world_to_py, east, north);
+  pixx = evalGeorefPolynomial(m.georef.world_to_px, east, north);
+  pixy = evalGeorefPolynomial(m.georef.world_to_py, east, north);
 }
 
-void ChartXTR1::toLatLong(const DatumShift &shift, double pixx, double pixy, double *plat,
-                          double *plon) const {
-  const GeorefPath path = georefPath();
+void toLatLong(const ChartModel &m, const DatumShift &shift, double pixx, double pixy,
+               double *plat, double *plon) {
+  const GeorefPath path = georefPath(m);
   if (path == GeorefPath::Stored) {
-    *plon = wrapped(phased(evalGeorefPolynomial(m_pwx, pixx, pixy)) - shift.lon);
-    *plat = evalGeorefPolynomial(m_pwy, pixx, pixy) - shift.lat;
+    *plon = wrapped(phased(m, evalGeorefPolynomial(m.header.pwx, pixx, pixy)) - shift.lon);
+    *plat = evalGeorefPolynomial(m.header.pwy, pixx, pixy) - shift.lat;
     return;
   }
   if (path == GeorefPath::None) {
     *plat = *plon = 0;
     return;
   }
-  const double east = evalGeorefPolynomial(m_georef.pix_to_east, pixx, pixy);
-  const double north = evalGeorefPolynomial(m_georef.pix_to_north, pixx, pixy);
+  const double east = evalGeorefPolynomial(m.georef.pix_to_east, pixx, pixy);
+  const double north = evalGeorefPolynomial(m.georef.pix_to_north, pixx, pixy);
   double lat, lon;
   if (path == GeorefPath::Fitted)
-    unprojectConic(m_conic_plane, east, north, &lat, &lon);
+    unprojectConic(m.conic_plane, east, north, &lat, &lon);
   else if (path == GeorefPath::TransverseMercator)
-    unprojectTransverseMercator(m_transverse, east, north, &lat, &lon);
+    unprojectTransverseMercator(m.transverse, east, north, &lat, &lon);
   else
-    unprojectMercator(m_mercator, east, north, &lat, &lon);
+    unprojectMercator(m.mercator, east, north, &lat, &lon);
   *plat = lat - shift.lat;
   *plon = wrapped(lon - shift.lon);
 }
 
-void ChartXTR1::toViewPixel(const ViewPlacement &placed, double lat, double lon,
-                            const PlugIn_ViewPort &vp, int *px, int *py) const {
-  const GeorefPath path = georefPath();
+void toViewPixel(const ChartModel &m, const ViewPlacement &placed, double lat, double lon,
+                 const PlugIn_ViewPort &vp, int *px, int *py) {
+  const GeorefPath path = georefPath(m);
   const DatumShift &shift = placed.shift;
-  const double f = m_pix_per_metre / vp.view_scale_ppm;
+  const double f = m.pix_per_metre / vp.view_scale_ppm;
   if (path == GeorefPath::Stored || path == GeorefPath::Fitted) {
     double chartX, chartY;
-    toChartPixel(shift, lat, lon, chartX, chartY);
+    toChartPixel(m, shift, lat, lon, chartX, chartY);
     const double rx = truncToInt(chartX + 0.5), ry = truncToInt(chartY + 0.5);
     *px = truncToInt((rx - placed.source.x) / f + 0.5);
     *py = truncToInt((ry - placed.source.y) / f + 0.5);
@@ -133,15 +117,15 @@ void ChartXTR1::toViewPixel(const ViewPlacement &placed, double lat, double lon,
   auto toChart = [&](double la, double lo, double *cx, double *cy) {
     double east, north;
     if (tm)
-      projectTransverseMercator(m_transverse, la, lo, &east, &north);
+      projectTransverseMercator(m.transverse, la, lo, &east, &north);
     else
-      projectMercator(m_mercator, la, lo, &east, &north);
-    *cx = evalGeorefPolynomial(m_georef.world_to_px, east, north);
-    *cy = evalGeorefPolynomial(m_georef.world_to_py, east, north);
+      projectMercator(m.mercator, la, lo, &east, &north);
+    *cx = evalGeorefPolynomial(m.georef.world_to_px, east, north);
+    *cy = evalGeorefPolynomial(m.georef.world_to_py, east, north);
   };
   double pointLon = lon + shift.lon;
   double centreLon = vp.clon;
-  if (!tm && m_crosses_dateline) {
+  if (!tm && m.crosses_dateline) {
     if (pointLon < 0) pointLon += 360;
     if (centreLon < 0) centreLon += 360;
   }
@@ -154,16 +138,16 @@ void ChartXTR1::toViewPixel(const ViewPlacement &placed, double lat, double lon,
   *py = truncToInt((cyp - (cy - truncToInt(vp.pix_height * f * 0.5))) / f + 0.5);
 }
 
-void ChartXTR1::fromViewPixel(const ViewPlacement &placed, const PlugIn_ViewPort &vp, int px,
-                              int py, double *plat, double *plon) const {
-  const GeorefPath path = georefPath();
+void fromViewPixel(const ChartModel &m, const ViewPlacement &placed, const PlugIn_ViewPort &vp,
+                   int px, int py, double *plat, double *plon) {
+  const GeorefPath path = georefPath(m);
   const DatumShift &shift = placed.shift;
-  const double f = m_pix_per_metre / vp.view_scale_ppm;
+  const double f = m.pix_per_metre / vp.view_scale_ppm;
   const double w2 = vp.pix_width / 2, h2 = vp.pix_height / 2;
   if (path == GeorefPath::Stored || path == GeorefPath::Fitted) {
     const double rx = double(truncToInt(px * f)) + placed.source.x;
     const double ry = double(truncToInt(py * f)) + placed.source.y;
-    toLatLong(shift, rx, ry, plat, plon);
+    toLatLong(m, shift, rx, ry, plat, plon);
     return;
   }
   double lat, lon;
@@ -179,17 +163,17 @@ void ChartXTR1::fromViewPixel(const ViewPlacement &placed, const PlugIn_ViewPort
   const bool tm = path == GeorefPath::TransverseMercator;
   double e0, n0;
   if (tm)
-    projectTransverseMercator(m_transverse, vp.clat + shift.lat, vp.clon + shift.lon, &e0, &n0);
+    projectTransverseMercator(m.transverse, vp.clat + shift.lat, vp.clon + shift.lon, &e0, &n0);
   else
-    projectMercator(m_mercator, vp.clat + shift.lat, vp.clon + shift.lon, &e0, &n0);
-  const double cx = evalGeorefPolynomial(m_georef.world_to_px, e0, n0) + (px - w2) * f;
-  const double cy = evalGeorefPolynomial(m_georef.world_to_py, e0, n0) + (py - h2) * f;
-  const double east = evalGeorefPolynomial(m_georef.pix_to_east, cx, cy);
-  const double north = evalGeorefPolynomial(m_georef.pix_to_north, cx, cy);
+    projectMercator(m.mercator, vp.clat + shift.lat, vp.clon + shift.lon, &e0, &n0);
+  const double cx = evalGeorefPolynomial(m.georef.world_to_px, e0, n0) + (px - w2) * f;
+  const double cy = evalGeorefPolynomial(m.georef.world_to_py, e0, n0) + (py - h2) * f;
+  const double east = evalGeorefPolynomial(m.georef.pix_to_east, cx, cy);
+  const double north = evalGeorefPolynomial(m.georef.pix_to_north, cx, cy);
   if (tm)
-    unprojectTransverseMercator(m_transverse, east, north, &lat, &lon);
+    unprojectTransverseMercator(m.transverse, east, north, &lat, &lon);
   else
-    unprojectMercator(m_mercator, east, north, &lat, &lon);
+    unprojectMercator(m.mercator, east, north, &lat, &lon);
   *plat = lat - shift.lat;
   *plon = wrapped(lon - shift.lon);
 }

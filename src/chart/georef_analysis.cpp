@@ -1,16 +1,15 @@
-// AnalyzeRefpoints: fits the internal georeference to the REF points and
+// The georeference of a chart: fits the internal georeference to the REF points and
 // measures how well the active georeference reproduces them.
 #include <algorithm>
 #include <cmath>
-
-#include <wx/log.h>
+#include <cstdio>
 
 #include "chart_rounding.h"
-#include "chart_xtr1.h"
+#include "chart_model.h"
 #include "date_line.h"
 #include "georef_fit.h"
 #include "georef_polynomial.h"
-#include "kav_globals.h"
+#include "model_steps.h"
 #include "projections.h"
 
 using chart_rounding::truncToInt;
@@ -75,128 +74,138 @@ double errorFactor(const std::vector<ReferencePoint> &refs, double lonRange, dou
   return std::isfinite(factor) ? factor : 1.0;
 }
 
-void logFactor(const char *lead, const wxString &path, double factor) {
-  wxLogMessage("%s", wxString(lead) + path + wxString::Format(" is %5g", factor));
+void logFactor(const ModelLog &log, const char *lead, const std::string &path, double factor) {
+  char value[32];
+  std::snprintf(value, sizeof value, " is %5g", factor);
+  log(lead + path + value);
 }
+
+double checkErrorFactor(ChartModel &m, double lonRange, double latRange);
 
 }  // namespace
 
-int ChartXTR1::AnalyzeRefpoints() {
+ModelFault georeferenceChart(ChartModel *model, const std::string &path, const ModelLog &log) {
+  ChartModel &m = *model;
   RefExtremes e;
-  findLongitudes(m_ref_points, e);
-  findLatitudes(m_ref_points, e);
-  if (crossesDateLine(chartLongitudes())) {
-    for (ReferencePoint &p : m_ref_points)
+  findLongitudes(m.ref_points, e);
+  findLatitudes(m.ref_points, e);
+  if (crossesDateLine(chartLongitudes(m))) {
+    for (ReferencePoint &p : m.ref_points)
       if (p.lonr < 0) p.lonr += 360;
-    findLongitudes(m_ref_points, e);
-    m_crosses_dateline = true;
+    findLongitudes(m.ref_points, e);
+    m.crosses_dateline = true;
   }
 
-  m_georef = GeorefSolution();
-  m_georef.count = m_ref_count;
+  m.georef = GeorefSolution();
+  m.georef.count = int(m.ref_points.size());
   size_t a = 0, b = 0;
-  widestPair(m_ref_points, &a, &b);
+  widestPair(m.ref_points, &a, &b);
 
   // Every chart takes its scale on the host's Mercator plane, whose metres
   // the view scale counts.
   auto mercator = [&](double lat, double lon, double *x, double *y) {
-    projectMercator(m_mercator, lat, lon, x, y);
+    projectMercator(m.mercator, lat, lon, x, y);
   };
-  if (!m_ref_points.empty())
-    m_pix_per_metre = pixelsPerMetre(m_ref_points[a], m_ref_points[b], mercator);
-  const bool tm = m_projection == PI_PROJECTION_TRANSVERSE_MERCATOR;
-  if (tm || m_projection == PI_PROJECTION_MERCATOR) {
+  if (!m.ref_points.empty())
+    m.pix_per_metre = pixelsPerMetre(m.ref_points[a], m.ref_points[b], mercator);
+  const bool tm = m.projection == PI_PROJECTION_TRANSVERSE_MERCATOR;
+  if (tm || m.projection == PI_PROJECTION_MERCATOR) {
     auto project = [&](double lat, double lon, double *x, double *y) {
       if (tm)
-        projectTransverseMercator(m_transverse, lat, lon, x, y);
+        projectTransverseMercator(m.transverse, lat, lon, x, y);
       else
-        projectMercator(m_mercator, lat, lon, x, y);
+        projectMercator(m.mercator, lat, lon, x, y);
     };
-    if (!m_ref_points.empty()) {
-      for (const ReferencePoint &p : m_ref_points) {
+    if (!m.ref_points.empty()) {
+      for (const ReferencePoint &p : m.ref_points) {
         double x, y;
         project(p.latr, p.lonr, &x, &y);
-        m_georef.px.push_back(p.xr);
-        m_georef.py.push_back(p.yr);
-        m_georef.east.push_back(x);
-        m_georef.north.push_back(y);
+        m.georef.px.push_back(p.xr);
+        m.georef.py.push_back(p.yr);
+        m.georef.east.push_back(x);
+        m.georef.north.push_back(y);
       }
-      m_georef.px_at_east_max = e.xAtLonMax;
-      m_georef.py_at_north_max = e.yAtLatMax;
-      m_georef.px_at_east_min = e.xAtLonMin;
-      m_georef.py_at_north_min = e.yAtLatMin;
-      project(e.latMax, e.lonMax, &m_georef.east_max, &m_georef.north_max);
-      project(e.latMin, e.lonMin, &m_georef.east_min, &m_georef.north_min);
-      m_georef.status = 1;
-      fitGeorefPolynomials(&m_georef);
+      m.georef.px_at_east_max = e.xAtLonMax;
+      m.georef.py_at_north_max = e.yAtLatMax;
+      m.georef.px_at_east_min = e.xAtLonMin;
+      m.georef.py_at_north_min = e.yAtLatMin;
+      project(e.latMax, e.lonMax, &m.georef.east_max, &m.georef.north_max);
+      project(e.latMin, e.lonMin, &m.georef.east_min, &m.georef.north_min);
+      m.georef.status = 1;
+      fitGeorefPolynomials(&m.georef);
     }
   } else {
     // A conic chart is placed by its own polynomials in degrees or by those
     // fitted here on its projection.
-    if (!fitConicSolution() && !m_use_stored_poly) {
-      wxLogMessage("%s",
-                   "   KAV_PI: chart needs at least 3 REF points not in one line: " + m_FullPath);
-      return 2;
+    if (!fitConicSolution(m) && !m.use_stored_poly) {
+      log("   KAV_PI: chart needs at least 3 REF points not in one line: " + path);
+      return ModelFault::FewRefPoints;
     }
-    m_ExtraInfo = kavTr("---<<< Warning:  Chart georef accuracy may be poor. >>>---");
+    m.accuracy = GeorefAccuracy::MayBePoor;
   }
-  if (!std::isfinite(m_pix_per_metre) || m_pix_per_metre <= 0) m_pix_per_metre = 1.0;
+  if (!std::isfinite(m.pix_per_metre) || m.pix_per_metre <= 0) m.pix_per_metre = 1.0;
 
   const double lonRange = e.lonMax - e.lonMin, latRange = e.latMax - e.latMin;
-  double factor = checkErrorFactor(lonRange, latRange);
-  m_Chart_Error_Factor = factor;
+  double factor = checkErrorFactor(m, lonRange, latRange);
+  m.error_factor = factor;
   if (factor > kPoorFactor) {
-    logFactor("   VP Final Check: Georeference Chart_Error_Factor on chart ", m_FullPath, factor);
-    m_ExtraInfo = kavTr("---<<< Warning:  Chart georef accuracy is poor. >>>---");
-    if (m_use_stored_poly && m_georef.status == 1) {
-      wxLogMessage("%s", "   Trying again with internally calculated georef solution ");
-      m_use_stored_poly = false;
-      factor = checkErrorFactor(lonRange, latRange);
-      m_Chart_Error_Factor = factor;
-      if (factor > kPoorFactor) {
-        logFactor("   VP Final Check with internal georef: Georeference Chart_Error_Factor on chart ",
-                  m_FullPath, factor);
-        m_ExtraInfo = kavTr("---<<< Warning:  Chart georef accuracy is poor. >>>---");
-      } else {
-        wxLogMessage("%s", "   Result: OK, Internal georef solution used.");
-      }
+    logFactor(log, "   VP Final Check: Georeference Chart_Error_Factor on chart ", path, factor);
+    m.accuracy = GeorefAccuracy::Poor;
+    if (m.use_stored_poly && m.georef.status == 1) {
+      log("   Trying again with internally calculated georef solution ");
+      m.use_stored_poly = false;
+      factor = checkErrorFactor(m, lonRange, latRange);
+      m.error_factor = factor;
+      if (factor > kPoorFactor)
+        logFactor(log,
+                  "   VP Final Check with internal georef: Georeference Chart_Error_Factor on chart ",
+                  path, factor);
+      else
+        log("   Result: OK, Internal georef solution used.");
     }
   }
-  return 0;
+  m.rest_shift = datumShiftAt(m, (double(m.lat_min) + m.lat_max) / 2,
+                              (double(m.lon_min) + m.lon_max) / 2);
+  return ModelFault::None;
 }
 
-double ChartXTR1::checkErrorFactor(double lonRange, double latRange) {
-  if (georefPath() == GeorefPath::Fitted) return leftOutFactor(lonRange, latRange);
-  return georefErrorFactor(lonRange, latRange);
+namespace {
+
+double leftOutFactor(ChartModel &m, double lonRange, double latRange);
+double georefErrorFactor(ChartModel &m, double lonRange, double latRange);
+
+double checkErrorFactor(ChartModel &m, double lonRange, double latRange) {
+  if (georefPath(m) == GeorefPath::Fitted) return leftOutFactor(m, lonRange, latRange);
+  return georefErrorFactor(m, lonRange, latRange);
 }
 
 // The fitted solution's errors at REF points it was not fitted to, in degrees.
-double ChartXTR1::leftOutFactor(double lonRange, double latRange) {
-  if (m_ref_points.empty() || !(lonRange > 0) || !(latRange > 0) || !leftOutErrors()) return 1.0;
-  return errorFactor(m_ref_points, lonRange, latRange);
+double leftOutFactor(ChartModel &m, double lonRange, double latRange) {
+  if (m.ref_points.empty() || !(lonRange > 0) || !(latRange > 0) || !leftOutErrors(m)) return 1.0;
+  return errorFactor(m.ref_points, lonRange, latRange);
 }
 
 // Renders nothing: places a synthetic 1000 x 1000 view on the first REF
 // point and compares each REF point's position with what the view gives back.
-double ChartXTR1::georefErrorFactor(double lonRange, double latRange) {
+double georefErrorFactor(ChartModel &m, double lonRange, double latRange) {
   // A degenerate REF set (no points, no extent, or errors that are not
   // numbers) is a poorly georeferenced chart, never a number that later
   // becomes an integer.
-  if (m_ref_points.empty() || !(lonRange > 0) || !(latRange > 0)) return 1.0;
+  if (m.ref_points.empty() || !(lonRange > 0) || !(latRange > 0)) return 1.0;
   PlugIn_ViewPort vp;
-  vp.clat = m_ref_points[0].latr;
-  vp.clon = m_ref_points[0].lonr;
-  vp.view_scale_ppm = m_pix_per_metre;
+  vp.clat = m.ref_points[0].latr;
+  vp.clon = m.ref_points[0].lonr;
+  vp.view_scale_ppm = m.pix_per_metre;
   vp.pix_width = 1000;
   vp.pix_height = 1000;
   vp.rv_rect = wxRect(0, 0, 0, 0);
 
-  const int x0 = truncToInt(m_ref_points[0].xr), y0 = truncToInt(m_ref_points[0].yr);
-  for (ReferencePoint &p : m_ref_points) {
+  const int x0 = truncToInt(m.ref_points[0].xr), y0 = truncToInt(m.ref_points[0].yr);
+  for (ReferencePoint &p : m.ref_points) {
     const int px = truncToInt(double(truncToInt(vp.pix_width / 2 + p.xr)) - x0);
     const int py = truncToInt(double(truncToInt(vp.pix_height / 2 + p.yr)) - y0);
     double lat = 0, lon = 0;
-    viewpix_to_latlong(vp, px, py, &lat, &lon);
+    fromViewPixel(m, placeView(m, vp), vp, px, py, &lat, &lon);
     const double latErr = lat - p.latr;
     double lonErr = lon - p.lonr;
     if (std::fabs(lonErr) > 180) lonErr += lonErr > 0 ? -360 : 360;
@@ -204,5 +213,7 @@ double ChartXTR1::georefErrorFactor(double lonRange, double latRange) {
     p.laterr = float(latErr);
     p.lonerr = float(lonErr);
   }
-  return errorFactor(m_ref_points, lonRange, latRange);
+  return errorFactor(m.ref_points, lonRange, latRange);
 }
+
+}  // namespace

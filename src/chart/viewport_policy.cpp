@@ -10,8 +10,8 @@
 
 using chart_rounding::roundHalfAway;
 
-double ChartXTR1::GetNearestPreferredScalePPM(double target_scale_ppm) {
-  const double t = target_scale_ppm, p = m_pix_per_metre, tolerance = 0.05 * t;
+double nearestPreferredScale(const ChartModel &model, double target_scale_ppm) {
+  const double t = target_scale_ppm, p = model.pix_per_metre, tolerance = 0.05 * t;
   if (p > t) {
     int d = 1;
     for (; d <= 64; d *= 2)
@@ -29,17 +29,29 @@ double ChartXTR1::GetNearestPreferredScalePPM(double target_scale_ppm) {
   return (m > 32 ? 64 : m) * p;
 }
 
+double normalScaleMin(const ChartModel &m, double canvas_scale_factor, bool allow_overzoom) {
+  return canvas_scale_factor / m.pix_per_metre * (allow_overzoom ? 0.03125 : 0.5);
+}
+
+double normalScaleMax(const ChartModel &m, double canvas_scale_factor) {
+  return canvas_scale_factor / m.pix_per_metre * 4;
+}
+
+double ChartXTR1::GetNearestPreferredScalePPM(double target_scale_ppm) {
+  return nearestPreferredScale(*m_model, target_scale_ppm);
+}
+
 double ChartXTR1::GetNormalScaleMin(double canvas_scale_factor, bool b_allow_overzoom) {
-  return canvas_scale_factor / m_pix_per_metre * (b_allow_overzoom ? 0.03125 : 0.5);
+  return normalScaleMin(*m_model, canvas_scale_factor, b_allow_overzoom);
 }
 
 double ChartXTR1::GetNormalScaleMax(double canvas_scale_factor, int) {
-  return canvas_scale_factor / m_pix_per_metre * 4;
+  return normalScaleMax(*m_model, canvas_scale_factor);
 }
 
 bool ChartXTR1::AdjustVP(PlugIn_ViewPort &vp_last, PlugIn_ViewPort &vp_proposed) {
   wxCriticalSectionLocker lock(m_chart_lock);
-  if (m_n_covr < 1 || !IsPointInPolygon(GetCOVRTableHead(0), GetCOVRTablenPoints(0),
+  if (GetCOVREntries() < 1 || !IsPointInPolygon(GetCOVRTableHead(0), GetCOVRTablenPoints(0),
                                         float(vp_proposed.clon), float(vp_proposed.clat)))
     return false;
   const double savedLat = vp_proposed.clat, savedLon = vp_proposed.clon;
@@ -47,7 +59,7 @@ bool ChartXTR1::AdjustVP(PlugIn_ViewPort &vp_last, PlugIn_ViewPort &vp_proposed)
   if (!vp_last.bValid) return false;
   if (!(vp_proposed.view_scale_ppm > 0) || vp_proposed.pix_width <= 0) return false;
 
-  const double p = m_pix_per_metre;
+  const double p = m_model->pix_per_metre;
   const double b = p / vp_proposed.view_scale_ppm;
   trace(" Adjust VP dscale: %g\n", std::fabs(b - roundHalfAway(b)));
   if (!m_cache_valid || !(b > 1) || !(std::fabs(b - roundHalfAway(b)) < 1e-5)) return false;

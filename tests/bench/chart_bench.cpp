@@ -36,7 +36,6 @@ constexpr int kViewW = 1920, kViewH = 1080;
 
 class BenchChart : public ChartXTR1 {
  public:
-  using ChartXTR1::m_pix_per_metre;
   using ChartXTR1::m_raster;
 };
 
@@ -80,7 +79,7 @@ std::unique_ptr<BenchChart> openChart(const std::string &path = setup().path) {
 }
 
 PlugIn_ViewPort viewAt(BenchChart &chart, double cx, double cy, double factor) {
-  return charttest::viewOn(chart, chart.m_pix_per_metre, cx, cy, kViewW, kViewH, factor);
+  return charttest::viewOn(chart, chart.model().pix_per_metre, cx, cy, kViewW, kViewH, factor);
 }
 
 long long peakResidentKb() {
@@ -172,7 +171,7 @@ void BM_PanAndZoomUnderTheBound(benchmark::State &state) {
     const int step = frame++ % 40;
     const double factor = double(1 << (step / 10));
     const double dx = (step % 10) * 40 * factor;
-    PlugIn_ViewPort vp = charttest::viewOn(*chart, chart->m_pix_per_metre, cx + dx - 200 * factor,
+    PlugIn_ViewPort vp = charttest::viewOn(*chart, chart->model().pix_per_metre, cx + dx - 200 * factor,
                                            cy + dx / 2 - 100 * factor, kViewW, kViewH, factor);
     benchmark::DoNotOptimize(&chart->RenderRegionView(vp, region));
   }

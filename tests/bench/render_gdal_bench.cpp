@@ -78,7 +78,6 @@ struct BenchChartFiles {
 
 class BenchChart : public ChartXTR1 {
  public:
-  using ChartXTR1::m_pix_per_metre;
 };
 
 std::unique_ptr<BenchChart> openChart(const std::string &path) {
@@ -89,7 +88,7 @@ std::unique_ptr<BenchChart> openChart(const std::string &path) {
 
 // A view at `factor` chart pixels per view pixel over the chart's middle.
 PlugIn_ViewPort middleView(BenchChart &chart, double factor, double dx = 0, double dy = 0) {
-  return kavtest::viewOn(chart, chart.m_pix_per_metre, chart.GetSize_X() / 2.0 + 0.25 + dx,
+  return kavtest::viewOn(chart, chart.model().pix_per_metre, chart.GetSize_X() / 2.0 + 0.25 + dx,
                          chart.GetSize_Y() / 2.0 + 0.25 + dy, kViewW, kViewH, factor);
 }
 

@@ -55,7 +55,7 @@ const Step kAsked[] = {{-200, -150, 300, 200, 1.5}, {120, 60, 90, 70, 4},
 class ChartCallersTest : public ChartTest {
  protected:
   PlugIn_ViewPort view(TestChart &chart, const Step &s) {
-    return viewOn(chart, chart.m_pix_per_metre, chart.GetSize_X() / 2.0 + 0.25 + s.dx,
+    return viewOn(chart, chart.model().pix_per_metre, chart.GetSize_X() / 2.0 + 0.25 + s.dx,
                   chart.GetSize_Y() / 2.0 + 0.25 + s.dy, s.w, s.h, s.factor);
   }
 

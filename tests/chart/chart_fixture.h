@@ -26,18 +26,10 @@
 // The engine with its state open to the tests.
 class TestChart : public ChartXTR1 {
  public:
-  using ChartXTR1::AnalyzeRefpoints;
   using ChartXTR1::cache_rect;
   using ChartXTR1::m_cache_valid;
   using ChartXTR1::m_color_scheme;
-  using ChartXTR1::m_crosses_dateline;
-  using ChartXTR1::m_datum_row;
-  using ChartXTR1::m_georef;
-  using ChartXTR1::m_pix_per_metre;
-  using ChartXTR1::m_ref_points;
-  using ChartXTR1::m_rest_shift;
   using ChartXTR1::placeView;
-  using ChartXTR1::m_use_stored_poly;
   using ChartXTR1::m_debug_trace;
 };
 
@@ -98,7 +90,7 @@ class EngineChartTest : public ChartTest {
   }
   // The view moved (dx, dy) chart pixels.
   PlugIn_ViewPort view(TestChart &chart, const ViewSpec &v, double dx = 0, double dy = 0) {
-    return kavtest::viewOn(chart, chart.m_pix_per_metre, v.cx * chart.GetSize_X() + 0.25 + dx,
+    return kavtest::viewOn(chart, chart.model().pix_per_metre, v.cx * chart.GetSize_X() + 0.25 + dx,
                            v.cy * chart.GetSize_Y() + 0.25 + dy, v.w, v.h, v.factor);
   }
 };

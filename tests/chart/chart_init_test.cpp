@@ -57,7 +57,7 @@ TEST_F(ChartTest, OpensGeneratedChart) {
 TEST_F(ChartTest, RefPointsConvertBothWays) {
   bapfix::BapDraft draft = bapfix::makeMercatorChart();
   auto chart = open(draft, "refs.BAP");
-  for (const ReferencePoint &p : chart->m_ref_points) {
+  for (const ReferencePoint &p : chart->model().ref_points) {
     double x, y, lat, lon;
     chart->latlong_to_chartpix(p.latr, p.lonr, x, y);
     EXPECT_NEAR(p.xr, x, 0.5);
@@ -114,7 +114,7 @@ TEST_F(ChartTest, HeaderOnlyStopsAfterExtent) {
   auto chart = open(bapfix::makeMercatorChart(), "headeronly.BAP", 1);
   EXPECT_FALSE(chart->IsReadyToRender());
   EXPECT_EQ(PI_DEPTH_UNIT_UNKNOWN, chart->GetDepthUnitId());
-  EXPECT_EQ(0, chart->m_georef.status);
+  EXPECT_EQ(0, chart->model().georef.status);
   EXPECT_EQ(1, chart->GetCOVREntries());
   unsigned char pixel[3] = {7, 7, 7};
   wxRect one(0, 0, 1, 1);
@@ -187,10 +187,10 @@ TEST_F(ChartTest, DatumRowsAndAdjustment) {
         replaced(good, "KNP/", bapfix::knpLine(5000, c.datum, "MERCATOR", 50.35));
     draft = replaced(draft, "DTM/", bapfix::dtmLine(3.6, -7.2));
     auto chart = open(draft, "datum" + std::to_string(k++) + ".BAP");
-    EXPECT_EQ(c.row, chart->m_datum_row) << c.datum;
-    EXPECT_DOUBLE_EQ(3.6f / -3600., chart->m_rest_shift.lat) << c.datum;
-    EXPECT_DOUBLE_EQ(7.2f / 3600., chart->m_rest_shift.lon) << c.datum;
-    PlugIn_ViewPort vp = viewOn(*chart, chart->m_pix_per_metre, 320, 240, 100, 100, 1);
+    EXPECT_EQ(c.row, chart->model().datum_row) << c.datum;
+    EXPECT_DOUBLE_EQ(3.6f / -3600., chart->model().rest_shift.lat) << c.datum;
+    EXPECT_DOUBLE_EQ(7.2f / 3600., chart->model().rest_shift.lon) << c.datum;
+    PlugIn_ViewPort vp = viewOn(*chart, chart->model().pix_per_metre, 320, 240, 100, 100, 1);
     const DatumShift shift = chart->placeView(vp).shift;
     EXPECT_DOUBLE_EQ(3.6f / -3600., shift.lat) << c.datum;
     EXPECT_DOUBLE_EQ(7.2f / 3600., shift.lon) << c.datum;
@@ -243,9 +243,9 @@ TEST_F(ChartTest, StoredPolynomialsAreUsedWhenTheyFit) {
   MercatorChartOptions options;
   options.storedPolynomials = true;
   auto chart = open(bapfix::makeMercatorChart(options), "stored.BAP");
-  EXPECT_TRUE(chart->m_use_stored_poly);
+  EXPECT_TRUE(chart->model().use_stored_poly);
   EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
-  for (const ReferencePoint &p : chart->m_ref_points) {
+  for (const ReferencePoint &p : chart->model().ref_points) {
     double x, y;
     chart->latlong_to_chartpix(p.latr, p.lonr, x, y);
     EXPECT_NEAR(p.xr, x, 1.0);
@@ -279,10 +279,10 @@ TEST_F(ChartTest, BrokenStoredPolynomialsFallBackToTheInternalFit) {
                                    path + " is "));
     EXPECT_TRUE(m_log.containsPart("   Trying again with internally calculated georef solution "));
     EXPECT_TRUE(m_log.containsPart("   Result: OK, Internal georef solution used."));
-    EXPECT_FALSE(chart->m_use_stored_poly);
+    EXPECT_FALSE(chart->model().use_stored_poly);
     EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
     EXPECT_EQ("---<<< Warning:  Chart georef accuracy is poor. >>>---", chart->GetExtraInfo());
-    const ReferencePoint &p = chart->m_ref_points[2];
+    const ReferencePoint &p = chart->model().ref_points[2];
     double x, y;
     chart->latlong_to_chartpix(p.latr, p.lonr, x, y);
     EXPECT_NEAR(p.xr, x, 0.5);
@@ -294,7 +294,7 @@ TEST_F(ChartTest, ChartAcrossTheDateLine) {
   options.west = 179.9;
   options.east = 180.1;
   auto chart = open(wrapLongitudes(bapfix::makeMercatorChart(options)), "dateline.BAP");
-  EXPECT_TRUE(chart->m_crosses_dateline);
+  EXPECT_TRUE(chart->model().crosses_dateline);
   EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
   ExtentPI extent;
   chart->GetChartExtent(&extent);
@@ -322,7 +322,7 @@ TEST_F(ChartTest, CoverageAloneAcrossTheDateLine) {
   draft.lines.push_back(bapfix::refLine(3, 255, 479, 50.30, westOf255));
   draft.lines.push_back(bapfix::refLine(4, 0, 479, 50.30, 179.9));
   auto chart = open(draft, "coveragedateline.BAP");
-  EXPECT_TRUE(chart->m_crosses_dateline);
+  EXPECT_TRUE(chart->model().crosses_dateline);
   ExtentPI extent;
   chart->GetChartExtent(&extent);
   EXPECT_NEAR(179.9, extent.WLON, 1e-4);
@@ -365,8 +365,8 @@ TEST_F(ChartTest, ViewCentreConvertsToTheViewportCentre) {
     MercatorChartOptions options;
     options.storedPolynomials = stored;
     auto chart = open(bapfix::makeMercatorChart(options), "viewcentre.BAP");
-    ASSERT_EQ(stored, chart->m_use_stored_poly);
-    PlugIn_ViewPort vp = viewOn(*chart, chart->m_pix_per_metre, 300.25, 200.25, 200, 150, 2);
+    ASSERT_EQ(stored, chart->model().use_stored_poly);
+    PlugIn_ViewPort vp = viewOn(*chart, chart->model().pix_per_metre, 300.25, 200.25, 200, 150, 2);
     // As the host does before it converts: the chart places the view.
     wxRegion valid;
     chart->GetValidCanvasRegion(vp, &valid);
@@ -393,7 +393,7 @@ TEST_F(ChartTest, HarbourChartsGeoreferenceInEveryProjection) {
     EXPECT_LE(chart->GetChartErrorFactor(), 0.02) << h.fileName;
     EXPECT_EQ("", chart->GetExtraInfo()) << h.fileName;
     if (chart->GetChartProjection() == PI_PROJECTION_TRANSVERSE_MERCATOR) transverse++;
-    for (const ReferencePoint &p : chart->m_ref_points) {
+    for (const ReferencePoint &p : chart->model().ref_points) {
       double x, y, lat, lon;
       chart->latlong_to_chartpix(p.latr, p.lonr, x, y);
       EXPECT_NEAR(p.xr, x, 1.0) << h.fileName;
@@ -413,7 +413,7 @@ TEST_F(ChartTest, WideChartWithBothSignsIsNotMovedAcrossTheDateLine) {
   options.north = 10;
   options.south = -10;
   auto chart = open(bapfix::makeMercatorChart(options), "wide.BAP");
-  EXPECT_FALSE(chart->m_crosses_dateline);
+  EXPECT_FALSE(chart->model().crosses_dateline);
   ExtentPI extent;
   chart->GetChartExtent(&extent);
   EXPECT_NEAR(-85, extent.WLON, 1e-4);

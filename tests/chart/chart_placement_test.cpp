@@ -55,8 +55,8 @@ TEST_F(ChartTest, StoredPolynomialsAcrossTheDateLineAndWithAPhase) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     auto chart = open(c.draft, c.name);
-    ASSERT_TRUE(chart->m_use_stored_poly);
-    EXPECT_TRUE(chart->m_crosses_dateline);
+    ASSERT_TRUE(chart->model().use_stored_poly);
+    EXPECT_TRUE(chart->model().crosses_dateline);
     const bapfix::ChartGrid grid = bapfix::gridOf(c.grid);
     for (const XY &p : interior(640, 480)) {
       double lat, gridLon, x, y, backLat, backLon;
@@ -77,9 +77,9 @@ TEST_F(ChartTest, StoredPolynomialsAcrossTheDateLineAndWithAPhase) {
 TEST_F(ChartTest, MercatorViewEastOfTheDateLine) {
   auto chart =
       open(wrapLongitudes(bapfix::makeMercatorChart(acrossTheDateLine(false))), "viewdateline.BAP");
-  ASSERT_TRUE(chart->m_crosses_dateline);
-  ASSERT_FALSE(chart->m_use_stored_poly);
-  PlugIn_ViewPort vp = viewOn(*chart, chart->m_pix_per_metre, 480, 240, 200, 150, 2);
+  ASSERT_TRUE(chart->model().crosses_dateline);
+  ASSERT_FALSE(chart->model().use_stored_poly);
+  PlugIn_ViewPort vp = viewOn(*chart, chart->model().pix_per_metre, 480, 240, 200, 150, 2);
   ASSERT_LT(vp.clon, -179.9);  // the chart writes it east of 180
   expectCentredView(*chart, vp);
   // Twenty chart pixels right and down are ten view pixels at factor 2.
@@ -141,7 +141,7 @@ TEST_F(ChartTest, DatumAdjustmentIsTheSameBeforeAndAfterAView) {
       chart->latlong_to_chartpix(p.y, p.x, x, y);
       before.push_back({x, y});
     }
-    chart->RenderRegionView(viewOn(*chart, chart->m_pix_per_metre, 60, 50, 120, 100, 1),
+    chart->RenderRegionView(viewOn(*chart, chart->model().pix_per_metre, 60, 50, 120, 100, 1),
                             wxRegion(0, 0, 120, 100));
     for (size_t i = 0; i < wgs.size(); i++) {
       double x, y, lat, lon;
@@ -230,7 +230,7 @@ TEST_F(ChartTest, ViewWithoutGeoreferenceTurnsWithItsSkew) {
       replaced(bapfix::makeMercatorChart(), "KNP/",
                bapfix::knpLine(5000, "WGS84", "LAMBERT CONFORMAL CONIC", -4.1));
   auto chart = open(draft, "noreference.BAP", 1);
-  ASSERT_FALSE(chart->m_use_stored_poly);
+  ASSERT_FALSE(chart->model().use_stored_poly);
   for (const double skewDeg : {30.0, 90.0, -50.0}) {
     SCOPED_TRACE(skewDeg);
     PlugIn_ViewPort vp;
@@ -274,7 +274,7 @@ TEST_F(ChartTest, RefAndPlyLinesThatDoNotParseAreLeftOut) {
     const std::string name = "badline" + std::to_string(k++) + ".BAP";
     auto chart = open(draft, name);
     EXPECT_TRUE(m_log.containsPart(c.log + s_dir + "/" + name));
-    EXPECT_EQ(4u, chart->m_ref_points.size());
+    EXPECT_EQ(4u, chart->model().ref_points.size());
     EXPECT_EQ(4, chart->GetCOVRTablenPoints(0));
     EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
     ExtentPI extent;
@@ -298,10 +298,10 @@ TEST_F(ChartTest, RefPixelsAtTheIntegerLimits) {
       for (const char *tag : {"WPX", "WPY", "PWX", "PWY"})
         d.lines.push_back(bapfix::polynomialLine(tag, {1e9, 1e9, 1e9, 0, 0, 0, 0, 0, 0, 0}, 1));
     auto chart = open(d, stored ? "limitsstored.BAP" : "limits.BAP");
-    ASSERT_EQ(4u, chart->m_ref_points.size());
+    ASSERT_EQ(4u, chart->model().ref_points.size());
     for (const int v : {INT_MIN, -1, 0, INT_MAX}) {
       PlugIn_ViewPort vp;
-      vp.clat = 50.35, vp.clon = -4.1, vp.view_scale_ppm = chart->m_pix_per_metre;
+      vp.clat = 50.35, vp.clon = -4.1, vp.view_scale_ppm = chart->model().pix_per_metre;
       vp.pix_width = 64, vp.pix_height = 48, vp.bValid = true;
       double lat, lon, x, y;
       int px, py;

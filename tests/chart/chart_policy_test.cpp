@@ -26,7 +26,7 @@ TEST(PointInPolygon, TheClosingEdgeCounts) {
 
 TEST_F(ChartTest, ScalePolicy) {
   auto chart = open(bapfix::makeMercatorChart(), "policy.BAP");
-  const double p = chart->m_pix_per_metre;
+  const double p = chart->model().pix_per_metre;
   const std::pair<double, double> cases[] = {
       {p, p}, {p / 3, p / 4}, {p * 3, 2 * p}, {p * 1000, 64 * p}, {p / 1000, p / 128}};
   for (const auto &c : cases) EXPECT_DOUBLE_EQ(c.second, chart->GetNearestPreferredScalePPM(c.first));
@@ -39,7 +39,7 @@ class AdjustTest : public ChartTest {
   void SetUp() override {
     ChartTest::SetUp();
     m_chart = open(bapfix::makeMercatorChart(), "adjust.BAP");
-    m_ppm = m_chart->m_pix_per_metre;
+    m_ppm = m_chart->model().pix_per_metre;
   }
   void renderAt(const PlugIn_ViewPort &vp) {
     m_chart->RenderRegionView(vp, wxRegion(0, 0, vp.pix_width, vp.pix_height));

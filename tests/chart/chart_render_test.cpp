@@ -36,7 +36,7 @@ class RenderTest : public ChartTest {
     m_spec = bapfix::makeMercatorChart();
     m_path = write(m_spec, "render.BAP");
     m_chart = fresh();
-    m_ppm = m_chart->m_pix_per_metre;
+    m_ppm = m_chart->model().pix_per_metre;
     m_day = expectedPixels(m_spec, "DAY");
   }
   std::unique_ptr<TestChart> fresh() {

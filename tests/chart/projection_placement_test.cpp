@@ -96,10 +96,10 @@ TEST_F(PlacementTest, ConicChartsTakeTheirScaleWhateverTheirSkew) {
     SCOPED_TRACE(c.name);
     auto chart = openPlane(c.plane, placement::refGrid(1000, 800, 0), true, c.name);
     ASSERT_EQ(PI_PROJECTION_POLYCONIC, chart->GetChartProjection());
-    EXPECT_TRUE(chart->m_use_stored_poly);
+    EXPECT_TRUE(chart->model().use_stored_poly);
     // Scale 1:20000 at 254 pixels per inch: 2 m of ground per pixel.
     const double expected = 1 / (2.0 * mercatorScale(c.plane.centreLat));
-    EXPECT_NEAR(expected, chart->m_pix_per_metre, expected * 1e-3);
+    EXPECT_NEAR(expected, chart->model().pix_per_metre, expected * 1e-3);
     EXPECT_NEAR(c.plane.skew, chart->GetChartSkew(), 1e-4);
     EXPECT_EQ("---<<< Warning:  Chart georef accuracy may be poor. >>>---", chart->GetExtraInfo());
     EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
@@ -114,7 +114,7 @@ TEST_F(PlacementTest, ConicChartsLandWherePROJPutsThem) {
     for (const bool stored : {true, false}) {
       SCOPED_TRACE(plane.projection + (stored ? " stored" : " fitted"));
       auto chart = openPlane(plane, placement::refGrid(1000, 800, 0), stored, "conic.BAP");
-      EXPECT_EQ(stored, chart->m_use_stored_poly);
+      EXPECT_EQ(stored, chart->model().use_stored_poly);
       EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
       EXPECT_EQ("---<<< Warning:  Chart georef accuracy may be poor. >>>---",
                 chart->GetExtraInfo());
@@ -122,7 +122,7 @@ TEST_F(PlacementTest, ConicChartsLandWherePROJPutsThem) {
       // two kilometres.
       expectPlaced(*chart, plane, grid, 0.1);
       const double expected = 1 / (2.0 * mercatorScale(plane.centreLat));
-      EXPECT_NEAR(expected, chart->m_pix_per_metre, expected * 1e-3);
+      EXPECT_NEAR(expected, chart->model().pix_per_metre, expected * 1e-3);
     }
 }
 
@@ -133,7 +133,7 @@ TEST_F(PlacementTest, LargeConicChartIsFittedToTheOrderItsPointsSupport) {
   PlaneChart plane = lambert(0);
   plane.width = 3000, plane.height = 2000, plane.scale = 500000;
   auto chart = openPlane(plane, placement::refGrid(3000, 2000, 3), false, "largeconic.BAP");
-  EXPECT_FALSE(chart->m_use_stored_poly);
+  EXPECT_FALSE(chart->model().use_stored_poly);
   expectPlaced(*chart, plane, placement::interiorPixels(3000, 2000, 7, 6), 0.05);
 }
 
@@ -172,7 +172,7 @@ TEST_F(PlacementTest, ConicChartWithBrokenStoredPolynomialsFallsBackToTheFit) {
   auto chart = open(draft, "conicfallback.BAP");
   EXPECT_TRUE(m_log.containsPart("   Trying again with internally calculated georef solution "));
   EXPECT_TRUE(m_log.containsPart("   Result: OK, Internal georef solution used."));
-  EXPECT_FALSE(chart->m_use_stored_poly);
+  EXPECT_FALSE(chart->model().use_stored_poly);
   expectPlaced(*chart, plane, placement::interiorPixels(1000, 800, 4, 4), 0.1);
 }
 
@@ -199,7 +199,7 @@ TEST_F(PlacementTest, TransverseMercatorLandsWherePROJPutsIt) {
     expectPlaced(*chart, plane, placement::interiorPixels(1000, 800, 6, 5), 0.01);
 
     // A view on the chart's right half, east of 180 degrees on the date-line charts.
-    expectCentredView(*chart, viewOn(*chart, chart->m_pix_per_metre, 800, 400, 200, 150, 2));
+    expectCentredView(*chart, viewOn(*chart, chart->model().pix_per_metre, 800, 400, 200, 150, 2));
   }
 }
 
@@ -260,7 +260,7 @@ TEST_F(PlacementTest, TransverseMercatorChartIsNativeOnTheHostsMercatorPlane) {
   ASSERT_EQ(pixels.size(), host.size()) << "gdaltransform did not answer";
   PlugIn_ViewPort vp;
   vp.clat = lonLat[0].y, vp.clon = lonLat[0].x;
-  vp.view_scale_ppm = chart->m_pix_per_metre;
+  vp.view_scale_ppm = chart->model().pix_per_metre;
   vp.pix_width = 400, vp.pix_height = 300;
   vp.rv_rect = wxRect(0, 0, 400, 300);
   vp.bValid = true;

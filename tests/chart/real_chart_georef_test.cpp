@@ -182,7 +182,7 @@ TEST_F(RealChartGeorefTest, ConicChartsWithFewRefPointsStayNearTheirOwnPolynomia
         int init = 0;
         auto chart = openVariant(c, lines, c.name + "-subset", &init);
         ASSERT_EQ(0, init) << k << " points, trial " << trial;
-        EXPECT_FALSE(chart->m_use_stored_poly);
+        EXPECT_FALSE(chart->model().use_stored_poly);
         std::vector<XY> ours;
         for (const XY &p : stored.lonLat) {
           double x, y;

@@ -31,7 +31,7 @@ class ViewCacheTest : public ChartTest {
     ChartTest::SetUp();
     m_path = write(bapfix::makeMercatorChart(), "cache.BAP");
     m_chart = fresh();
-    m_ppm = m_chart->m_pix_per_metre;
+    m_ppm = m_chart->model().pix_per_metre;
   }
   std::unique_ptr<TestChart> fresh() {
     std::unique_ptr<TestChart> chart(new TestChart);
@@ -208,8 +208,8 @@ TEST_F(ChartTest, ImmediateSchemeChangeAtAViewScaleOfOne) {
     return chart;
   };
   std::unique_ptr<TestChart> chart = open();
-  ASSERT_GT(chart->m_pix_per_metre, 2);
-  PlugIn_ViewPort vp = viewOn(*chart, chart->m_pix_per_metre, 320.25, 240.25, 40, 30, 1);
+  ASSERT_GT(chart->model().pix_per_metre, 2);
+  PlugIn_ViewPort vp = viewOn(*chart, chart->model().pix_per_metre, 320.25, 240.25, 40, 30, 1);
   vp.view_scale_ppm = 1.0;
   const std::vector<unsigned char> day = renderWhole(*chart, vp);
   chart->SetColorScheme(3, true);

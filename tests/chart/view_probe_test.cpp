@@ -136,7 +136,7 @@ class ViewProbeTest : public ChartTest {
   // View A near the chart's middle, view B off to one side at another
   // scale and size.
   void views(TestChart &chart, PlugIn_ViewPort *a, PlugIn_ViewPort *b, PlugIn_ViewPort *c) {
-    const double ppm = chart.m_pix_per_metre, w = chart.GetSize_X(), h = chart.GetSize_Y();
+    const double ppm = chart.model().pix_per_metre, w = chart.GetSize_X(), h = chart.GetSize_Y();
     *a = viewOn(chart, ppm, w * 0.5 + 0.25, h * 0.5 + 0.25, 160, 120, 2);
     *b = viewOn(chart, ppm, w * 0.15 + 0.25, h * 0.8 + 0.25, 300, 200, 1.5);
     *c = viewOn(chart, ppm, w * 0.9 + 0.25, h * 0.1 + 0.25, 90, 70, 4);

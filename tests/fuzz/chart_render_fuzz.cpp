@@ -22,7 +22,6 @@ namespace {
 
 class FuzzChart : public ChartXTR1 {
  public:
-  using ChartXTR1::m_pix_per_metre;
 };
 
 // One server for the whole run, ended with this process even when it dies.
@@ -50,7 +49,7 @@ void startServer() {
 void drawAt(FuzzChart &chart, double factor) {
   PlugIn_ViewPort vp;
   chart.chartpix_to_latlong(chart.GetSize_X() / 2.0, chart.GetSize_Y() / 2.0, &vp.clat, &vp.clon);
-  vp.view_scale_ppm = chart.m_pix_per_metre / factor;
+  vp.view_scale_ppm = chart.model().pix_per_metre / factor;
   vp.pix_width = 64;
   vp.pix_height = 48;
   vp.rv_rect = wxRect(0, 0, vp.pix_width, vp.pix_height);
