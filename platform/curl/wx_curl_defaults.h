@@ -6,6 +6,8 @@
 #include <curl/curl.h>
 #include <wx/string.h>
 
+#include <string>
+
 namespace kav::curl {
 
 // Initialises libcurl once for the process; safe from any thread.
@@ -19,6 +21,8 @@ class HeaderList {
   HeaderList(const HeaderList &) = delete;
   HeaderList &operator=(const HeaderList &) = delete;
   curl_slist *get() const { return m_list; }
+  // One more header line, "Name: value"; before the transfer is prepared.
+  void add(const std::string &line) { m_list = curl_slist_append(m_list, line.c_str()); }
 
  private:
   curl_slist *m_list = nullptr;

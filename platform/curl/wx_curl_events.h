@@ -52,12 +52,24 @@ class wxCurlEndPerformEvent : public wxEvent {
   bool IsTooLarge() const { return m_tooLarge; }
   void SetTooLarge(bool tooLarge) { m_tooLarge = tooLarge; }
 
+  // What the reply said of resuming: whether it takes byte ranges, and what
+  // names this version of the resource for a later range request (a strong
+  // ETag, else its Last-Modified date; empty without either).
+  bool AcceptsRanges() const { return m_acceptsRanges; }
+  wxString GetValidator() const { return m_validator; }
+  void SetResumeInfo(bool acceptsRanges, const wxString &validator) {
+    m_acceptsRanges = acceptsRanges;
+    m_validator = validator;
+  }
+
  private:
   wxString m_url;
   long m_responseCode;
   bool m_transferOk;
   bool m_aborted;
   bool m_tooLarge = false;
+  bool m_acceptsRanges = false;
+  wxString m_validator;
 };
 
 wxDECLARE_EVENT(wxCURL_BEGIN_PERFORM_EVENT, wxCurlBeginPerformEvent);

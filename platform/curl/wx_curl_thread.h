@@ -68,6 +68,19 @@ class wxCurlDownloadThread : public wxCurlBaseThread {
   // as too large; 0, the default, sets no limit.
   void SetMaxBytes(long long bytes) { m_maxBytes = bytes; }
 
+  // Asks for the body from byte `from` on (a range request), sent only if
+  // the resource is still the one `validator` names; a reply of the whole
+  // body instead is taken too. 0 asks for the whole body.
+  void SetResume(long long from, const wxString &validator) {
+    m_resumeFrom = from;
+    m_resumeValidator = validator;
+  }
+  // Told, before the first byte of the body arrives, where in the file the
+  // body starts: `from` for a partial reply that matches the range and its
+  // validator, 0 for a whole one. False fails the transfer. A partial
+  // reply that does not match fails it too.
+  void SetBodyStart(std::function<bool(long long offset)> start) { m_bodyStart = std::move(start); }
+
   // Starts the thread; false without a URL or stream or while one runs.
   bool Download();
 
@@ -75,6 +88,8 @@ class wxCurlDownloadThread : public wxCurlBaseThread {
   void run();
   static int onProgress(void *self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t);
   static size_t onData(char *data, size_t size, size_t count, void *self);
+  static size_t onHeader(char *data, size_t size, size_t count, void *self);
+  bool startBody();
 
   wxOutputStream *m_output = nullptr;
   long m_stallSeconds = 0;
@@ -85,4 +100,14 @@ class wxCurlDownloadThread : public wxCurlBaseThread {
   CURL *m_handle = nullptr;  // the running transfer's handle, used on its thread only
   long long m_lastPostedBytes = -1;
   long long m_lastPostMs = 0;
+  long long m_resumeFrom = 0;
+  wxString m_resumeValidator;
+  std::function<bool(long long)> m_bodyStart;
+  // The last reply's headers, as far as resuming needs them; where its
+  // body goes in the file (-1 until its first byte).
+  struct ReplyHeaders {
+    wxString etag, lastModified, contentRange;
+    bool acceptsRanges = false;
+  } m_reply;
+  long long m_bodyOffset = -1;
 };

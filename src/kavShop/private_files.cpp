@@ -108,11 +108,25 @@ size_t PrivateFile::OnSysWrite(const void *buffer, size_t size) {
     if (wrote <= 0) break;
     done += static_cast<size_t>(wrote);
   }
+  m_size += static_cast<long long>(done);
   if (done < size) {
     m_failed = true;
     m_lasterror = wxSTREAM_WRITE_ERROR;
   }
   return done;
+}
+
+bool PrivateFile::restartAt(long long offset) {
+  if (m_fd < 0 || offset < 0 || offset > m_size || ftruncate(m_fd, offset) != 0 ||
+      lseek(m_fd, offset, SEEK_SET) != offset) {
+    m_failed = true;
+    m_lasterror = wxSTREAM_WRITE_ERROR;
+    return false;
+  }
+  m_size = offset;
+  m_failed = false;
+  m_lasterror = wxSTREAM_NO_ERROR;
+  return true;
 }
 
 bool PrivateFile::commit() {

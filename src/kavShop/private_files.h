@@ -24,6 +24,11 @@ class PrivateFile : public wxOutputStream {
   // Closes the file and renames it to its final name; false when a write,
   // the close or the rename failed.
   bool commit();
+  // What the file holds so far.
+  long long size() const { return m_size; }
+  // Drops what follows the first `offset` bytes and writes on from there;
+  // false (and the stream failed) when that cannot be done.
+  bool restartAt(long long offset);
 
  protected:
   size_t OnSysWrite(const void *buffer, size_t size) override;
@@ -35,6 +40,7 @@ class PrivateFile : public wxOutputStream {
   std::string m_part;
   int m_fd = -1;
   bool m_failed = false;
+  long long m_size = 0;
 };
 
 // Writes the whole file so; false when any part of it failed, and then the

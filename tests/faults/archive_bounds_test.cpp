@@ -56,8 +56,9 @@ TEST_P(ArchiveBoundsTest, IsRefusedOnceAndLeavesNothing) {
   const kavtest::ShopRun run = runShop(
       {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
   const fs::path tmp = dataDir() / "kav_pi" / "tmp";
-  const std::string archive = (tmp / "A1.BZB").string();
-  EXPECT_TRUE(run.hasStatus("Status: Chart archive refused.  [" + archive + "]")) << run.dump();
+  const std::string archive =
+      run.archiveInStatus("Status: Chart archive refused.", (tmp / "SET1-A1").string());
+  EXPECT_FALSE(archive.empty()) << run.dump();
   EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 1u);
   std::string line = c.loggedLine;
   for (const auto &[token, value] :

@@ -84,8 +84,9 @@ TEST_F(FullDiskTest, AnArchiveLargerThanTheFreeSpaceIsRefusedAndMarksNothingInst
 
   const kavtest::ShopRun run = runShop(
       {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
-  const std::string archive = (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string();
-  EXPECT_TRUE(run.hasStatus("Status: Chart archive refused.  [" + archive + "]")) << run.dump();
+  const std::string archive = run.archiveInStatus(
+      "Status: Chart archive refused.", (dataDir() / "kav_pi" / "tmp" / "SET1-A1").string());
+  EXPECT_FALSE(archive.empty()) << run.dump();
   EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 1u);
   // The chart takes 128 pages of 4 KiB; the disk has 64 free.
   EXPECT_NE(

@@ -38,8 +38,9 @@ TEST_P(FailedUpdateTest, TriesFourTimesReportsAndKeepsTheInstalledSet) {
   publish(secondEdition());
   m_service.setModes(GetParam().modes);
   const kavtest::ShopRun run = runShop({"--refresh", "--select", "SKU1", "--update"});
-  const std::string archive = (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string();
-  EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" + archive + "]"))
+  EXPECT_FALSE(run.archiveInStatus("Status: BZB download FAILED after retry.",
+                                    (dataDir() / "kav_pi" / "tmp" / "SET1-A1").string())
+                   .empty())
       << run.dump();
   EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 4u);
   EXPECT_EQ(run.count("messagebox"), 0u) << run.dump();

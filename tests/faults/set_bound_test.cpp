@@ -63,8 +63,10 @@ class SetBoundTest : public kavtest::ShopWorld {
 
   // The fourth archive is the one refused: three fit, a fourth does not.
   void expectRefusedAtTheFourthAndNothingLeft(const kavtest::ShopRun &run) {
-    const std::string archive = (dataDir() / "kav_pi" / "tmp" / "A4.BZB").string();
-    EXPECT_TRUE(run.hasStatus("Status: Chart archive refused.  [" + archive + "]")) << run.dump();
+    EXPECT_FALSE(run.archiveInStatus("Status: Chart archive refused.",
+                                     (dataDir() / "kav_pi" / "tmp" / "SET1-A4").string())
+                     .empty())
+        << run.dump();
     EXPECT_EQ(m_service.requestsFor("/sets/SET1/A4.zip"), 1u) << "refused at once, no retry";
     EXPECT_EQ(m_service.requestsFor("/sets/SET1/A5.zip"), 0u);
     EXPECT_FALSE(run.hasMessageBox("Chart installation complete.")) << run.dump();

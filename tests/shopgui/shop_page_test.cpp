@@ -270,8 +270,9 @@ TEST_P(RetryTest, TheFourthConsecutiveUnpackFailureStopsTheQueue) {
     EXPECT_TRUE(fs::exists(installDir() / "SET1" / "A1.BAP"));
     return;
   }
-  const std::string archive = (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string();
-  EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" + archive + "]"))
+  EXPECT_FALSE(run.archiveInStatus("Status: BZB download FAILED after retry.",
+                                    (dataDir() / "kav_pi" / "tmp" / "SET1-A1").string())
+                   .empty())
       << run.dump();
   EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 4u);
   EXPECT_EQ(m_service.requestsFor("/sets/SET1/A2.zip"), 0u);
@@ -394,8 +395,9 @@ TEST_F(ShopPageTest, AnArchiveReachingOutsideTheChartDirectoryInstallsNothing) {
                                               .bytes());
   const ShopRun run = runShop(
       {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
-  EXPECT_TRUE(run.hasStatus("Status: BZB download FAILED after retry.  [" +
-                            (dataDir() / "kav_pi" / "tmp" / "A1.BZB").string() + "]"))
+  EXPECT_FALSE(run.archiveInStatus("Status: BZB download FAILED after retry.",
+                                    (dataDir() / "kav_pi" / "tmp" / "SET1-A1").string())
+                   .empty())
       << run.dump();
   EXPECT_FALSE(run.hasMessageBox("Chart installation complete.")) << run.dump();
   EXPECT_FALSE(fs::exists(m_root / "escaped.BAP"));

@@ -127,6 +127,22 @@ struct ShopRun {
     return has("{\"type\":\"messagebox\",\"text\":\"" + text +
                "\",\"caption\":\"kav_pi Message\"}");
   }
+  // The archive a status line names, "<status>  [<stem>.<pid>.BZB]": the
+  // archive's file in the temporary area carries the host's process id.
+  // Empty when no status line names one so.
+  std::string archiveInStatus(const std::string &status, const std::string &stem) const {
+    const std::string head = "{\"type\":\"status\",\"text\":\"" + status + "  [" + stem + ".";
+    const std::string tail = ".BZB]\"}";
+    for (const std::string &l : lines) {
+      if (l.rfind(head, 0) != 0 || l.size() < head.size() + tail.size() ||
+          l.compare(l.size() - tail.size(), tail.size(), tail) != 0)
+        continue;
+      const std::string pid = l.substr(head.size(), l.size() - head.size() - tail.size());
+      if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos)
+        return stem + "." + pid + ".BZB";
+    }
+    return "";
+  }
   size_t count(const std::string &type) const {
     return std::count_if(lines.begin(), lines.end(), [&](const std::string &l) {
       return l.find("{\"type\":\"" + type + "\"") == 0;

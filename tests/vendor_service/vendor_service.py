@@ -31,12 +31,19 @@ huge_length (a Content-Length of "length" bytes, 5 GiB by default, before the
 real body), endless (no length, chunked: "bytes" bytes of junk, 1 GiB by
 default).
 
+Files are served with a strong ETag (of their bytes), a Last-Modified date
+and "Accept-Ranges: bytes", and a request "Range: bytes=N-" gets the rest
+of the file (206) unless an If-Range names another version; a rule with
+"ranges": false offers none of this.
+
 Every request is appended to <workdir>/requests.jsonl. When both ports
 listen, one JSON line with the ports and the CA bundle goes to stdout.
 """
 
 import argparse
 import base64
+import email.utils
+import hashlib
 import html
 import http.server
 import json
@@ -227,12 +234,14 @@ def make_handler(service, secure, second=False):
                 return True
             return False
 
-        def send_cut(self, status, body, content_type):
+        def send_cut(self, status, body, content_type, fraction=0.5, extra=None):
             self.send_response(status)
             self.send_header("Content-Type", content_type)
             self.send_header("Content-Length", str(len(body)))
+            for k, v in (extra or {}).items():
+                self.send_header(k, v)
             self.end_headers()
-            self.wfile.write(body[: len(body) // 2])
+            self.wfile.write(body[: int(len(body) * fraction)])
             self.wfile.flush()
             self.close_connection = True
             self.connection.shutdown(2)
@@ -312,10 +321,24 @@ def make_handler(service, secure, second=False):
                 return
             with open(full, "rb") as f:
                 data = f.read()
+            offered = {}
+            start = 0
+            if not (rule and rule.get("ranges") is False):
+                offered = {"ETag": '"%s"' % hashlib.sha1(data).hexdigest(),
+                           "Last-Modified": email.utils.formatdate(os.path.getmtime(full),
+                                                                   usegmt=True),
+                           "Accept-Ranges": "bytes"}
+                start = self.range_start(len(data), offered)
+            if start:
+                offered["Content-Range"] = "bytes %d-%d/%d" % (start, len(data) - 1, len(data))
+            status = 206 if start else 200
             if rule and rule["mode"] == "corrupt_zip":
                 data = data[:30] + bytes(b ^ 0x5A for b in data[30:])
             if rule and rule["mode"] == "cut":
-                self.send_cut(200, data, "application/octet-stream")
+                self.send_cut(status, data[start:], "application/octet-stream",
+                              rule.get("fraction", 0.5), offered)
+                if "replace_with" in rule:
+                    os.replace(os.path.join(service.filedir, rule["replace_with"]), full)
                 return
             if rule and rule["mode"] == "trickle":
                 self.send_trickle(data, rule.get("chunk", 65536), rule.get("delay", 0.05))
@@ -326,7 +349,21 @@ def make_handler(service, secure, second=False):
             if rule and rule["mode"] == "endless":
                 self.send_endless(rule.get("bytes", 1 << 30))
                 return
-            self.send(200, data, "application/octet-stream")
+            self.send(status, data[start:], "application/octet-stream", offered)
+
+        def range_start(self, size, offered):
+            """Where a "Range: bytes=N-" asks the body to start, 0 for all of it."""
+            wanted = self.headers.get("Range", "")
+            if_range = self.headers.get("If-Range")
+            if not wanted.startswith("bytes=") or not wanted.endswith("-"):
+                return 0
+            if if_range is not None and if_range not in (offered["ETag"], offered["Last-Modified"]):
+                return 0
+            try:
+                start = int(wanted[len("bytes="):-1])
+            except ValueError:
+                return 0
+            return start if 0 < start < size else 0
 
     return Handler
 

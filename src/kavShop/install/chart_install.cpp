@@ -28,7 +28,6 @@ constexpr int kMaxArchiveRetries = 3;
 // A real link does not fall under this for the stall time; a vendor that
 // trickles a few bytes a second does.
 constexpr long kArchiveStallBytesPerSecond = 1024;
-constexpr mode_t kArchiveMode = 0600;
 constexpr mode_t kChartFileMode = 0644;
 
 // The file name of the URL's path without its extension.
@@ -232,25 +231,26 @@ void ChartInstall::skipInstalledArchivesStep(itemChart &chart) {
 void ChartInstall::downloadCurrentArchive() {
   itemChart &chart = *g_activeChart;
   m_transferRefused = false;
-  const bool tempReady = ensureDirectory(shopTempDir());
   const wxString url = chart.downloadQueue[chart.downloadIndex];
   const wxString baseName = urlBaseName(url);
-  chart.downloadFile = shopTempDir() + baseName + ".BZB";
+  // Kept across the archive's retries: a retry may resume what arrived.
+  if (!m_archive || !m_archive->isFor(chart.chartSetCode, baseName))
+    m_archive = std::make_unique<ArchiveDownload>(chart.chartSetCode, baseName);
+  chart.downloadFile = m_archive->path();
   downloadPrefix = kavTr("Downloading chart:") + " " + baseName + " " +
                    wxString::Format("(%d/%d) ", chart.downloadIndex + 1,
                                     static_cast<int>(chart.downloadQueue.size()));
   showStepped();
   const int id = nextTransfer();
   const ShopSettings settings = readShopSettings();
-  if (tempReady) output = std::make_unique<PrivateFile>(chart.downloadFile, kArchiveMode);
   completionId = ID_CMD_ARCHIVE_DONE;
   thread = std::make_unique<wxCurlDownloadThread>(&handler, id);
   thread->SetURL(url);
   thread->SetCABundle(settings.caBundle);
   thread->SetStallTimeout(settings.archiveStallSeconds, kArchiveStallBytesPerSecond);
   thread->SetMaxBytes(settings.archiveLimitBytes);
-  thread->SetOutputStream(output.get());
-  if (!output || !output->IsOk() || !thread->Download()) {
+  const bool ready = m_archive->prepare(output, *thread);
+  if (!ready || !thread->Download()) {
     // No transfer runs, so no end event comes: take the failed-archive path now.
     thread.reset();
     output.reset();
@@ -279,7 +279,7 @@ void ChartInstall::onEnd(wxCurlEndPerformEvent &event) {
   thread.reset();
   // Only a whole transfer takes the archive's name: anything less, or a
   // file that could not be written whole, leaves no archive to unpack.
-  const bool kept = output && event.IsSuccessful() && !event.IsAborted() && output->commit();
+  const bool kept = m_archive && m_archive->finish(output, event);
   output.reset();
   if (!kept && g_activeChart) dropArchive(*g_activeChart);
   if (kept) showGauge(100);
@@ -355,6 +355,7 @@ void ChartInstall::dropArchive(itemChart &chart) {
 
 void ChartInstall::undoRun(itemChart &chart) {
   dropArchive(chart);
+  m_archive.reset();
   chart.downloadFile.clear();
   m_placed.takeBack();
   restoreRecordedState(chart);

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "archive_download.h"
 #include "download_events.h"
 #include "install_observer.h"
 #include "install_states.h"
@@ -105,6 +106,8 @@ class ChartInstall {
   wxString m_recordedLocation;
   wxString m_recordedChartDir;
   bool m_recordedUpdate = false;
+  // The file of the archive being fetched, kept across its retries.
+  std::unique_ptr<ArchiveDownload> m_archive;
 };
 
 // The plug-in's install.
