@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -498,6 +499,18 @@ double quiltScaleAtCentre(const std::vector<QuiltChart> &charts,
   return centre < 0 ? 0 : trueScaleAtCentre(*charts[size_t(centre)].chart, vp, kRenderCanvasPpm);
 }
 
+// --scale N: the view's pixels per metre at which `trueScale` measures 1:N
+// at its centre.
+void applyScale(const ChartArgs &args, PlugIn_ViewPort &vp,
+                const std::function<double(const PlugIn_ViewPort &)> &trueScale) {
+  if (args.scale <= 0) return;
+  vp.view_scale_ppm = ppmForTrueScale(args.scale, kRenderCanvasPpm, [&](double ppm) {
+    PlugIn_ViewPort trial = vp;
+    trial.view_scale_ppm = ppm;
+    return trueScale(trial);
+  });
+}
+
 // render of several charts or a folder: each view quilted by the host's rule.
 int runQuiltRender(HostSession &session, const ChartArgs &args,
                    const std::vector<PlugIn_ViewPort> &asked,
@@ -517,14 +530,9 @@ int runQuiltRender(HostSession &session, const ChartArgs &args,
   }
   if (charts.empty()) return fail(session, "render", "no chart of the quilt opens");
   std::vector<PlugIn_ViewPort> views = asked;
-  if (args.scale > 0) {
-    PlugIn_ViewPort &vp = views[0];
-    vp.view_scale_ppm = ppmForTrueScale(args.scale, kRenderCanvasPpm, [&](double ppm) {
-      PlugIn_ViewPort trial = vp;
-      trial.view_scale_ppm = ppm;
-      return quiltScaleAtCentre(charts, planQuilt(charts, trial), trial);
-    });
-  }
+  applyScale(args, views[0], [&charts](const PlugIn_ViewPort &trial) {
+    return quiltScaleAtCentre(charts, planQuilt(charts, trial), trial);
+  });
   wxBitmap picture;
   std::vector<QuiltPatch> patches;
   double ms = 0;
@@ -599,12 +607,9 @@ int runRender(HostSession &session, const ChartArgs &args) {
   const bool large = (long long)args.width * args.height >= kLargePixels;
   for (size_t k = 0; k < views.size(); k++) {
     PlugIn_ViewPort vp = views[k];
-    if (args.scale > 0)
-      vp.view_scale_ppm = ppmForTrueScale(args.scale, kRenderCanvasPpm, [&](double ppm) {
-        PlugIn_ViewPort trial = vp;
-        trial.view_scale_ppm = ppm;
-        return trueScaleAtCentre(*chart, trial, kRenderCanvasPpm);
-      });
+    applyScale(args, vp, [&chart](const PlugIn_ViewPort &trial) {
+      return trueScaleAtCentre(*chart, trial, kRenderCanvasPpm);
+    });
     boundScale(session, *chart, vp);
     {
       ElapsedTicker ticker("kavhost render: drawing " + std::to_string(args.width) + "x" +
