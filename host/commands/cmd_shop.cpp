@@ -128,7 +128,6 @@ int runShopCommand(HostSession &session, const std::vector<std::string> &args) {
     session.error("kavhost shop: the plug-in has no options pages");
     return 2;
   }
-  options.downloadDir = *GetpPrivateApplicationDataLocation() + "/kav_pi/tmp";
   if (driven) {
     // The folder chooser is answered through its dialog, like the login.
     if (options.chooseDir.empty()) options.chooseDir = hostSettings().chooseDir;

@@ -3,7 +3,6 @@
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
-#include <wx/dir.h>
 #include <wx/dirdlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -122,6 +121,26 @@ int ShopDialogAnswers::answerLogin(wxDialog *dialog) {
   return wxID_NONE;
 }
 
+int StatusWatcher::FilterEvent(wxEvent &) {
+  check();
+  if (m_hook && !m_inHook) {
+    m_inHook = true;
+    m_hook();
+    m_inHook = false;
+  }
+  return Event_Skip;
+}
+
+long long StatusWatcher::transferBytes() const {
+  if (!m_statusText) return -1;
+  const wxString tip = m_statusText->GetToolTipText();
+  size_t start = 0;
+  while (start < tip.length() && !wxIsdigit(tip[start])) ++start;
+  unsigned long long bytes = 0;
+  if (start == tip.length() || !tip.Mid(start).BeforeFirst(' ').ToULongLong(&bytes)) return -1;
+  return static_cast<long long>(bytes);
+}
+
 void StatusWatcher::check() {
   if (!m_statusText) return;
   const wxString text = m_statusText->GetLabel();
@@ -149,6 +168,7 @@ void ShopDriver::start() {
     return;
   }
   m_watcher.watch(wxWindow::FindWindowByName("statusText", m_page));
+  m_watcher.beforeEachEvent([this] { watchTransfer(); });
   m_watcher.check();
   m_timer.Start(kTickMs);
 }
@@ -171,12 +191,25 @@ void ShopDriver::checkRefresh() {
 }
 
 // An install or update that the run did not interrupt ends with the
-// page's completion message, or it failed.
+// page's completion message, or it failed; one it was asked to interrupt
+// fails when the interruption never came.
 void ShopDriver::checkOperation() {
-  // A refused folder answer has been reported already.
-  const bool interrupted = m_cancelPressed || m_options.closeAfterBytes >= 0 || m_answers.failed();
-  if (m_acted && !interrupted && !m_answers.sawMessage(pageText("Chart installation complete.")))
+  if (m_answers.failed()) return;  // a refused folder answer is reported already
+  const std::string most = std::to_string(std::max(0LL, m_mostBytes));
+  if (m_options.closeAfterBytes >= 0) {
+    fail("the close after " + std::to_string(m_options.closeAfterBytes) +
+         " bytes never happened: no transfer reported more than " + most);
+  } else if (m_options.cancelAfterBytes >= 0 && !m_cancelPressed) {
+    fail("the cancel after " + std::to_string(m_options.cancelAfterBytes) +
+         " bytes never happened: no transfer reported more than " + most);
+  } else if (!m_acted) {
+    return;
+  } else if (m_cancelPressed && !m_answers.sawMessage(pageText("Chart download cancelled."))) {
+    fail("the cancel was pressed but the page did not cancel: " + utf8(m_watcher.last()));
+  } else if (!m_cancelPressed &&
+             !m_answers.sawMessage(pageText("Chart installation complete."))) {
     fail("the install did not complete: " + utf8(m_watcher.last()));
+  }
 }
 
 void ShopDriver::finish() {
@@ -205,6 +238,25 @@ void ShopDriver::press(const char *buttonName) {
   clickButton(button);
 }
 
+// An update is what the page offers, or the set is up to date and there is
+// nothing to do, which the run says and counts as done; any other offer
+// fails the run.
+bool ShopDriver::offersUpdate() {
+  wxWindow *install = wxWindow::FindWindowByName("installButton", m_page);
+  const wxString label = install && install->IsShown() ? install->GetLabel() : wxString();
+  if (label == pageText("Update Selected Chartset")) return true;
+  if (label == pageText("Reinstall Selected Chartset")) {
+    m_emit(JsonObject()
+               .add("type", "info")
+               .add("text", "nothing to update: " + utf8(m_options.selectSKU) + " is up to date")
+               .str());
+    return false;
+  }
+  fail("the page offers no update for " + utf8(m_options.selectSKU) + ": " +
+       (label.empty() ? std::string("no action") : utf8(label)));
+  return false;
+}
+
 // The action the page offers for the selection: the install button's label,
 // empty while it is hidden.
 void ShopDriver::reportActionButton() {
@@ -216,17 +268,23 @@ void ShopDriver::reportActionButton() {
              .str());
 }
 
-long long ShopDriver::archiveBytes() const {
-  wxArrayString archives;
-  if (m_options.downloadDir.empty() || !wxDir::Exists(m_options.downloadDir)) return 0;
-  wxDir::GetAllFiles(m_options.downloadDir, &archives, "*.BZB", wxDIR_FILES);
-  long long largest = 0;
-  for (const wxString &path : archives) {
-    wxFileName file(path);
-    if (file.GetModificationTime().GetValue() < m_startedAt - 2000) continue;
-    largest = std::max<long long>(largest, file.GetSize().GetValue());
+// Runs before every event, so the step is taken before the transfer's
+// next report or its end is handled, however fast the link.
+void ShopDriver::watchTransfer() {
+  if (m_step != Step::Wait) return;
+  const long long bytes = m_watcher.transferBytes();
+  m_mostBytes = std::max(m_mostBytes, bytes);
+  if (bytes < 0) return;
+  if (m_options.closeAfterBytes >= 0 && bytes >= m_options.closeAfterBytes) {
+    m_emit(JsonObject().add("type", "close").add("bytes", bytes).str());
+    finish();
+    return;
   }
-  return largest;
+  if (!m_cancelPressed && m_options.cancelAfterBytes >= 0 && bytes >= m_options.cancelAfterBytes) {
+    m_cancelPressed = true;
+    m_emit(JsonObject().add("type", "cancel").add("bytes", bytes).str());
+    press("cancelButton");
+  }
 }
 
 bool ShopDriver::operationEnded() {
@@ -277,22 +335,11 @@ void ShopDriver::runStep() {
       m_step = Step::Wait;
       m_startedAt = wxGetLocalTimeMillis();
       if (!m_options.install && !m_options.update) break;
+      if (m_options.update && !offersUpdate()) break;
       m_acted = true;
       press("installButton");
       break;
     case Step::Wait: {
-      const long long bytes = archiveBytes();
-      if (m_options.closeAfterBytes >= 0 && bytes >= m_options.closeAfterBytes) {
-        m_emit(JsonObject().add("type", "close").add("bytes", bytes).str());
-        finish();
-        return;
-      }
-      if (!m_cancelPressed && m_options.cancelAfterBytes >= 0 &&
-          bytes >= m_options.cancelAfterBytes) {
-        m_cancelPressed = true;
-        press("cancelButton");
-        return;
-      }
       if (operationEnded()) {
         checkOperation();
         if (m_step != Step::Done) finish();

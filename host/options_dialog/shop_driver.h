@@ -23,10 +23,11 @@ struct ShopRunOptions {
   bool install = false;
   bool update = false;
   wxString chooseDir;               // the folder chooser's answer; empty: declined
-  long long cancelAfterBytes = -1;  // press "Cancel Operation" at this archive size
-  long long closeAfterBytes = -1;   // close the options dialog at this archive size
-  wxString screenshot;              // PNG of the dialog at the end
-  wxString downloadDir;             // where the plug-in writes its archives
+  // Press "Cancel Operation", or close the options dialog, as soon as an
+  // archive's transfer reports this many bytes.
+  long long cancelAfterBytes = -1;
+  long long closeAfterBytes = -1;
+  wxString screenshot;  // PNG of the dialog at the end
 };
 
 using JsonSink = std::function<void(const std::string &)>;
@@ -58,24 +59,29 @@ class ShopDialogAnswers : public wxModalDialogHook {
   std::set<wxString> m_messages;
 };
 
-// Reports each new text of the page's status line.
+// Reports each new text of the page's status line, and before each event
+// the toolkit delivers, tells the one who asked: a step that must come
+// before the next event (the end of a transfer) is taken there.
 class StatusWatcher : public wxEventFilter {
  public:
   explicit StatusWatcher(JsonSink emit) : m_emit(std::move(emit)) {}
   void watch(wxWindow *statusText) { m_statusText = statusText; }
+  void beforeEachEvent(std::function<void()> hook) { m_hook = std::move(hook); }
   void check();
   // The status line's text as last seen.
   const wxString &last() const { return m_last; }
-  int FilterEvent(wxEvent &) override {
-    check();
-    return Event_Skip;
-  }
+  // The bytes the running transfer has reported, from the status line's
+  // tool tip; -1 while none runs.
+  long long transferBytes() const;
+  int FilterEvent(wxEvent &) override;
 
  private:
   JsonSink m_emit;
   wxWindow *m_statusText = nullptr;
   wxString m_last;
   bool m_seen = false;
+  std::function<void()> m_hook;
+  bool m_inHook = false;
 };
 
 // Runs the steps (refresh, select, install or update, cancel or close) on a
@@ -96,8 +102,10 @@ class ShopDriver : public wxEvtHandler {
   void runStep();
   void press(const char *buttonName);
   void reportActionButton();
+  bool offersUpdate();
   bool operationEnded();
-  long long archiveBytes() const;
+  // Cancels or closes once the transfer has reported the bytes asked for.
+  void watchTransfer();
   void finish();
   void fail(const std::string &why);
   // The page's own text for a message the plug-in shows.
@@ -117,6 +125,7 @@ class ShopDriver : public wxEvtHandler {
   wxLongLong m_startedAt = 0;
   bool m_acted = false;
   bool m_cancelPressed = false;
+  long long m_mostBytes = -1;
   bool m_inStep = false;
   bool m_ok = true;
   std::string m_failure;

@@ -158,7 +158,8 @@ ModelFault georeferenceChart(ChartModel *model, const std::string &path, const M
       m.error_factor = factor;
       if (factor > kPoorFactor)
         logFactor(log,
-                  "   VP Final Check with internal georef: Georeference Chart_Error_Factor on chart ",
+                  "   VP Final Check with internal georef: "
+                  "Georeference Chart_Error_Factor on chart ",
                   path, factor);
       else
         log("   Result: OK, Internal georef solution used.");

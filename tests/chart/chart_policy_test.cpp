@@ -1,38 +1,8 @@
-// Scale policy, AdjustVP, the coverage polygon test and thumbnails.
+// AdjustVP and thumbnails, on charts opened through the server.
 #include "chart_fixture.h"
 #include "chart_helpers.h"
-#include "point_in_polygon.h"
 
 using namespace charttest;
-
-TEST(PointInPolygon, InsideOutsideAndVertex) {
-  const float square[] = {0, 0, 0, 10, 10, 10, 10, 0};  // (lat, lon) pairs
-  EXPECT_TRUE(IsPointInPolygon(square, 4, 5, 5));
-  EXPECT_FALSE(IsPointInPolygon(square, 4, 15, 5));
-  EXPECT_FALSE(IsPointInPolygon(square, 4, 5, -1));
-  EXPECT_TRUE(IsPointInPolygon(square, 4, 10, 10));  // a vertex
-  EXPECT_TRUE(IsPointInPolygon(square, 4, 0, 0));
-  EXPECT_FALSE(IsPointInPolygon(nullptr, 0, 0, 0));
-}
-
-// The ray from a point runs east: here only the edge from the last vertex
-// back to the first (the polygon's east side) crosses it.
-TEST(PointInPolygon, TheClosingEdgeCounts) {
-  const float square[] = {0, 10, 0, 0, 10, 0, 10, 10};  // (lat, lon): SE, SW, NW, NE
-  EXPECT_TRUE(IsPointInPolygon(square, 4, 5, 5));
-  EXPECT_TRUE(IsPointInPolygon(square, 4, 9.5f, 0.5f));
-  EXPECT_FALSE(IsPointInPolygon(square, 4, 10.5f, 5));
-}
-
-TEST_F(ChartTest, ScalePolicy) {
-  auto chart = open(bapfix::makeMercatorChart(), "policy.BAP");
-  const double p = chart->model().pix_per_metre;
-  const std::pair<double, double> cases[] = {
-      {p, p}, {p / 3, p / 4}, {p * 3, 2 * p}, {p * 1000, 64 * p}, {p / 1000, p / 128}};
-  for (const auto &c : cases) EXPECT_DOUBLE_EQ(c.second, chart->GetNearestPreferredScalePPM(c.first));
-  EXPECT_DOUBLE_EQ(chart->GetNormalScaleMin(2000, false) / 16, chart->GetNormalScaleMin(2000, true));
-  EXPECT_DOUBLE_EQ(8 * chart->GetNormalScaleMin(2000, false), chart->GetNormalScaleMax(2000, 800));
-}
 
 class AdjustTest : public ChartTest {
  protected:

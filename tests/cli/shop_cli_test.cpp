@@ -68,7 +68,7 @@ TEST_F(ShopCliTest, AFailedStepExitsOneWithItsReason) {
       {"login refused by the service",
        [this] { std::ofstream(passwordFile()) << "not the password\n"; },
        {"--refresh"},
-       "the refresh did not succeed: Status: Communications error. { 403 }"},
+       "the refresh did not succeed: Status: Login refused: wrong e-mail address or password."},
       {"login dialog left empty", [this] { std::ofstream(passwordFile()) << "\n"; },
        {"--refresh"}, "the refresh did not succeed: Invalid Login."},
       {"account service answers 500",
@@ -86,6 +86,15 @@ TEST_F(ShopCliTest, AFailedStepExitsOneWithItsReason) {
       {"archive never arrives", [this] { m_service.setMode("404", "/sets/SET1/A1"); },
        {"--refresh", "--select", "SKU1", "--install"},
        "the install did not complete: Status: BZB download FAILED after retry."},
+      {"a cancel asked for after more bytes than the archive holds", [] {},
+       {"--refresh", "--select", "SKU1", "--install", "--cancel-after-bytes", "900000000"},
+       "the cancel after 900000000 bytes never happened: no transfer reported more than "},
+      {"a close asked for after more bytes than the archive holds", [] {},
+       {"--refresh", "--select", "SKU1", "--install", "--close-after-bytes", "900000000"},
+       "the close after 900000000 bytes never happened: no transfer reported more than "},
+      {"a cancel asked for where nothing is installed", [] {},
+       {"--refresh", "--select", "SKU1", "--cancel-after-bytes", "1"},
+       "the cancel after 1 bytes never happened: no transfer reported more than 0"},
       {"all steps succeed", [] {}, {"--refresh", "--select", "SKU1", "--install"},
        ""},
   };
@@ -157,4 +166,21 @@ TEST_F(ShopCliTest, RelativeConfigDataAndChosenFoldersAreTakenFromTheCurrentFold
 }
 
 }  // namespace
+// An update asked of a set that is up to date: nothing is pressed or
+// fetched, the run says there is nothing to update and succeeds.
+TEST_F(ShopCliTest, AnUpdateOfASetThatIsUpToDateHasNothingToDo) {
+  publish(harbourSet());
+  const ShopRun installed =
+      runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
+  ASSERT_EQ(installed.exitCode, 0) << installed.dump();
+  m_service.clearRequests();
+  const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--update"});
+  EXPECT_EQ(run.exitCode, 0) << run.dump();
+  EXPECT_TRUE(run.has("{\"type\":\"info\",\"text\":\"nothing to update: SKU1 is up to date\"}"))
+      << run.dump();
+  EXPECT_EQ(run.count("press"), 1u) << "only the refresh: " << run.dump();
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 0u);
+  EXPECT_EQ(run.log.find("kavhost shop:"), std::string::npos) << run.dump();
+}
+
 }  // namespace kavtest

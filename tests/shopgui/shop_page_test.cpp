@@ -370,6 +370,53 @@ TEST_F(InterruptedDownloadTest, CancelActsOnTheFirstHundredBytes) {
   EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
 }
 
+// The status line follows the transfer: on a slow link it moves many times,
+// and on any link its last count, before the unpack, is the whole archive;
+// no bare "Status: OK" follows the transfer.
+TEST_F(InterruptedDownloadTest, TheByteCounterMovesWithTheTransfer) {
+  const size_t archiveBytes =
+      ZipBuilder().file("A1.BAP", std::string(2 << 20, 'x')).bytes().size();
+  char whole[64];
+  snprintf(whole, sizeof whole, "(%6.1f MiB / %4.0f MiB)", archiveBytes / 1e6, archiveBytes / 1e6);
+  for (const char *modes : {"", "[]"}) {
+    SCOPED_TRACE(*modes ? "fast" : "trickled");
+    if (*modes) m_service.setModes(modes);
+    fs::remove_all(installDir());
+    const ShopRun run = runShop(
+        {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
+    ASSERT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+    std::vector<std::string> counts;
+    for (const std::string &line : run.lines)
+      if (line.find("\"text\":\"Downloading chart: A1 (1/2) (") != std::string::npos)
+        counts.push_back(line);
+    ASSERT_FALSE(counts.empty()) << run.dump();
+    EXPECT_NE(counts.back().find(whole), std::string::npos) << counts.back() << " " << whole;
+    if (!*modes) EXPECT_GE(counts.size(), 5u) << run.dump();
+    EXPECT_FALSE(run.hasStatus("Status: OK")) << run.dump();
+  }
+}
+
+// Unthrottled, the archive arrives between two looks of a timer: the run
+// still acts at the byte it names, as the transfer reports it, every time.
+TEST_F(InterruptedDownloadTest, OnAFastLinkCancelAndCloseActAtTheirByte) {
+  m_service.setModes("[]");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const ShopRun cancelled = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
+                                       installDir().string(), "--cancel-after-bytes", "100000"});
+    EXPECT_EQ(cancelled.exitCode, 0) << cancelled.dump();
+    EXPECT_EQ(cancelled.count("cancel"), 1u) << cancelled.dump();
+    expectCancelled(cancelled, dataDir() / "kav_pi" / "tmp");
+    EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
+    const ShopRun closed = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
+                                    installDir().string(), "--close-after-bytes", "100000"});
+    EXPECT_EQ(closed.exitCode, 0) << closed.dump();
+    EXPECT_EQ(closed.count("close"), 1u) << closed.dump();
+    EXPECT_EQ(closed.count("messagebox"), 0u) << closed.dump();
+    EXPECT_FALSE(fs::exists(installDir() / "SET1" / "A1.BAP"));
+  }
+}
+
 TEST_F(InterruptedDownloadTest, ClosingTheOptionsDuringADownloadShowsNoBoxAndUnpacksNothing) {
   const ShopRun run = runShop({"--refresh", "--select", "SKU1", "--install", "--choose-dir",
                                installDir().string(), "--close-after-bytes", "100000"});
@@ -395,10 +442,12 @@ TEST_F(ShopPageTest, AnArchiveReachingOutsideTheChartDirectoryInstallsNothing) {
                                               .bytes());
   const ShopRun run = runShop(
       {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
-  EXPECT_FALSE(run.archiveInStatus("Status: BZB download FAILED after retry.",
+  // The archive's own names: refused at once, as a name given twice is.
+  EXPECT_FALSE(run.archiveInStatus("Status: Chart archive refused.",
                                     (dataDir() / "kav_pi" / "tmp" / "SET1-A1").string())
                    .empty())
       << run.dump();
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 1u);
   EXPECT_FALSE(run.hasMessageBox("Chart installation complete.")) << run.dump();
   EXPECT_FALSE(fs::exists(m_root / "escaped.BAP"));
   EXPECT_FALSE(fs::exists(installDir() / "escaped.BAP"));

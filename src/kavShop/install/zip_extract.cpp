@@ -135,6 +135,8 @@ bool Unpacker::entry(zip_uint64_t index, const std::string &rawName) {
     return fail("Can not open zip entry", wxString::From8BitData(rawName.c_str()));
   if (!isSafeEntry(rawName, info)) {
     const wxString shown = info.name.empty() ? wxString::From8BitData(rawName.c_str()) : info.name;
+    // The archive's own names: no download of it can do better.
+    m_checkOutcome = UnzipOutcome::Refused;
     return fail("Can not create file", m_staging.targetPath(shown));
   }
   if (!info.directory) return file(index, info);

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int ID_INSTALL_BUTTON = 7783;
+// The account service's status for a login it does not know.
+constexpr int kLoginRefused = 403;
 
 void yieldOnce() {
   if (wxTheApp) wxTheApp->Yield(true);
@@ -132,6 +134,12 @@ void shopPanel::onRefreshButton(wxCommandEvent &) {
   {
     wxBusyCursor busy;
     result = getChartList(true);
+  }
+  if (result == kLoginRefused) {
+    setStatusText(kavTr("Status: Login refused: wrong e-mail address or password."));
+    stopBusyIndicator();
+    yieldOnce();
+    return;
   }
   if (result != 0) {
     setStatusText(kavTr("Status: Communications error.") + wxString::Format(" { %d }", result));
