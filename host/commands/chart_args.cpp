@@ -99,7 +99,7 @@ bool parseRect(const std::string &value, ChartArgs *out, std::string *problem) {
 }
 
 const std::set<std::string> kValueOptions = {"--center", "--size",   "--outsize",   "--rect",
-                                             "--ppm",    "--scheme", "--subsample", "--skew",
+                                             "--ppm",    "--scheme", "--subsample", "--rotation",
                                              "-o",       "--frames", "--scale"};
 
 bool parseValue(const std::string &option, const std::string &value, ChartArgs *out,
@@ -125,9 +125,9 @@ bool parseValue(const std::string &option, const std::string &value, ChartArgs *
       return out->subsample = int(whole), true;
     *problem = "--subsample takes a whole number from 1 to " + std::to_string(kMaxViewSide) +
                ", not '" + value + "'";
-  } else if (option == "--skew") {
-    if (parseReal(value, &real)) return out->skewDegrees = real, true;
-    *problem = "--skew takes a finite number of degrees, not '" + value + "'";
+  } else if (option == "--rotation") {
+    if (parseReal(value, &real)) return out->rotationDegrees = real, true;
+    *problem = "--rotation takes a finite number of degrees, not '" + value + "'";
   } else if (option == "-o") {
     out->output = value;
     return true;

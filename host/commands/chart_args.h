@@ -32,7 +32,7 @@ struct ChartArgs {
   double scale = 0;  // --scale N for 1:N; 0: not given
   int width = 0, height = 0;
   int outWidth = 0, outHeight = 0;  // --outsize; 0: not given
-  double skewDegrees = 0;
+  double rotationDegrees = 0;
   std::string output;
   std::string framesFile;
 };

@@ -30,6 +30,7 @@
 #include "quilt/chart_set.h"
 #include "quilt/host_background.h"
 #include "quilt/quilt_plan.h"
+#include "quilt/view_frame.h"
 #include "render_scale.h"
 #include "viewer/view_scales.h"
 
@@ -450,7 +451,7 @@ PlugIn_ViewPort viewport(const ChartArgs &args, double lat, double lon, double p
   vp.clat = lat;
   vp.clon = lon;
   vp.view_scale_ppm = ppm;
-  vp.skew = args.skewDegrees * M_PI / 180.0;
+  setViewRotationDegrees(vp, args.rotationDegrees);
   vp.pix_width = args.width;
   vp.pix_height = args.height;
   vp.rv_rect = wxRect(0, 0, args.width, args.height);
@@ -535,11 +536,14 @@ int runQuiltRender(HostSession &session, const ChartArgs &args,
   });
   wxBitmap picture;
   std::vector<QuiltPatch> patches;
+  // Frames after the first move each chart's own view along its grid.
+  ChartViews ownViews;
   double ms = 0;
   for (size_t k = 0; k < views.size(); k++) {
     const Clock::time_point start = Clock::now();
     patches = planQuilt(charts, views[k]);
-    if (!drawQuilt(charts, views[k], patches, hostBackground(args.scheme), picture))
+    if (!drawQuilt(charts, views[k], patches, hostBackground(args.scheme), picture,
+                   {&ownViews, &ownViews}))
       return fail(session, "render", "a chart of the quilt drew nothing");
     ms = millisecondsSince(start);
     if (patches.empty()) warnNothingDrawn(session, charts, views[k]);
@@ -575,9 +579,9 @@ int runQuiltRender(HostSession &session, const ChartArgs &args,
 int runRender(HostSession &session, const ChartArgs &args) {
   const bool frames = args.given.count("--frames") > 0;
   const std::set<std::string> allowed =
-      frames ? std::set<std::string>{"--frames", "--size", "--skew", "--scheme", "-o"}
+      frames ? std::set<std::string>{"--frames", "--size", "--rotation", "--scheme", "-o"}
              : std::set<std::string>{"--center", "--ppm",    "--scale", "--size",
-                                     "--skew",   "--scheme", "-o"};
+                                     "--rotation",   "--scheme", "-o"};
   const std::vector<std::string> needed =
       frames ? std::vector<std::string>{"--size"}
              : std::vector<std::string>{"--center", "--size", "-o"};
@@ -596,7 +600,9 @@ int runRender(HostSession &session, const ChartArgs &args) {
   const ChartSet set = expandChartSet(args.charts);
   if (set.charts.empty())
     return fail(session, "render", set.empty[0] + " is a folder without any .BAP chart below it");
-  if (set.charts.size() > 1 || set.folder) return runQuiltRender(session, args, views, set.charts);
+  // A rotation asked of one chart turns its picture as a quilt of it turns.
+  if (set.charts.size() > 1 || set.folder || args.given.count("--rotation"))
+    return runQuiltRender(session, args, views, set.charts);
   std::unique_ptr<PlugInChartBase> chart = openReady(session, "render", args.charts[0]);
   if (!chart) return 1;
   chart->SetColorScheme(args.scheme, true);

@@ -28,8 +28,8 @@ const Command kCommands[] = {
      "\"error\".\n"},
     {"render",
      "render CHART|DIR... --center LAT,LON --ppm P|--scale N --size WxH\n"
-     "       [--skew DEG] [--scheme S] -o OUT.png\n"
-     "render CHART|DIR... --frames FILE --size WxH [--skew DEG] [--scheme S]\n"
+     "       [--rotation DEG] [--scheme S] -o OUT.png\n"
+     "render CHART|DIR... --frames FILE --size WxH [--rotation DEG] [--scheme S]\n"
      "       [-o OUT.png]",
      "Draws one view of the chart into a PNG and prints a JSON line for it, with the view\n"
      "pixels per metre drawn (\"ppm\") and the true scale at the centre (\"scale\", 1:N at\n"
@@ -42,7 +42,8 @@ const Command kCommands[] = {
      "  --ppm P          view pixels per metre, above 0\n"
      "  --scale N        the true scale 1:N at the view's centre instead, N at least 1\n"
      "  --size WxH       the picture in whole pixels, each side 1 to 16384\n"
-     "  --skew DEG       the view's rotation in degrees\n"
+     "  --rotation DEG   the view's up this many degrees clockwise from north; a chart set\n"
+     "                   is drawn north-up without it, a single chart in its own grid\n"
      "  --scheme S       rgb, day (the default), dusk or night\n"
      "  -o OUT.png       the picture to write\n"},
     {"thumbnail", "thumbnail CHART --size WxH [--scheme S] -o OUT.png",
@@ -89,6 +90,7 @@ const Command kCommands[] = {
      "  Page Down, Page Up         the next (more detailed) or previous (less detailed) chart\n"
      "  0 1 2 3                    colour scheme RGB, day, dusk, night\n"
      "  d                          position in degrees and minutes or decimal degrees\n"
+     "  n                          north-up or chart-up (as the chart at the centre lies)\n"
      "  m, then two clicks         measure distance and true bearing (or drag with Shift)\n"
      "  click                      the canvas of a split window that takes the keys\n"
      "  q, Esc, Ctrl+Q             quit\n"},

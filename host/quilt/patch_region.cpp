@@ -5,20 +5,24 @@
 #include <vector>
 
 #include "chart_coverage.h"
+#include "chart_in_view.h"
 
 namespace kavhost {
 namespace {
 
-struct ViewPoint {
-  double x, y;
-};
+using Polygon = std::vector<Point2>;
 using Spans = std::vector<std::pair<int, int>>;  // [first, last) columns
 
+// Pieces of a chart-grid edge at most this many view pixels long, where the
+// edge comes near the view: a straight line of one grid bends in another.
+constexpr double kPieceViewPixels = 24;
+constexpr int kMostPieces = 4096;
+
 // The columns of one row whose centres lie inside the polygon (even-odd).
-Spans rowSpans(const std::vector<ViewPoint> &polygon, double y, int width) {
+Spans rowSpans(const Polygon &polygon, double y, int width) {
   std::vector<double> crossings;
   for (size_t k = 0, prev = polygon.size() - 1; k < polygon.size(); prev = k++) {
-    const ViewPoint &a = polygon[k], &b = polygon[prev];
+    const Point2 &a = polygon[k], &b = polygon[prev];
     if ((a.y > y) == (b.y > y)) continue;
     crossings.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
   }
@@ -33,7 +37,7 @@ Spans rowSpans(const std::vector<ViewPoint> &polygon, double y, int width) {
 }
 
 // Rows with the same spans become one band of rectangles.
-wxRegion fill(const std::vector<ViewPoint> &polygon, int width, int height) {
+wxRegion fill(const Polygon &polygon, int width, int height) {
   wxRegion region;
   Spans band;
   int bandTop = 0;
@@ -52,6 +56,39 @@ wxRegion fill(const std::vector<ViewPoint> &polygon, int width, int height) {
   return region;
 }
 
+// Sutherland-Hodgman against one side of a rectangle: keeps the points
+// with inside(p), cutting the edges that cross. A concave polygon may
+// keep edges along the side, which the even-odd fill ignores.
+template <class Inside, class Cut>
+Polygon clipSide(const Polygon &polygon, Inside inside, Cut cut) {
+  Polygon out;
+  for (size_t k = 0; k < polygon.size(); ++k) {
+    const Point2 &a = polygon[k], &b = polygon[(k + 1) % polygon.size()];
+    const bool ia = inside(a), ib = inside(b);
+    if (ia) out.push_back(a);
+    if (ia != ib) out.push_back(cut(a, b));
+  }
+  return out;
+}
+
+Polygon clipToRect(Polygon p, double left, double top, double right, double bottom) {
+  const auto atX = [](const Point2 &a, const Point2 &b, double x) {
+    return Point2{x, a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x)};
+  };
+  const auto atY = [](const Point2 &a, const Point2 &b, double y) {
+    return Point2{a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), y};
+  };
+  p = clipSide(p, [&](const Point2 &q) { return q.x >= left; },
+               [&](const Point2 &a, const Point2 &b) { return atX(a, b, left); });
+  p = clipSide(p, [&](const Point2 &q) { return q.x <= right; },
+               [&](const Point2 &a, const Point2 &b) { return atX(a, b, right); });
+  p = clipSide(p, [&](const Point2 &q) { return q.y >= top; },
+               [&](const Point2 &a, const Point2 &b) { return atY(a, b, top); });
+  p = clipSide(p, [&](const Point2 &q) { return q.y <= bottom; },
+               [&](const Point2 &a, const Point2 &b) { return atY(a, b, bottom); });
+  return p;
+}
+
 std::vector<GeoPolygon> coverageOrExtent(PlugInChartBase &chart) {
   std::vector<GeoPolygon> polygons = coveragePolygons(chart);
   if (!polygons.empty()) return polygons;
@@ -61,28 +98,64 @@ std::vector<GeoPolygon> coverageOrExtent(PlugInChartBase &chart) {
   return polygons;
 }
 
+// True when the segment's box, widened by a share of its length for the
+// bend, meets the view.
+bool nearView(const Point2 &a, const Point2 &b, int width, int height) {
+  const double slack = 0.1 * std::hypot(b.x - a.x, b.y - a.y) + 2;
+  return std::max(a.x, b.x) + slack >= 0 && std::min(a.x, b.x) - slack <= width &&
+         std::max(a.y, b.y) + slack >= 0 && std::min(a.y, b.y) - slack <= height;
+}
+
+// The chart-grid polygon in view coordinates, its edges cut into pieces
+// short in the view where they come near it.
+Polygon intoView(const ChartInView &placed, const Polygon &grid, int width, int height) {
+  std::vector<Point2> corners;
+  std::vector<bool> good;
+  for (const Point2 &g : grid) {
+    Point2 v{NAN, NAN};
+    good.push_back(placed.toView(g.x, g.y, v));
+    corners.push_back(v);
+  }
+  Polygon view;
+  for (size_t k = 0; k < grid.size(); ++k) {
+    if (!good[k]) continue;
+    view.push_back(corners[k]);
+    const size_t n = (k + 1) % grid.size();
+    if (!good[n] || !nearView(corners[k], corners[n], width, height)) continue;
+    const double length = std::hypot(corners[n].x - corners[k].x, corners[n].y - corners[k].y);
+    const int pieces = int(std::min<double>(kMostPieces, std::ceil(length / kPieceViewPixels)));
+    for (int p = 1; p < pieces; ++p) {
+      const double t = double(p) / pieces;
+      Point2 v;
+      if (placed.toView(grid[k].x + t * (grid[n].x - grid[k].x),
+                        grid[k].y + t * (grid[n].y - grid[k].y), v))
+        view.push_back(v);
+    }
+  }
+  return view;
+}
+
 }  // namespace
 
-wxRegion coverageInView(PlugInChartBase &chart, const PlugIn_ViewPort &vp) {
-  wxRect source;
-  chart.ComputeSourceRectangle(vp, &source);
-  const double f = chart.GetRasterScaleFactor();
+wxRegion coverageInView(PlugInChartBase &chart, const ViewFrame &frame, int width, int height) {
+  const ChartInView placed(chart, frame);
+  const double rasterWidth = chart.GetSize_X(), rasterHeight = chart.GetSize_Y();
   wxRegion covered;
-  if (!(f > 0)) return covered;
   for (const GeoPolygon &polygon : coverageOrExtent(chart)) {
-    std::vector<ViewPoint> points;
+    Polygon grid;
     for (const GeoPoint &p : polygon) {
-      double px = 0, py = 0;
-      chart.latlong_to_chartpix(p.lat, p.lon, px, py);
-      if (!std::isfinite(px) || !std::isfinite(py)) continue;
-      points.push_back({(px - source.x) / f, (py - source.y) / f});
+      Point2 c{NAN, NAN};
+      chart.latlong_to_chartpix(p.lat, p.lon, c.x, c.y);
+      if (std::isfinite(c.x) && std::isfinite(c.y)) grid.push_back(c);
     }
-    if (points.size() >= 3) covered.Union(fill(points, vp.pix_width, vp.pix_height));
+    // Pixels of the raster only, however wide the coverage is drawn.
+    grid = clipToRect(grid, 0, 0, rasterWidth, rasterHeight);
+    if (grid.size() < 3) continue;
+    // A pixel beyond the view on each side keeps the fill's crossings exact.
+    const Polygon view = clipToRect(intoView(placed, grid, width, height), -1, -1, width + 1,
+                                    height + 1);
+    if (view.size() >= 3) covered.Union(fill(view, width, height));
   }
-  // Pixels of the raster only, however wide the coverage is drawn.
-  wxRegion raster;
-  chart.GetValidCanvasRegion(vp, &raster);
-  covered.Intersect(raster);
   return covered;
 }
 

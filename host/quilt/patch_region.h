@@ -1,16 +1,17 @@
 // Where a chart's pixels land in a view, as a region of view pixels: its
-// coverage polygons taken through the chart's own position-to-pixel
-// conversion and source rectangle, filled by the host itself (a view pixel
-// belongs when its centre is inside), and kept within the chart's raster.
+// coverage polygons (else its extent) taken into the chart's pixel grid,
+// kept within its raster, and carried into the view's frame; a view pixel
+// belongs when its centre is inside. A chart of any skew has its place.
 #pragma once
 
 #include <wx/region.h>
 
 #include "ocpn_plugin.h"
+#include "view_frame.h"
 
 namespace kavhost {
 
-wxRegion coverageInView(PlugInChartBase &chart, const PlugIn_ViewPort &vp);
+wxRegion coverageInView(PlugInChartBase &chart, const ViewFrame &frame, int width, int height);
 // The number of pixels of a region.
 long long regionPixels(const wxRegion &region);
 

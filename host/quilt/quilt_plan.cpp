@@ -5,27 +5,11 @@
 #include <numeric>
 
 #include "bitmap_rows.h"
+#include "patch_placement.h"
 #include "patch_region.h"
+#include "view_frame.h"
 
 namespace kavhost {
-namespace {
-
-// The patch's pixels of the chart's picture into the quilt's.
-bool copyPatch(const wxBitmap &drawn, const wxRegion &region, BitmapRows &to) {
-  wxBitmap shared(drawn);
-  BitmapRows from(shared);
-  if (!from.ok() || from.bytesPerPixel() != to.bytesPerPixel()) return false;
-  const size_t bpp = size_t(to.bytesPerPixel());
-  const wxRect within(wxPoint(0, 0), from.size());
-  for (wxRegionIterator it(region); it; ++it) {
-    const wxRect r = it.GetRect().Intersect(within).Intersect(wxRect(wxPoint(0, 0), to.size()));
-    for (int y = r.y; y < r.y + r.height; ++y)
-      std::memcpy(to.pixel(r.x, y), from.pixel(r.x, y), size_t(r.width) * bpp);
-  }
-  return true;
-}
-
-}  // namespace
 
 std::vector<QuiltPatch> planQuilt(const std::vector<QuiltChart> &charts,
                                   const PlugIn_ViewPort &vp) {
@@ -33,10 +17,11 @@ std::vector<QuiltPatch> planQuilt(const std::vector<QuiltChart> &charts,
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(),
             [&charts](size_t a, size_t b) { return moreDetailed(charts[a], charts[b]); });
+  const ViewFrame frame(vp);
   wxRegion open(0, 0, vp.pix_width, vp.pix_height);
   std::vector<QuiltPatch> patches;
   auto take = [&](size_t index, bool underzoom) {
-    wxRegion patch = coverageInView(*charts[index].chart, vp);
+    wxRegion patch = coverageInView(*charts[index].chart, frame, vp.pix_width, vp.pix_height);
     patch.Intersect(open);
     const long long pixels = regionPixels(patch);
     if (pixels == 0) return;
@@ -56,7 +41,7 @@ std::vector<QuiltPatch> planQuilt(const std::vector<QuiltChart> &charts,
 
 bool drawQuilt(const std::vector<QuiltChart> &charts, const PlugIn_ViewPort &vp,
                const std::vector<QuiltPatch> &patches, const wxColour &background,
-               wxBitmap &picture) {
+               wxBitmap &picture, QuiltCanvas canvas) {
   if (!picture.IsOk() || picture.GetWidth() != vp.pix_width ||
       picture.GetHeight() != vp.pix_height || picture.GetDepth() != 24)
     picture.Create(vp.pix_width, vp.pix_height, 24);
@@ -77,11 +62,16 @@ bool drawQuilt(const std::vector<QuiltChart> &charts, const PlugIn_ViewPort &vp,
       for (int x = 0; x < r.width; ++x, pixel += bpp) std::memcpy(pixel, fill.data(), size_t(bpp));
     }
   }
+  const ViewFrame frame(vp);
   for (const QuiltPatch &patch : patches) {
     // The chart may reuse its bitmap for the next chart's frame: its pixels
     // are taken before the next one draws.
-    const wxBitmap &drawn = charts[patch.chart].chart->RenderRegionView(vp, patch.region);
-    if (!drawn.IsOk() || !copyPatch(drawn, patch.region, to)) return false;
+    PlugInChartBase &chart = *charts[patch.chart].chart;
+    const std::string &path = charts[patch.chart].path;
+    const ChartOwnView *last = canvas.views ? canvas.views->find(canvas.canvas, path) : nullptr;
+    ChartOwnView drawn;
+    if (!drawPatch(chart, vp, frame, patch.region, last, drawn, to)) return false;
+    if (canvas.views) canvas.views->keep(canvas.canvas, path, drawn);
   }
   return true;
 }

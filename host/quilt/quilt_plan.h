@@ -1,5 +1,7 @@
 // A view as a quilt: which chart draws which part of it, and the composed
 // picture, each chart asked through RenderRegionView for its patch alone.
+// Patches are found in the view's frame (its Mercator and rotation), and
+// each chart's patch is placed there however its own grid lies.
 #pragma once
 
 #include <vector>
@@ -8,6 +10,7 @@
 #include <wx/colour.h>
 #include <wx/region.h>
 
+#include "chart_views.h"
 #include "quilt_rule.h"
 
 namespace kavhost {
@@ -25,11 +28,18 @@ struct QuiltPatch {
 // chart first.
 std::vector<QuiltPatch> planQuilt(const std::vector<QuiltChart> &charts, const PlugIn_ViewPort &vp);
 
+// Where a quilt keeps each chart's own view between frames: the table and
+// the canvas that draws. Without a table every chart starts afresh.
+struct QuiltCanvas {
+  ChartViews *views = nullptr;
+  const void *canvas = nullptr;
+};
+
 // Draws every patch and composes them over the background into `picture`
 // (made the view's size). False when a chart drew nothing.
 bool drawQuilt(const std::vector<QuiltChart> &charts, const PlugIn_ViewPort &vp,
                const std::vector<QuiltPatch> &patches, const wxColour &background,
-               wxBitmap &picture);
+               wxBitmap &picture, QuiltCanvas canvas = {});
 
 // The chart whose patch holds the view pixel, or -1.
 int chartAt(const std::vector<QuiltPatch> &patches, int x, int y);

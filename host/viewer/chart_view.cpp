@@ -7,25 +7,15 @@
 #include <wx/region.h>
 
 #include "chart_coverage.h"
+#include "chart_in_view.h"
 #include "chart_opening.h"
 #include "host_background.h"
+#include "measure.h"
+#include "view_frame.h"
 #include "view_scales.h"
 
 namespace kavhost {
 namespace {
-
-constexpr double kEarthRadius = 6371008.8;  // mean radius, metres
-
-double radians(double degrees) { return degrees * M_PI / 180.0; }
-
-// Great-circle distance on the mean sphere: enough for a scale bar.
-double groundDistance(double lat1, double lon1, double lat2, double lon2) {
-  const double dlat = radians(lat2 - lat1), dlon = radians(lon2 - lon1);
-  const double h =
-      std::sin(dlat / 2) * std::sin(dlat / 2) +
-      std::cos(radians(lat1)) * std::cos(radians(lat2)) * std::sin(dlon / 2) * std::sin(dlon / 2);
-  return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
-}
 
 // Chart pixels per view pixel for a viewport, as the chart rounds them.
 double rasterFactor(PlugInChartBase &chart, const PlugIn_ViewPort &vp) {
@@ -42,7 +32,9 @@ double canvasScaleFactor() {
 }
 
 ChartView::ChartView(wxSize size, int scheme)
-    : m_pool(std::make_shared<ChartPool>(nullptr, 0)), m_scheme(scheme) {
+    : m_pool(std::make_shared<ChartPool>(nullptr, 0)),
+      m_scheme(scheme),
+      m_ownViews(std::make_shared<ChartViews>()) {
   m_vp.pix_width = size.x;
   m_vp.pix_height = size.y;
   m_vp.rv_rect = wxRect(0, 0, size.x, size.y);
@@ -51,14 +43,24 @@ ChartView::ChartView(wxSize size, int scheme)
 ChartView::ChartView(const ChartView &sharing, wxSize size)
     : m_pool(sharing.m_pool),
       m_scheme(sharing.m_scheme),
-      m_quilt(sharing.m_quilt) {
+      m_quilt(sharing.m_quilt),
+      m_rotationAsked(sharing.m_rotationAsked),
+      m_ownViews(sharing.m_ownViews) {
   m_vp = sharing.m_vp;
   m_vp.pix_width = size.x;
   m_vp.pix_height = size.y;
   m_vp.rv_rect = wxRect(0, 0, size.x, size.y);
   m_index = sharing.m_index;
   m_showsFit = sharing.m_showsFit;
+  listenToPool();
 }
+
+void ChartView::listenToPool() {
+  m_poolListener =
+      m_pool->listen([this](size_t chart) { dropChartViews(m_pool->facts(chart).path); });
+}
+
+void ChartView::dropChartViews(const std::string &path) { m_ownViews->dropChart(path); }
 
 void ChartView::applyScheme(size_t index, PlugInChartBase &chart) {
   int &given = m_pool->scheme(index);
@@ -67,7 +69,10 @@ void ChartView::applyScheme(size_t index, PlugInChartBase &chart) {
   given = m_scheme;
 }
 
-ChartView::~ChartView() = default;
+ChartView::~ChartView() {
+  if (m_poolListener >= 0) m_pool->unlisten(m_poolListener);
+  m_ownViews->dropCanvas(this);
+}
 
 const std::string &ChartView::path() const {
   static const std::string none;
@@ -87,6 +92,7 @@ void ChartView::open(HostSession &session, const std::vector<std::string> &paths
         return std::move(opened.chart);
       },
       openLimit);
+  listenToPool();
   // Each chart opens once to learn its facts, and stays open while the
   // bound allows.
   for (const std::string &path : paths) {
@@ -177,6 +183,7 @@ wxRect ChartView::sourceRect() const {
 void ChartView::panBy(int dx, int dy) {
   PlugInChartBase *c = chart();
   if (!c || (dx == 0 && dy == 0)) return;
+  if (hasRotation()) return panInFrame(dx, dy);
   const double f = rasterFactor(*c, m_vp);
   double px = 0, py = 0;
   c->latlong_to_chartpix(m_vp.clat, m_vp.clon, px, py);
@@ -196,6 +203,7 @@ bool ChartView::zoom(int direction, wxPoint about) {
   if (ppm > largestPixelsPerMetre(*c) * (1 + 1e-9) ||
       ppm < smallestPixelsPerMetre(*c, size) * (1 - 1e-9))
     return false;
+  if (hasRotation()) return zoomInFrame(ppm, about);
   // The chart pixel under `about` stays under it at the new scale.
   const wxRect before = sourceRect();
   const double f = c->GetRasterScaleFactor();
@@ -209,6 +217,54 @@ bool ChartView::zoom(int direction, wxPoint about) {
   m_vp = proposed;
   moved();
   return true;
+}
+
+void ChartView::panInFrame(int dx, int dy) {
+  // The content follows the pointer: the new centre is the position now
+  // under the point the centre moves away from.
+  double lat, lon;
+  if (!ViewFrame(m_vp).toLatLon(m_vp.pix_width / 2.0 - dx, m_vp.pix_height / 2.0 - dy, lat, lon))
+    return;
+  m_vp.clat = lat;
+  m_vp.clon = lon;
+  moved();
+}
+
+bool ChartView::zoomInFrame(double ppm, wxPoint about) {
+  // The position under `about` stays under it: a frame of the new scale
+  // centred there has the new centre at the same offset, mirrored.
+  PlugIn_ViewPort there = m_vp;
+  const double ax = about.x + 0.5, ay = about.y + 0.5;
+  if (!ViewFrame(m_vp).toLatLon(ax, ay, there.clat, there.clon)) return false;
+  there.view_scale_ppm = ppm;
+  double lat, lon;
+  if (!ViewFrame(there).toLatLon(m_vp.pix_width - ax, m_vp.pix_height - ay, lat, lon))
+    return false;
+  m_vp.clat = lat;
+  m_vp.clon = lon;
+  m_vp.view_scale_ppm = ppm;
+  moved();
+  return true;
+}
+
+double ChartView::rotationDegrees() const { return viewRotationDegrees(m_vp); }
+
+void ChartView::toggleNorthUp() {
+  PlugInChartBase *c = chart();
+  if (!c) return;
+  const bool northUp = hasRotation() && std::fabs(rotationDegrees()) < 1e-9;
+  if (!northUp) {
+    setViewRotationDegrees(m_vp, 0);
+    m_rotationAsked = true;
+  } else if (m_quilt) {
+    setViewRotationDegrees(m_vp, chartUpDegrees(*c, m_vp.clat, m_vp.clon));
+  } else {
+    // A single chart goes back to its own grid.
+    setViewRotationDegrees(m_vp, 0);
+    m_rotationAsked = false;
+  }
+  m_lastDrawn.bValid = false;
+  invalidate();
 }
 
 void ChartView::setScheme(int scheme) {
@@ -271,6 +327,12 @@ std::vector<QuiltChart> ChartView::planFrame(std::vector<size_t> &indices) {
   indices.clear();
   GeoBox box;
   if (!viewBox(box)) return {};
+  if (!m_quilt) {
+    // A single chart turned by a rotation asked of it: a quilt of itself.
+    std::vector<QuiltChart> charts = openCharts({size_t(m_index)}, indices);
+    m_patches = planQuilt(charts, m_vp);
+    return charts;
+  }
   std::vector<QuiltChart> charts = openCharts(candidates(box, false), indices);
   m_patches = planQuilt(charts, m_vp);
   // Charts of a larger range are opened only where those of the view's
@@ -291,7 +353,9 @@ void ChartView::renderQuilt() {
   const std::vector<QuiltChart> charts = planFrame(indices);
   m_planMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  if (!drawQuilt(charts, m_vp, m_patches, hostBackground(m_scheme), m_bitmap)) m_patches.clear();
+  if (!drawQuilt(charts, m_vp, m_patches, hostBackground(m_scheme), m_bitmap,
+                 {m_ownViews.get(), this}))
+    m_patches.clear();
   m_frameMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   for (QuiltPatch &patch : m_patches) patch.chart = indices[patch.chart];
@@ -299,7 +363,7 @@ void ChartView::renderQuilt() {
   m_lastDrawn = m_vp;
   // The chart at the centre leads: positions, pans and zoom steps follow it.
   const int centre = chartAt(m_patches, m_vp.pix_width / 2, m_vp.pix_height / 2);
-  if (centre >= 0) {
+  if (centre >= 0 && m_quilt) {
     m_index = centre;
     std::stable_partition(m_patches.begin(), m_patches.end(),
                           [centre](const QuiltPatch &p) { return int(p.chart) == centre; });
@@ -370,7 +434,7 @@ void ChartView::render() {
     m_valid = wxRect();
     return;
   }
-  if (m_quilt) return renderQuilt();
+  if (hasRotation()) return renderQuilt();
   const unsigned long mark = m_pool->mark();
   applyScheme(size_t(m_index), *c);
   const wxRegion region(0, 0, m_vp.pix_width, m_vp.pix_height);
@@ -391,6 +455,8 @@ void ChartView::render() {
 bool ChartView::viewToLatLon(double px, double py, double &lat, double &lon) const {
   PlugInChartBase *c = chart();
   if (!c) return false;
+  // View pixel (x, y) stands for its centre, as a pointer on it does.
+  if (hasRotation()) return ViewFrame(m_vp).toLatLon(px + 0.5, py + 0.5, lat, lon);
   const wxRect source = sourceRect();
   const double f = c->GetRasterScaleFactor();
   c->chartpix_to_latlong(source.x + px * f, source.y + py * f, &lat, &lon);
@@ -399,10 +465,7 @@ bool ChartView::viewToLatLon(double px, double py, double &lat, double &lon) con
 
 std::vector<ViewPolygon> ChartView::otherOutlines() const {
   std::vector<ViewPolygon> outlines;
-  PlugInChartBase *c = chart();
-  if (!c) return outlines;
-  const wxRect source = sourceRect();
-  const double f = c->GetRasterScaleFactor();
+  if (!chart()) return outlines;
   GeoBox box;
   if (!viewBox(box)) return outlines;
   // With nothing drawn the current chart is outlined too.
@@ -412,9 +475,9 @@ std::vector<ViewPolygon> ChartView::otherOutlines() const {
     for (const GeoPolygon &polygon : factsOf(k).coverage) {
       ViewPolygon outline;
       for (const GeoPoint &point : polygon) {
-        double px = 0, py = 0;
-        c->latlong_to_chartpix(point.lat, point.lon, px, py);
-        outline.emplace_back((px - source.x) / f, (py - source.y) / f);
+        double px = NAN, py = NAN;
+        latLonToView(point.lat, point.lon, px, py);
+        outline.emplace_back(px, py);
       }
       outlines.push_back(std::move(outline));
     }
@@ -425,6 +488,12 @@ std::vector<ViewPolygon> ChartView::otherOutlines() const {
 bool ChartView::latLonToView(double lat, double lon, double &px, double &py) const {
   PlugInChartBase *c = chart();
   if (!c) return false;
+  if (hasRotation()) {
+    if (!ViewFrame(m_vp).toView(lat, lon, px, py)) return false;
+    px -= 0.5;
+    py -= 0.5;
+    return true;
+  }
   const wxRect source = sourceRect();
   const double f = c->GetRasterScaleFactor();
   double x = 0, y = 0;
@@ -456,7 +525,8 @@ double ChartView::groundMetresPerPixel() const {
   const double x = m_vp.pix_width / 2.0, y = m_vp.pix_height / 2.0;
   double lat1, lon1, lat2, lon2;
   if (!viewToLatLon(x - half, y, lat1, lon1) || !viewToLatLon(x + half, y, lat2, lon2)) return 0;
-  return groundDistance(lat1, lon1, lat2, lon2) / (2 * half);
+  // On the ellipsoid, as the measure and the true scale asked of a view.
+  return rhumbLeg(lat1, lon1, lat2, lon2).metres / (2 * half);
 }
 
 }  // namespace kavhost

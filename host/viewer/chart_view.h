@@ -13,6 +13,7 @@
 
 #include "chart_outlines.h"
 #include "chart_pool.h"
+#include "chart_views.h"
 #include "ocpn_plugin.h"
 #include "quilt_plan.h"
 
@@ -55,6 +56,18 @@ class ChartView {
   // chart then follows the view's centre.
   void setQuilt(bool quilt);
   bool quilt() const { return m_quilt; }
+  // North-up and chart-up in turn: a chart set starts north-up, a single
+  // chart in its own grid; chart-up turns the view as the chart at the
+  // centre lies.
+  void toggleNorthUp();
+  // The view has a rotation of its own (always for a chart set): its frame
+  // then places every chart and position.
+  bool hasRotation() const { return m_quilt || m_rotationAsked; }
+  // The view's up, degrees clockwise from north.
+  double rotationDegrees() const;
+  // Forgets the chart's own views on every canvas; the pool calls it as it
+  // closes a chart.
+  void dropChartViews(const std::string &path);
   // The patches of the last frame, the chart at the centre first.
   const std::vector<QuiltPatch> &patches() const { return m_patches; }
   const std::string &pathOf(size_t index) const { return m_pool->facts(index).path; }
@@ -97,14 +110,15 @@ class ChartView {
   // Counts the changes of the view; a frame drawn at the current revision
   // shows the view as it is.
   unsigned revision() const { return m_revision; }
-  // Position of a view pixel, through the chart's source rectangle and its
-  // chart-pixel conversion. False without a chart.
+  // Position of a view pixel: through the view's frame (its Mercator and
+  // rotation, the pixel's centre) when it has a rotation, else through the
+  // chart's source rectangle and its chart-pixel conversion. False without
+  // a chart.
   bool viewToLatLon(double px, double py, double &lat, double &lon) const;
   // The coverage outlines of the other charts in view pixels (which may lie
   // far outside the view).
   std::vector<ViewPolygon> otherOutlines() const;
-  // The view pixel of a position, through the current chart. False without
-  // a chart.
+  // The view pixel of a position, the same way. False without a chart.
   bool latLonToView(double lat, double lon, double &px, double &py) const;
   // The true scale denominator at the view's centre: ground metres for a
   // metre of the display.
@@ -142,6 +156,11 @@ class ChartView {
   // Finds the frame's patches; returns the charts they index, opened.
   std::vector<QuiltChart> planFrame(std::vector<size_t> &indices);
   void renderQuilt();
+  // The view's pan and zoom about a point, in its own frame.
+  void panInFrame(int dx, int dy);
+  bool zoomInFrame(double ppm, wxPoint about);
+  // Hears of the pool's closing charts.
+  void listenToPool();
 
   std::shared_ptr<ChartPool> m_pool;
   int m_index = 0;
@@ -155,6 +174,9 @@ class ChartView {
   wxBitmap m_bitmap;
   wxRect m_valid;
   bool m_quilt = false;
+  bool m_rotationAsked = false;
+  std::shared_ptr<ChartViews> m_ownViews;
+  int m_poolListener = -1;
   std::vector<QuiltPatch> m_patches;
   double m_frameMs = 0;
   double m_planMs = 0;

@@ -1,6 +1,6 @@
 // The viewer's measure between two positions: the distance and the true
 // bearing of the rhumb line, the course a boat steers from one to the other
-// (Mercator sailing on the mean sphere).
+// (Mercator sailing on the WGS 84 ellipsoid).
 #pragma once
 
 #include <string>

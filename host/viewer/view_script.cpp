@@ -292,6 +292,7 @@ void ViewScript::report() {
       .add("clat", vp.clat)
       .add("clon", vp.clon)
       .add("ppm", vp.view_scale_ppm)
+      .add("rotation", view.hasRotation() ? view.rotationDegrees() : 0.0)
       .add("native_ppm", view.nativePixelsPerMetre())
       .add("canvas_ppm", canvasScaleFactor())
       .add("width", vp.pix_width)

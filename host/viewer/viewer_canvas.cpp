@@ -254,6 +254,8 @@ bool ViewerCanvas::handleKey(const wxKeyEvent &event) {
   } else if (key == 'd' || key == 'D') {
     m_style = m_style == PositionStyle::DegreesMinutes ? PositionStyle::DecimalDegrees
                                                        : PositionStyle::DegreesMinutes;
+  } else if (key == 'n' || key == 'N') {
+    m_view.toggleNorthUp();
   } else if (key == 'm' || key == 'M') {
     // A new measure: the next two clicks are its ends.
     m_measured = false;

@@ -86,8 +86,8 @@ bool readKap(const std::string &path, Kap *kap) {
 }
 
 // The header replaced, the rows and their table moved by the change in its length.
-bool writeVariant(const Kap &kap, const HeaderLines &lines, const std::string &bapPath,
-                  const std::string &lineEnd) {
+bool variantKap(const Kap &kap, const HeaderLines &lines, std::vector<unsigned char> *out,
+                const std::string &lineEnd) {
   std::string header;
   for (std::string l : lines) {
     for (size_t at = l.find("\r\n"); at != std::string::npos; at = l.find("\r\n", at))
@@ -105,6 +105,14 @@ bool writeVariant(const Kap &kap, const HeaderLines &lines, const std::string &b
   kapOut.insert(kapOut.end(), old.begin() + long(eof), old.begin() + long(table));
   for (size_t at = table; at < tableEnd; at += 4) putBe32(kapOut, uint32_t(be32(old, at) + delta));
   putBe32(kapOut, uint32_t(table + delta));
+  *out = std::move(kapOut);
+  return true;
+}
+
+bool writeVariant(const Kap &kap, const HeaderLines &lines, const std::string &bapPath,
+                  const std::string &lineEnd) {
+  std::vector<unsigned char> kapOut;
+  if (!variantKap(kap, lines, &kapOut, lineEnd)) return false;
   std::vector<uint8_t> bap;
   std::string error;
   return bapfix::convertKap(kapOut, bap, error) && bapfix::writeFile(bapPath, bap);

@@ -18,8 +18,11 @@ struct Kap {
 };
 
 bool readKap(const std::string &path, Kap *kap);
-// The chart with `lines` as its header, as a ".BAP" file, every physical
+// The chart with `lines` as its header, as ".KAP" bytes, every physical
 // line ended with `lineEnd`.
+bool variantKap(const Kap &kap, const HeaderLines &lines, std::vector<unsigned char> *out,
+                const std::string &lineEnd = "\r\n");
+// The same as a ".BAP" file.
 bool writeVariant(const Kap &kap, const HeaderLines &lines, const std::string &bapPath,
                   const std::string &lineEnd = "\r\n");
 

@@ -302,12 +302,14 @@ TEST_F(ChartReportsTest, AScaleBeyondTheViewersLimitsIsBoundedAndWarned) {
 }
 
 // The true scale at the centre of the fixture's Mercator chart, 640 pixels
-// across 0.15 degrees of longitude: on the mean sphere a chart pixel at
-// 50.35 N is R cos(lat) 0.15 pi / 180 / 640 metres, and a render counts 96
-// display pixels to the inch.
+// across 0.15 degrees of longitude: on the WGS 84 ellipsoid a chart pixel at
+// 50.35 N is N cos(lat) 0.15 pi / 180 / 640 metres, N = a / sqrt(1 - e2
+// sin2(lat)) the radius of curvature across the meridian, and a render
+// counts 96 display pixels to the inch.
 TEST_F(ChartReportsTest, RenderGivesTheTrueScaleAtTheCentreAndTakesOne) {
-  const double pi = std::acos(-1.0);
-  const double metresPerPixel = 6371008.8 * std::cos(50.35 * pi / 180) * 0.15 * pi / 180 / 640;
+  const double pi = std::acos(-1.0), lat = 50.35 * pi / 180;
+  const double e2 = 0.00669437999014, across = 6378137 / std::sqrt(1 - e2 * std::pow(std::sin(lat), 2));
+  const double metresPerPixel = across * std::cos(lat) * 0.15 * pi / 180 / 640;
   const double nativeScale = metresPerPixel * 96 / 0.0254;
   const HostRun info = kavhost("info '" + chart() + "'");
   ASSERT_EQ(info.status, 0) << info.err;

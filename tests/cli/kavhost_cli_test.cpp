@@ -88,7 +88,7 @@ TEST_F(KavhostCliTest, AUsageErrorNamesTheOptionThatIsMissingOrWrong) {
       {"render " + c + "--center 0,0 --ppm 1 --size 16385x9 " + png, "1 to 16384"},
       {"render " + c + "--center 0,0 --ppm 1 --size 9x99999999999 " + png, "not '9x9999"},
       {"render " + c + kCentre + " --scheme purple " + png, "--scheme takes rgb, day, dusk"},
-      {"render " + c + kCentre + " --skew north " + png, "--skew takes a finite number"},
+      {"render " + c + kCentre + " --rotation north " + png, "--rotation takes a finite number"},
       {"render " + c + "--frames f.txt --center 1,2 --size 9x9", "--center does not go with"},
       {"render " + c + "--frames f.txt --scale 5000 --size 9x9", "--scale does not go with"},
       {"render " + c + "--center 0,0 --size 9x9 " + png, "option --ppm or --scale is missing"},

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -38,6 +39,29 @@ std::vector<XY> gdalTransform(const std::string &options, const std::vector<XY> 
 std::vector<XY> projTransform(const std::string &from, const std::string &to,
                               const std::vector<XY> &points) {
   return gdalTransform("-s_srs '" + from + "' -t_srs '" + to + "'", points);
+}
+
+RhumbLine projRhumb(const XY &from, const XY &to) {
+  char lon0[40];
+  std::snprintf(lon0, sizeof lon0, "%.17g", from.x);
+  RhumbLine line{NAN, NAN};
+  const std::vector<XY> m = projTransform(kWgs84LonLat, std::string("+proj=merc +lon_0=") + lon0 + " +ellps=WGS84", {from, to});
+  if (m.size() != 2) return line;
+  const double a = std::atan2(m[1].x - m[0].x, m[1].y - m[0].y);
+  line.bearing = std::fmod(a * 180 / M_PI + 360, 360);
+  if (from.y == to.y) {
+    const std::vector<XY> g = projTransform(kWgs84LonLat, "+proj=geocent +ellps=WGS84", {from});
+    if (g.size() != 1) return line;
+    const double dlon = std::remainder(to.x - from.x, 360.0) * M_PI / 180;
+    line.metres = std::fabs(dlon) * std::hypot(g[0].x, g[0].y);
+    return line;
+  }
+  const std::vector<XY> arc =
+      projTransform(kWgs84LonLat, std::string("+proj=tmerc +lat_0=0 +lon_0=") + lon0 + " +k=1 +ellps=WGS84",
+                    {{from.x, from.y}, {from.x, to.y}});
+  if (arc.size() != 2) return line;
+  line.metres = std::fabs((arc[1].y - arc[0].y) / std::cos(a));
+  return line;
 }
 
 }  // namespace kavtest

@@ -20,6 +20,18 @@ std::vector<XY> gdalTransform(const std::string &options, const std::vector<XY> 
 std::vector<XY> projTransform(const std::string &from, const std::string &to,
                               const std::vector<XY> &points);
 
+// The rhumb line between two WGS 84 positions (longitude, latitude) from
+// PROJ's values: its bearing from their Mercator plane coordinates (rhumb
+// lines are straight there); its length from the meridian arc between
+// their latitudes (the northing of a Transverse Mercator with k 1 on that
+// meridian) over the cosine of the bearing, or along a parallel from the
+// parallel's radius (the distance from the axis of PROJ's geocentric
+// coordinates). NaN when PROJ fails.
+struct RhumbLine {
+  double metres, bearing;
+};
+RhumbLine projRhumb(const XY &from, const XY &to);
+
 // "+proj=longlat +datum=WGS84": WGS 84 longitude and latitude.
 extern const char *const kWgs84LonLat;
 

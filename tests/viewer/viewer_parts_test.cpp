@@ -11,6 +11,7 @@
 #include "chart_outlines.h"
 #include "measure.h"
 #include "position_text.h"
+#include "proj_points.h"
 #include "quilt_rule.h"
 #include "scale_bar.h"
 
@@ -108,30 +109,35 @@ TEST(CoveragePolygon, HoldsWhatLiesInsideAcrossTheDateLineToo) {
   EXPECT_FALSE(polygonContains({{0, 0}, {1, 1}}, 0.5, 0.5));
 }
 
-// Rhumb legs on the sphere of the mean earth radius (6371008.8 m), where a
-// degree of a meridian or of the equator is 111195.08 m and a degree of a
-// parallel that times the cosine of its latitude; the shorter way round
-// across the 180 degree meridian.
+// Rhumb legs on the WGS 84 ellipsoid against PROJ's (through gdaltransform):
+// along the equator, a parallel and meridians, the shorter way round across
+// the 180 degree meridian, and two slanting legs; the texts hold PROJ's
+// lengths and bearings as the status bar rounds them.
 TEST(Measure, RhumbLegsAlongMeridiansParallelsAndAcrossTheDateLine) {
   const struct {
-    double lat1, lon1, lat2, lon2, metres, bearing;
+    double lat1, lon1, lat2, lon2;
     const char *text;
   } cases[] = {
-      {0, 0, 0, 1, 111195.08, 90, "60.04 NM 090\u00b0T"},
-      {60, 10, 60, 11, 55597.54, 90, "30.02 NM 090\u00b0T"},
-      {0, 179.5, 0, -179.5, 111195.08, 90, "60.04 NM 090\u00b0T"},
-      {10, -179.5, 10, 179.5, 109505.76, 270, "59.13 NM 270\u00b0T"},
-      {50, 5, 51, 5, 111195.08, 0, "60.04 NM 000\u00b0T"},
-      {51, 5, 50, 5, 111195.08, 180, "60.04 NM 180\u00b0T"},
-      {50, 5, 50.0075, 5, 833.96, 0, "834 m 000\u00b0T"},
-      {50, 5, 50.015, 5, 1667.93, 0, "1668 m 000\u00b0T"},
+      {0, 0, 0, 1, "60.11 NM 090\u00b0T"},
+      {60, 10, 60, 11, "30.13 NM 090\u00b0T"},
+      {0, 179.5, 0, -179.5, "60.11 NM 090\u00b0T"},
+      {10, -179.5, 10, 179.5, "59.20 NM 270\u00b0T"},
+      {50, 5, 51, 5, "60.06 NM 000\u00b0T"},
+      {51, 5, 50, 5, "60.06 NM 180\u00b0T"},
+      {50, 5, 50.0075, 5, "834 m 000\u00b0T"},
+      {50, 5, 50.015, 5, "1668 m 000\u00b0T"},
+      {-41.2, 173.1, -41.25, 173.2, "5.43 NM 124\u00b0T"},
+      {50.33, -4.2, 50.30, -4.1, "4.25 NM 115\u00b0T"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::to_string(c.lat1) + "," + std::to_string(c.lon1) + " to " +
                  std::to_string(c.lat2) + "," + std::to_string(c.lon2));
+    const kavtest::RhumbLine proj = kavtest::projRhumb({c.lon1, c.lat1}, {c.lon2, c.lat2});
+    ASSERT_TRUE(std::isfinite(proj.metres)) << "gdaltransform did not answer";
     const Leg leg = rhumbLeg(c.lat1, c.lon1, c.lat2, c.lon2);
-    EXPECT_NEAR(leg.metres, c.metres, 0.5);
-    EXPECT_NEAR(std::remainder(leg.bearing - c.bearing, 360), 0, 1e-6);
+    // A ten-thousandth of the length.
+    EXPECT_NEAR(leg.metres, proj.metres, proj.metres * 1e-4);
+    EXPECT_NEAR(std::remainder(leg.bearing - proj.bearing, 360), 0, 1e-6);
     EXPECT_EQ(legText(leg), c.text);
   }
 }

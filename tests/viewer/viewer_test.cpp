@@ -656,14 +656,16 @@ TEST_F(ViewerTest, ClosedChartsOpenAgainAndDrawTheSamePixels) {
   const Chart west = chart("WEST", 400, 300, 50.36, 50.30, -4.20, -4.10);
   const Chart east = chart("EAST", 400, 300, 50.36, 50.30, -4.10, -4.00);
   std::ofstream(m_host.path() + "/kavhost.conf") << "[Viewer]\nMaxOpenCharts=1\n";
-  // A view and a half east, where the west chart is out of view, and back.
+  // A view and a half east, where the west chart is out of view, and back;
+  // the view starts clear of the east chart, whose pixels are not square
+  // on the view's Mercator.
   std::string there, back;
   for (int k = 0; k < 6; ++k) there += "key right\n", back += "key left\n";
   const std::vector<std::string> r =
       view("'" + west.path + "' '" + east.path + "'",
            "key 3\nreport\nshot " + shot(0) + "\n" + there + "report\nshot " + shot(1) + "\n" +
                back + "report\nshot " + shot(2) + "\n",
-           "--size 320x240 --center 50.33,-4.15");
+           "--size 320x240 --center 50.33,-4.17");
   ASSERT_EQ(r.size(), 3u) << m_host.log();
   EXPECT_EQ(text(r[0], "chart"), west.path);
   EXPECT_EQ(text(r[1], "chart"), east.path);
@@ -706,7 +708,7 @@ TEST_F(ViewerTest, ASetOpensOnItsLeastDetailedChartUnderzoomed) {
   EXPECT_NEAR(jsonNumber(r[0], "ppm") / jsonNumber(r[0], "native_ppm"), 320 / 2400.0, 1e-6);
   EXPECT_NE(strings(r[0], "status")[1].find(" underzoom"), std::string::npos) << r[0];
   EXPECT_EQ(strings(r[0], "status")[3], "OVERVIEW 1:" + std::to_string(bapfix::nativeScale(bapfix::gridOf(o))));
-  const Comparison c = compare(wxImage(shot(0)), rendered(dir + "/overview.BAP", r[0]), r[0]);
+  const Comparison c = compare(wxImage(shot(0)), rendered(dir, r[0]), r[0]);
   EXPECT_EQ(c.wrongChart, 0);
   EXPECT_EQ(c.wrongBackground, 0);
   // Home after a page down: the overview's whole again.
@@ -778,13 +780,15 @@ TEST_F(ViewerTest, PagesGoToTheNearestScaleThatShowsTheNextChart) {
 }
 
 // --scale N opens at the true scale 1:N at the centre, as the status bar
-// counts it: the harbour chart's pixel at 50.33 N is R cos(lat) 0.1 pi / 180
-// / 900 metres on the mean sphere, and the display has canvas_ppm pixels
-// to the metre.
+// counts it: the harbour chart's pixel at 50.33 N is N cos(lat) 0.1 pi / 180
+// / 900 metres on the WGS 84 ellipsoid (N = a / sqrt(1 - e2 sin2(lat)), the
+// radius of curvature across the meridian), and the display has canvas_ppm
+// pixels to the metre.
 TEST_F(ViewerTest, OpensAtTheTrueScaleAsked) {
   const Chart c = harbourChart();
-  const double pi = std::acos(-1.0);
-  const double metresPerPixel = 6371008.8 * std::cos(50.33 * pi / 180) * 0.1 * pi / 180 / 900;
+  const double pi = std::acos(-1.0), lat = 50.33 * pi / 180;
+  const double e2 = 0.00669437999014, across = 6378137 / std::sqrt(1 - e2 * std::pow(std::sin(lat), 2));
+  const double metresPerPixel = across * std::cos(lat) * 0.1 * pi / 180 / 900;
   for (const double denominator : {4000.0, 20000.0}) {
     SCOPED_TRACE(denominator);
     char options[96];
