@@ -97,9 +97,8 @@ class EngineChartTest : public ChartTest {
 
 inline std::string ChartTest::s_dir;
 
-// Once the chart has placed the view, as the host has it do before it
-// converts, the view's centre position and its centre pixel convert into
-// each other.
+// The view's centre position and its centre pixel convert into each other,
+// after the host has asked for the view's valid region as it does.
 inline void expectCentredView(ChartXTR1 &chart, const PlugIn_ViewPort &vp) {
   wxRegion valid;
   chart.GetValidCanvasRegion(vp, &valid);

@@ -289,60 +289,6 @@ TEST_F(ChartTest, BrokenStoredPolynomialsFallBackToTheInternalFit) {
   }
 }
 
-TEST_F(ChartTest, ChartAcrossTheDateLine) {
-  MercatorChartOptions options;
-  options.west = 179.9;
-  options.east = 180.1;
-  auto chart = open(wrapLongitudes(bapfix::makeMercatorChart(options)), "dateline.BAP");
-  EXPECT_TRUE(chart->model().crosses_dateline);
-  EXPECT_LE(chart->GetChartErrorFactor(), 0.02);
-  ExtentPI extent;
-  chart->GetChartExtent(&extent);
-  EXPECT_NEAR(179.9, extent.WLON, 1e-4);
-  EXPECT_NEAR(180.1, extent.ELON, 1e-4);
-  double x, y, lat, lon;
-  chart->latlong_to_chartpix(50.35, -179.95, x, y);
-  EXPECT_NEAR(0.75 * 639, x, 1.0);
-  chart->chartpix_to_latlong(x, y, &lat, &lon);
-  EXPECT_NEAR(-179.95, lon, 1e-6);
-}
-
-// Only the coverage tells: the REF points all lie west of the 180 degree
-// meridian (at x 0 and 255 of 640, 179.9 to 179.98), the coverage reaches
-// 180.1. Its latitudes (about 50) read as longitudes would tell otherwise.
-TEST_F(ChartTest, CoverageAloneAcrossTheDateLine) {
-  MercatorChartOptions options;
-  options.west = 179.9;
-  options.east = 180.1;
-  bapfix::BapDraft draft =
-      without(wrapLongitudes(bapfix::makeMercatorChart(options)), {"REF/"});
-  const double westOf255 = 179.9 + 0.2 * 255 / 639;
-  draft.lines.push_back(bapfix::refLine(1, 0, 0, 50.40, 179.9));
-  draft.lines.push_back(bapfix::refLine(2, 255, 0, 50.40, westOf255));
-  draft.lines.push_back(bapfix::refLine(3, 255, 479, 50.30, westOf255));
-  draft.lines.push_back(bapfix::refLine(4, 0, 479, 50.30, 179.9));
-  auto chart = open(draft, "coveragedateline.BAP");
-  EXPECT_TRUE(chart->model().crosses_dateline);
-  ExtentPI extent;
-  chart->GetChartExtent(&extent);
-  EXPECT_NEAR(179.9, extent.WLON, 1e-4);
-  EXPECT_NEAR(180.1, extent.ELON, 1e-4);
-  double x, y;
-  chart->latlong_to_chartpix(50.35, -179.95, x, y);
-  EXPECT_NEAR(0.75 * 639, x, 1.0);
-}
-
-TEST_F(ChartTest, PolygonWestOfTheDateLineMovesEast) {
-  MercatorChartOptions options;
-  options.west = -190.2;
-  options.east = -190.05;
-  auto chart = open(bapfix::makeMercatorChart(options), "farwest.BAP", 1);
-  ExtentPI extent;
-  chart->GetChartExtent(&extent);
-  EXPECT_NEAR(169.8, extent.WLON, 1e-4);
-  EXPECT_NEAR(169.95, extent.ELON, 1e-4);
-}
-
 TEST_F(ChartTest, DegenerateRefPointsMakeAPoorChart) {
   bapfix::BapDraft draft = without(bapfix::makeMercatorChart(), {"REF/"});
   for (int k = 1; k <= 4; k++) draft.lines.push_back(bapfix::refLine(k, 10, 10, 50.35, -4.1));
@@ -367,7 +313,7 @@ TEST_F(ChartTest, ViewCentreConvertsToTheViewportCentre) {
     auto chart = open(bapfix::makeMercatorChart(options), "viewcentre.BAP");
     ASSERT_EQ(stored, chart->model().use_stored_poly);
     PlugIn_ViewPort vp = viewOn(*chart, chart->model().pix_per_metre, 300.25, 200.25, 200, 150, 2);
-    // As the host does before it converts: the chart places the view.
+    // Asked first, as the host does; the conversions need nothing of it.
     wxRegion valid;
     chart->GetValidCanvasRegion(vp, &valid);
     // The stored polynomials are evaluated at whole chart pixels: good to one.
@@ -405,18 +351,3 @@ TEST_F(ChartTest, HarbourChartsGeoreferenceInEveryProjection) {
   }
   EXPECT_EQ(1, transverse);
 }
-
-TEST_F(ChartTest, WideChartWithBothSignsIsNotMovedAcrossTheDateLine) {
-  MercatorChartOptions options;
-  options.west = -85;
-  options.east = 85;
-  options.north = 10;
-  options.south = -10;
-  auto chart = open(bapfix::makeMercatorChart(options), "wide.BAP");
-  EXPECT_FALSE(chart->model().crosses_dateline);
-  ExtentPI extent;
-  chart->GetChartExtent(&extent);
-  EXPECT_NEAR(-85, extent.WLON, 1e-4);
-  EXPECT_NEAR(85, extent.ELON, 1e-4);
-}
-

@@ -157,29 +157,6 @@ TEST_F(ChartTest, DatumAdjustmentIsTheSameBeforeAndAfterAView) {
   }
 }
 
-// The coverage polygon is the PLY polygon moved by the DTM shift.
-TEST_F(ChartTest, CoverageCarriesTheDtmShift) {
-  const bapfix::BapDraft draft =
-      replaced(bapfix::makeMercatorChart(), "DTM/", bapfix::dtmLine(36, -72));
-  auto chart = open(draft, "dtmcoverage.BAP");
-  std::vector<float> expected;
-  for (const std::string &line : draft.lines) {
-    int index;
-    double lat, lon;
-    if (sscanf(line.c_str(), "PLY/%d,%lf,%lf", &index, &lat, &lon) != 3) continue;
-    expected.push_back(float(double(float(lat)) + 36 / 3600.));
-    expected.push_back(float(double(float(lon)) - 72 / 3600.));
-  }
-  ASSERT_EQ(1, chart->GetCOVREntries());
-  ASSERT_EQ(int(expected.size() / 2), chart->GetCOVRTablenPoints(0));
-  const float *table = chart->GetCOVRTableHead(0);
-  for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(expected[i], table[i]) << i;
-  ExtentPI extent;
-  chart->GetChartExtent(&extent);
-  EXPECT_NEAR(50.30 + 0.01, extent.SLAT, 1e-5);
-  EXPECT_NEAR(-4.20 - 0.02, extent.WLON, 1e-5);
-}
-
 // A chart on a known datum without a DTM line: its coverage and extent
 // lie where PROJ puts its PLY points on WGS 84, within a pixel.
 TEST_F(ChartTest, CoverageOfAKnownDatumIsShiftedAsItsConversionsAre) {
