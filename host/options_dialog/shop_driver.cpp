@@ -10,9 +10,11 @@
 #include <wx/textctrl.h>
 #include <wx/time.h>
 #include <wx/utils.h>
+#include <wx/vlbox.h>
 
 #include "chosen_folder.h"
 #include "json.h"
+#include "shop_state.h"
 
 namespace kavhost {
 
@@ -257,6 +259,23 @@ bool ShopDriver::offersUpdate() {
   return false;
 }
 
+// Scrolls the set's row into view and clicks its middle, as a person would.
+bool ShopDriver::clickRow(const wxString &sku) {
+  const std::vector<ShopRow> rows = shopRows(m_page);
+  auto *list = dynamic_cast<wxVListBox *>(shopList(m_page));
+  size_t row = 0;
+  while (row < rows.size() && rows[row].sku != sku) ++row;
+  if (!list || row == rows.size()) return false;
+  list->ScrollToRow(row);
+  const wxRect rect = list->GetItemRect(row);
+  if (rect.IsEmpty()) return false;
+  wxMouseEvent click(wxEVT_LEFT_DOWN);
+  click.SetPosition(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+  click.SetEventObject(list);
+  list->ProcessWindowEvent(click);
+  return true;
+}
+
 // The action the page offers for the selection: the install button's label,
 // empty while it is hidden.
 void ShopDriver::reportActionButton() {
@@ -320,14 +339,10 @@ void ShopDriver::runStep() {
     case Step::Select: {
       m_step = Step::Act;
       if (m_options.selectSKU.empty()) break;
-      wxWindow *panel = wxWindow::FindWindowByName(m_options.selectSKU, m_page);
-      if (!panel) {
+      if (!clickRow(m_options.selectSKU)) {
         fail("no chart set " + utf8(m_options.selectSKU));
         return;
       }
-      wxMouseEvent click(wxEVT_LEFT_DOWN);
-      click.SetEventObject(panel);
-      panel->ProcessWindowEvent(click);
       reportActionButton();
       break;
     }

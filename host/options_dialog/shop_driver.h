@@ -103,6 +103,7 @@ class ShopDriver : public wxEvtHandler {
   void press(const char *buttonName);
   void reportActionButton();
   bool offersUpdate();
+  bool clickRow(const wxString &sku);
   bool operationEnded();
   // Cancels or closes once the transfer has reported the bytes asked for.
   void watchTransfer();

@@ -1,6 +1,7 @@
 #include "shop_state.h"
 
 #include <wx/arrstr.h>
+#include <wx/ctrlsub.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -60,26 +61,40 @@ wxString recordChartDir(const wxString &record) {
 
 std::vector<std::string> describeShopChartSets(wxWindow *shopPage) {
   std::vector<std::string> lines;
-  wxWindow *list = shopPage ? wxWindow::FindWindowByName("chartScroller", shopPage) : nullptr;
-  if (!list) return lines;
-  for (wxWindow *panel : list->GetChildren()) {
-    const wxString status = panel->GetToolTipText();
-    const int code = statusCode(status);
-    const wxString chartDir = storedChartDir(panel->GetName());
+  for (const ShopRow &row : shopRows(shopPage)) {
+    const int code = statusCode(row.status);
+    const wxString chartDir = storedChartDir(row.sku);
     const wxString installLocation =
         chartDir.empty() ? wxString() : wxFileName(chartDir).GetPath(wxPATH_GET_VOLUME);
     lines.push_back(JsonObject()
                         .add("type", "chartset")
-                        .add("sku", panel->GetName().utf8_string())
-                        .add("name", panel->GetLabel().utf8_string())
+                        .add("sku", row.sku.utf8_string())
+                        .add("name", row.name.utf8_string())
                         .add("status", static_cast<long long>(code))
-                        .add("statusText", status.utf8_string())
+                        .add("statusText", row.status.utf8_string())
                         .add("installLocation", installLocation.utf8_string())
                         .add("chartDir", chartDir.utf8_string())
                         .add("updateAvailable", code == 3)
                         .str());
   }
   return lines;
+}
+
+wxWindow *shopList(wxWindow *shopPage) {
+  return shopPage ? wxWindow::FindWindowByName("chartList", shopPage) : nullptr;
+}
+
+// Each row reads "SKU\tname\tstatus"; a name may hold a tab of its own.
+std::vector<ShopRow> shopRows(wxWindow *shopPage) {
+  std::vector<ShopRow> rows;
+  auto *items = dynamic_cast<wxItemContainerImmutable *>(shopList(shopPage));
+  if (!items) return rows;
+  for (unsigned int n = 0; n < items->GetCount(); ++n) {
+    const wxString text = items->GetString(n);
+    rows.push_back({text.BeforeFirst('\t'), text.AfterFirst('\t').BeforeLast('\t'),
+                    text.AfterLast('\t')});
+  }
+  return rows;
 }
 
 }  // namespace kavhost

@@ -11,6 +11,16 @@
 
 namespace kavhost {
 
+// A row of the page's chart-set list as the page reads it out.
+struct ShopRow {
+  wxString sku;
+  wxString name;
+  wxString status;
+};
+// The page's list window, and its rows in the page's order.
+wxWindow *shopList(wxWindow *shopPage);
+std::vector<ShopRow> shopRows(wxWindow *shopPage);
+
 // One JSON line per chart set the page lists, in the page's order.
 std::vector<std::string> describeShopChartSets(wxWindow *shopPage);
 

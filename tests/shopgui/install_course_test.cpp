@@ -18,6 +18,7 @@
 #include "chart_install.h"
 #include "download_events.h"
 #include "file_text.h"
+#include "list_clicks.h"
 #include "host_settings.h"
 #include "ocpn_plugin.h"
 #include "shop_globals.h"
@@ -213,9 +214,7 @@ TEST_P(InstallCourseTest, AnInterruptionLeavesNothingOfTheSetOrLetsItFinish) {
   m_watch = std::make_unique<MomentWatch>(
       c.moment, [this, &c](bool queued) { interrupt(c.interruption, queued); });
   wxEvtHandler::AddFilter(m_watch.get());
-  wxMouseEvent down(wxEVT_LEFT_DOWN);
-  down.SetEventObject(m_page->chartPanels[0]);
-  m_page->chartPanels[0]->ProcessWindowEvent(down);
+  kavtest::clickRow(m_page->chartList, 0);
   press(m_page->installButton);
   ASSERT_TRUE(runUntil([&] { return m_watch->acted && !chartInstall().running(); },
                        std::chrono::seconds(120)))
@@ -231,7 +230,9 @@ TEST_P(InstallCourseTest, AnInterruptionLeavesNothingOfTheSetOrLetsItFinish) {
     return;
   }
   EXPECT_FALSE(fs::exists(set)) << "the set's folder holds what the run placed";
-  if (c.moment != Moment::Finish) EXPECT_EQ(s_service->requestsFor("/sets/SET1/A3.zip"), 0u);
+  if (c.moment != Moment::Finish) {
+    EXPECT_EQ(s_service->requestsFor("/sets/SET1/A3.zip"), 0u);
+  }
   EXPECT_TRUE(g_ChartArray[0]->installLocation.empty());
   EXPECT_EQ(g_ChartArray[0]->getChartStatus(), STAT_READY_DOWNLOAD);
   if (c.interruption == Interruption::Cancel) {

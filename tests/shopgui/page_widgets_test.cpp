@@ -8,7 +8,8 @@
 #include <wx/dcscreen.h>
 #include <wx/frame.h>
 
-#include "chart_set_panel.h"
+#include "chart_set_row.h"
+#include "list_clicks.h"
 #include "download_events.h"
 #include "shop_globals.h"
 #include "shop_panel.h"
@@ -45,58 +46,79 @@ class ShopPanelTest : public ::testing::Test {
     g_ChartArray.clear();
     g_chartListRefreshed = false;
   }
-  void click(chartSetPanel *panel) {
-    wxMouseEvent down(wxEVT_LEFT_DOWN);
-    down.SetEventObject(panel);
-    panel->ProcessWindowEvent(down);
-  }
+  void click(size_t row) { kavtest::clickRow(m_page->chartList, row); }
+  int rowHeight(size_t row) const { return m_page->chartList->GetItemRect(row).height; }
   wxFrame *m_frame = nullptr;
   shopPanel *m_page = nullptr;
 };
 
-TEST_F(ShopPanelTest, ClickingTheSelectedPanelAgainDeselectsIt) {
-  ASSERT_EQ(m_page->chartPanels.size(), 3u);
-  chartSetPanel *second = m_page->chartPanels[1];
-  click(second);
-  EXPECT_EQ(m_page->selectedPanel, second);
-  EXPECT_TRUE(second->isSelected());
+TEST_F(ShopPanelTest, ClickingTheSelectedRowAgainDeselectsIt) {
+  chartSetList *list = m_page->chartList;
+  ASSERT_EQ(list->rows(), 3u);
+  const int text = list->GetCharHeight();
+  EXPECT_EQ(rowHeight(1), 5 * text);
+  click(1);
+  EXPECT_EQ(list->selectedRow(), 1);
+  EXPECT_EQ(m_page->selectedChart(), g_ChartArray[1]);
   EXPECT_TRUE(m_page->installButton->IsShown());
   EXPECT_EQ(m_page->installButton->GetLabel(), "Reinstall Selected Chartset");
-  EXPECT_EQ(second->GetMinSize().y, 9 * second->GetCharHeight());
+  EXPECT_EQ(rowHeight(1), 9 * text);
 
-  click(second);
-  EXPECT_EQ(m_page->selectedPanel, nullptr);
-  EXPECT_FALSE(second->isSelected());
+  click(1);
+  EXPECT_EQ(list->selectedRow(), wxNOT_FOUND);
+  EXPECT_EQ(m_page->selectedChart(), nullptr);
   EXPECT_FALSE(m_page->installButton->IsShown());
-  EXPECT_EQ(second->GetMinSize().y, 5 * second->GetCharHeight());
+  EXPECT_EQ(rowHeight(1), 5 * text);
 }
 
-TEST_F(ShopPanelTest, SelectingAnotherPanelMovesTheSelection) {
-  click(m_page->chartPanels[0]);
-  click(m_page->chartPanels[2]);
-  EXPECT_FALSE(m_page->chartPanels[0]->isSelected());
-  EXPECT_EQ(m_page->selectedPanel, m_page->chartPanels[2]);
+TEST_F(ShopPanelTest, SelectingAnotherRowMovesTheSelection) {
+  click(0);
+  click(2);
+  EXPECT_FALSE(m_page->chartList->IsSelected(0));
+  EXPECT_EQ(m_page->chartList->selectedRow(), 2);
+  EXPECT_EQ(rowHeight(0), 5 * m_page->chartList->GetCharHeight());
   EXPECT_EQ(m_page->installButton->GetLabel(), "Install Selected Chartset");
 }
 
-TEST_F(ShopPanelTest, ARebuildKeepsTheSelectionOnTheSameSKU) {
-  click(m_page->chartPanels[2]);
-  g_ChartArray.insert(g_ChartArray.begin(), chartSet("SKU0", "New Chart Set"));
-  m_page->updateChartList(false);
-  ASSERT_EQ(m_page->chartPanels.size(), 4u);
-  ASSERT_NE(m_page->selectedPanel, nullptr);
-  EXPECT_EQ(m_page->selectedPanel->chartSet()->productSKU, "SKU3");
-  EXPECT_EQ(m_page->selectedPanel, m_page->chartPanels[3]);
-  EXPECT_TRUE(m_page->chartPanels[3]->isSelected());
+// The keys move the selection as clicks do, and the buttons follow.
+TEST_F(ShopPanelTest, TheArrowKeysMoveTheSelection) {
+  chartSetList *list = m_page->chartList;
+  list->SetFocus();
+  click(0);
+  const auto pressKey = [&](int key) {
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = key;
+    down.SetEventObject(list);
+    list->ProcessWindowEvent(down);
+  };
+  pressKey(WXK_DOWN);
+  EXPECT_EQ(list->selectedRow(), 1);
+  EXPECT_EQ(m_page->installButton->GetLabel(), "Reinstall Selected Chartset");
+  pressKey(WXK_END);
+  EXPECT_EQ(list->selectedRow(), 2);
+  EXPECT_EQ(m_page->installButton->GetLabel(), "Install Selected Chartset");
+  pressKey(WXK_HOME);
+  EXPECT_EQ(list->selectedRow(), 0);
+  EXPECT_EQ(rowHeight(0), 9 * list->GetCharHeight());
 }
 
-TEST_F(ShopPanelTest, ARemovedChartSetStaysValidUntilThePanelsAreRebuilt) {
-  click(m_page->chartPanels[0]);
-  g_ChartArray.erase(g_ChartArray.begin());
-  EXPECT_EQ(m_page->selectedPanel->chartSet()->productName, "Harbour Approaches");
+TEST_F(ShopPanelTest, ARebuildKeepsTheSelectionOnTheSameSKU) {
+  click(2);
+  g_ChartArray.insert(g_ChartArray.begin(), chartSet("SKU0", "New Chart Set"));
   m_page->updateChartList(false);
-  EXPECT_EQ(m_page->selectedPanel, nullptr);
-  EXPECT_EQ(m_page->chartPanels.size(), 2u);
+  ASSERT_EQ(m_page->chartList->rows(), 4u);
+  ASSERT_NE(m_page->selectedChart(), nullptr);
+  EXPECT_EQ(m_page->selectedChart()->productSKU, "SKU3");
+  EXPECT_EQ(m_page->chartList->selectedRow(), 3);
+}
+
+TEST_F(ShopPanelTest, ARemovedChartSetStaysValidUntilTheListIsRebuilt) {
+  click(0);
+  g_ChartArray.erase(g_ChartArray.begin());
+  EXPECT_EQ(m_page->selectedChart()->productName, "Harbour Approaches");
+  m_page->updateChartList(false);
+  EXPECT_EQ(m_page->selectedChart(), nullptr);
+  EXPECT_EQ(m_page->chartList->rows(), 2u);
 }
 
 // The busy gauge under the status line: the toolkit draws its bar along the
@@ -104,7 +126,7 @@ TEST_F(ShopPanelTest, ARemovedChartSetStaysValidUntilThePanelsAreRebuilt) {
 // sizer gives the box. The bar must end above that edge, with the box's own
 // background between, read back from the screen.
 TEST_F(ShopPanelTest, TheBusyGaugeIsDrawnWholeAboveTheBoxEdge) {
-  click(m_page->chartPanels[1]);
+  click(1);
   m_frame->Layout();
   const wxRect gauge = m_page->busyIndicator->GetScreenRect();
   const int below = gauge.height;

@@ -17,6 +17,7 @@
 #include "chart_install.h"
 #include "download_events.h"
 #include "file_text.h"
+#include "list_clicks.h"
 #include "host_settings.h"
 #include "ocpn_plugin.h"
 #include "shop_globals.h"
@@ -151,7 +152,7 @@ class SecondInstallTest : public ::testing::Test {
 
   // Selects the first set, installs it and waits until its archive arrives.
   void startFirstInstall() {
-    click(m_page->chartPanels[0]);
+    kavtest::clickRow(m_page->chartList, 0);
     press(m_page->installButton);
     ASSERT_TRUE(runUntil([&] { return archiveBytesSoFar() > 100000; }, std::chrono::seconds(60)))
         << "the first archive does not arrive";
@@ -178,8 +179,8 @@ class SecondInstallTest : public ::testing::Test {
 
 TEST_F(SecondInstallTest, AnotherSelectionOffersNoInstallWhileADownloadRuns) {
   startFirstInstall();
-  click(m_page->chartPanels[1]);
-  ASSERT_EQ(m_page->selectedPanel, m_page->chartPanels[1]);
+  kavtest::clickRow(m_page->chartList, 1);
+  ASSERT_EQ(m_page->chartList->selectedRow(), 1);
   EXPECT_FALSE(m_page->installButton->IsEnabled());
   EXPECT_FALSE(m_page->refreshButton->IsEnabled());
   EXPECT_TRUE(m_page->cancelButton->IsShown());
@@ -212,7 +213,7 @@ namespace {
 // says the operation was cancelled, and nothing of it stays on disk.
 TEST_F(SecondInstallTest, CancelDropsTheDownloadOfTheSetBeingInstalled) {
   startFirstInstall();
-  click(m_page->chartPanels[1]);
+  kavtest::clickRow(m_page->chartList, 1);
   const wxString elsewhere = "/elsewhere/B1.BZB";
   g_ChartArray[1]->downloadFile = elsewhere;
   press(m_page->cancelButton);
@@ -252,7 +253,7 @@ TEST_F(SecondInstallTest, APageDestroyedWhileAnArchiveUnpacksStopsTheInstall) {
     m_page = nullptr;
   });
   watch.Start(5);
-  click(m_page->chartPanels[0]);
+  kavtest::clickRow(m_page->chartList, 0);
   press(m_page->installButton);
   ASSERT_TRUE(runUntil([&] { return destroyed && !chartInstall().running(); },
                        std::chrono::seconds(120)))

@@ -62,13 +62,12 @@ void shopPanel::createControls() {
   refreshButton = new wxButton(chartsBox, wxID_ANY, kavTr("Refresh Chart List"), wxDefaultPosition,
                                wxDefaultSize, 0, wxDefaultValidator, "refreshButton");
   charts->Add(refreshButton, 0, wxALIGN_RIGHT | wxALL, 5);
-  chartScroller = new wxScrolledWindow(chartsBox, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                       wxVSCROLL | wxBORDER_RAISED, "chartScroller");
-  chartScroller->SetScrollRate(0, 1);
-  chartScroller->SetMinSize(wxSize(-1, 15 * charHeight));
-  m_listSizer = new wxBoxSizer(wxVERTICAL);
-  chartScroller->SetSizer(m_listSizer);
-  charts->Add(chartScroller, 1, wxEXPAND | wxALL, 5);
+  // Rows ask for their thumbnails when they are drawn: only those shown.
+  chartList = new chartSetList(
+      chartsBox, [this](int) { selectionChanged(); },
+      [this](const itemChartPtr &chart) { m_thumbnails.request(chart); });
+  chartList->SetMinSize(wxSize(-1, 15 * charHeight));
+  charts->Add(chartList, 1, wxEXPAND | wxALL, 5);
 
   auto *actions = new wxStaticBoxSizer(wxVERTICAL, this, kavTr("Actions"));
   top->Add(actions, 0, wxEXPAND | wxALL, 2);
@@ -175,9 +174,14 @@ bool shopPanel::doShopLogin() {
   return true;
 }
 
+itemChartPtr shopPanel::selectedChart() const {
+  const int row = chartList->selectedRow();
+  return row == wxNOT_FOUND ? nullptr : chartList->chartSet(static_cast<size_t>(row));
+}
+
 void shopPanel::onInstallButton(wxCommandEvent &) {
-  if (!selectedPanel || chartInstall().running()) return;
-  itemChartPtr chart = selectedPanel->chartSet();
+  itemChartPtr chart = selectedChart();
+  if (!chart || chartInstall().running()) return;
   const int status = chart->getChartStatus();
   if (!chart->updateAvailable && status != STAT_READY_DOWNLOAD && status != STAT_CURRENT) return;
   ChartInstall &install = chartInstall();
@@ -203,44 +207,20 @@ void shopPanel::onInstallButton(wxCommandEvent &) {
 }
 
 void shopPanel::updateChartList(bool fetchThumbnails) {
-  wxString selectedSKU;
-  const bool hadSelection = selectedPanel != nullptr;
-  if (hadSelection) selectedSKU = selectedPanel->chartSet()->productSKU;
-
-  for (chartSetPanel *panel : chartPanels) panel->Destroy();
-  chartPanels.clear();
-  selectedPanel = nullptr;
-
-  // Panels ask for their thumbnails when they are drawn: only those shown.
+  const itemChartPtr selected = selectedChart();
   if (fetchThumbnails) m_thumbnails.startRound();
-  for (const itemChartPtr &chart : g_ChartArray) {
-    auto *panel = new chartSetPanel(chartScroller, this, chart);
-    m_listSizer->Add(panel, 0, wxEXPAND | wxTOP | wxBOTTOM, 2);
-    chartPanels.push_back(panel);
-  }
-  if (hadSelection) {
-    for (chartSetPanel *panel : chartPanels) {
-      if (panel->chartSet()->productSKU != selectedSKU) continue;
-      selectedPanel = panel;
-      panel->setSelected(true);
-      break;
-    }
-  }
-  relayoutList();
+  chartList->setChartSets(g_ChartArray, selected ? selected->productSKU : wxString());
   Layout();
   updateActionControls();
   Refresh();
 }
 
-void shopPanel::thumbnailArrived(const itemChartPtr &chart) {
-  for (chartSetPanel *panel : chartPanels)
-    if (panel->chartSet() == chart) panel->Refresh();
-}
+void shopPanel::thumbnailArrived(const itemChartPtr &chart) { chartList->refreshChartSet(chart); }
 
-void shopPanel::relayoutList() {
-  m_listSizer->Layout();
-  chartScroller->FitInside();
-  chartScroller->Layout();
+void shopPanel::selectionChanged() {
+  updateActionControls();
+  Layout();
+  Refresh();
 }
 
 // While an install or update runs the install and refresh buttons stay
@@ -251,9 +231,9 @@ void shopPanel::updateActionControls() {
   installButton->Hide();
   installButton->Enable(!installing);
   refreshButton->Enable(!installing);
-  if (selectedPanel) {
+  if (const itemChartPtr selected = selectedChart()) {
     wxString label;
-    switch (selectedPanel->chartSet()->getChartStatus()) {
+    switch (selected->getChartStatus()) {
       case STAT_READY_DOWNLOAD:
         label = kavTr("Install Selected Chartset");
         break;
@@ -276,31 +256,11 @@ void shopPanel::updateActionControls() {
   Layout();
 }
 
-void shopPanel::selectChartPanel(chartSetPanel *panel) {
-  if (panel == selectedPanel) return;
-  if (selectedPanel) selectedPanel->setSelected(false);
-  selectedPanel = panel;
-  if (panel) panel->setSelected(true);
-  relayoutList();
-  updateActionControls();
-  Layout();
-  Refresh();
-}
-
-void shopPanel::deselectChartPanel() {
-  if (!selectedPanel) return;
-  selectedPanel->setSelected(false);
-  selectedPanel = nullptr;
-  relayoutList();
-  updateActionControls();
-  Refresh();
-}
-
 void shopPanel::cancelDownload(wxCommandEvent &) { chartInstall().cancelDownload(); }
 
 void shopPanel::stopShopOperations() {
   m_thumbnails.stop();
-  selectedPanel = nullptr;
+  chartList->selectRow(wxNOT_FOUND);
   chartInstall().stopShopOperations();
   updateChartList(false);
 }

@@ -4,13 +4,12 @@
 
 #include <wx/button.h>
 #include <wx/panel.h>
-#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <vector>
 
-#include "chart_set_panel.h"
+#include "chart_set_list.h"
 #include "in_progress_indicator.h"
 #include "install_observer.h"
 #include "itemChart.h"
@@ -38,17 +37,14 @@ class shopPanel : public wxPanel, public ShopPageLink, public InstallObserver {
   void updateActionControls();
   // Rebuilds the chart-set panels.
   void updateChartList(bool fetchThumbnails);
-  // A panel draws the chart set: its thumbnail is fetched if it may be.
-  void thumbnailShown(const itemChartPtr &chart) { m_thumbnails.request(chart); }
 
   void startBusyIndicator();
 
   void onRefreshButton(wxCommandEvent &event);
   void onInstallButton(wxCommandEvent &event);
   bool doShopLogin();
-  void selectChartPanel(chartSetPanel *panel);
-  // A click on the selected panel: nothing is selected afterwards.
-  void deselectChartPanel();
+  // The chart set of the selected row, or null.
+  itemChartPtr selectedChart() const;
 
   // "Cancel Operation" and the host closing its options page: both go to
   // the running install.
@@ -56,19 +52,16 @@ class shopPanel : public wxPanel, public ShopPageLink, public InstallObserver {
   void stopShopOperations();
 
   wxButton *refreshButton = nullptr;
-  wxScrolledWindow *chartScroller = nullptr;
+  chartSetList *chartList = nullptr;
   wxButton *installButton = nullptr;
   wxButton *cancelButton = nullptr;
   wxStaticText *statusText = nullptr;
   InProgressIndicator *busyIndicator = nullptr;
-  std::vector<chartSetPanel *> chartPanels;
-  chartSetPanel *selectedPanel = nullptr;
 
  private:
   void createControls();
-  void relayoutList();
+  void selectionChanged();
   void thumbnailArrived(const itemChartPtr &chart);
 
-  wxBoxSizer *m_listSizer = nullptr;
   ThumbnailFetcher m_thumbnails;
 };
