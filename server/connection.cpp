@@ -16,19 +16,19 @@ namespace {
 
 // Returns the errno of the read that ended the connection.
 int answerRequests(pipe::PipeConnection &conn, std::vector<unsigned char> &buffer,
-                   const std::string &socketPath) {
+                   const pipe::SocketFile &socket) {
   for (;;) {
     std::memset(buffer.data(), 0, buffer.size());  // short requests read as zero-padded
     int err = 0;
     long got = conn.readMessage(buffer.data(), buffer.size(), &err);
     if (got <= 0) return got == 0 ? EPIPE : err;
-    handleRequest(conn, buffer.data(), socketPath);
+    handleRequest(conn, buffer.data(), socket);
   }
 }
 
 }  // namespace
 
-void serveConnection(pipe::PipeConnection conn, const std::string &socketPath) {
+void serveConnection(pipe::PipeConnection conn, const pipe::SocketFile &socket) {
   std::vector<unsigned char> buffer;
   try {
     buffer.resize(kMaxRequestSize);
@@ -38,7 +38,7 @@ void serveConnection(pipe::PipeConnection conn, const std::string &socketPath) {
   }
   int err = EIO;
   try {
-    err = answerRequests(conn, buffer, socketPath);
+    err = answerRequests(conn, buffer, socket);
   } catch (const std::exception &) {
     // Out of memory while answering: the connection ends like a failed read.
   }

@@ -9,6 +9,6 @@ namespace kav::server {
 
 // Answers requests one after the other until the client closes or a read
 // fails, then flushes, disconnects and closes the connection.
-void serveConnection(pipe::PipeConnection conn, const std::string &socketPath);
+void serveConnection(pipe::PipeConnection conn, const pipe::SocketFile &socket);
 
 }  // namespace kav::server

@@ -20,9 +20,9 @@ using namespace kav::server;
 namespace {
 
 // Hands the connection to a detached thread; false when none can be started.
-bool startConnectionThread(kav::pipe::PipeConnection conn, const std::string &socketPath) {
+bool startConnectionThread(kav::pipe::PipeConnection conn, const kav::pipe::SocketFile &socket) {
   try {
-    std::thread(serveConnection, std::move(conn), socketPath).detach();
+    std::thread(serveConnection, std::move(conn), socket).detach();
     return true;
   } catch (const std::system_error &) {
     return false;
@@ -44,13 +44,13 @@ int serve(const std::string &pipeName, int parentFd) {
     }
     // Watched only once the socket file is ours to remove.
     if (!handled) {
-      if (!removeSocketOnQuitSignals(server.socketPath())) return -1;
-      if (parentFd >= 0 && !watchParent(parentFd, server.socketPath())) return -1;
+      if (!removeSocketOnQuitSignals(server.socketFile())) return -1;
+      if (parentFd >= 0 && !watchParent(parentFd, server.socketFile())) return -1;
       handled = true;
     }
     kav::pipe::PipeConnection conn;
     if (server.waitForClient(&conn, &err)) {
-      if (!startConnectionThread(std::move(conn), server.socketPath())) {
+      if (!startConnectionThread(std::move(conn), server.socketFile())) {
         trace("q3\n");
         return -1;
       }

@@ -22,11 +22,11 @@ void awaitEndOfFile(int fd) {
 
 }  // namespace
 
-bool watchParent(int fd, const std::string &socketPath) {
+bool watchParent(int fd, const pipe::SocketFile &socket) {
   try {
-    std::thread([fd, socketPath] {
+    std::thread([fd, socket] {
       awaitEndOfFile(fd);
-      unlink(socketPath.c_str());
+      pipe::removeOwnSocket(socket.path.c_str(), socket.device, socket.inode);
       std::fflush(stdout);
       std::_Exit(0);
     }).detach();

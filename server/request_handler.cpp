@@ -23,11 +23,11 @@ void answerTest(pipe::PipeConnection &conn) {
   trace("opTY33\n");
 }
 
-[[noreturn]] void answerShutdown(pipe::PipeConnection &conn, const std::string &socketPath) {
+[[noreturn]] void answerShutdown(pipe::PipeConnection &conn, const pipe::SocketFile &socket) {
   int err = 0;
   if (conn.write("BYE", 3, &err) != 3) trace("Iskwty776 %d.\n", err);
   g_quitRequested = true;
-  unlink(socketPath.c_str());
+  pipe::removeOwnSocket(socket.path.c_str(), socket.device, socket.inode);
   std::fflush(stdout);
   std::_Exit(0);
 }
@@ -91,12 +91,12 @@ bool writeAll(pipe::PipeConnection &conn, const void *data, std::size_t n) {
 }
 
 void handleRequest(pipe::PipeConnection &conn, const unsigned char *request,
-                   const std::string &socketPath) {
+                   const pipe::SocketFile &socket) {
   switch (request[0]) {
     case CMD_TEST:
       return answerTest(conn);
     case CMD_SHUTDOWN:
-      return answerShutdown(conn, socketPath);
+      return answerShutdown(conn, socket);
     case CMD_READ_HEADER:
       return answerHeader(conn, *reinterpret_cast<const HeaderRequest *>(request));
     default:

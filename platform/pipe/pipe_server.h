@@ -1,6 +1,8 @@
 // Server side of the pipe: instances and the connections they become.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -35,6 +37,19 @@ class PipeConnection {
   int m_fd = -1;
 };
 
+// A socket file as its server bound it: the path, and the file's identity,
+// so that the server removes its own socket only, never one that another
+// server has bound under the same name since.
+struct SocketFile {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// Removes the file at `path` when it is still the one of that identity.
+// Safe in a signal handler.
+void removeOwnSocket(const char *path, dev_t device, ino_t inode);
+
 // The listening end of one pipe name.
 class PipeServer {
  public:
@@ -43,21 +58,23 @@ class PipeServer {
   PipeServer(const PipeServer &) = delete;
   PipeServer &operator=(const PipeServer &) = delete;
 
-  // The first call binds the pipe's socket: a socket file left by a dead
-  // server is replaced, a live server's name fails with EADDRINUSE. The one
-  // listening socket serves every later instance, so later calls succeed.
+  // The first call binds the pipe's socket: socket files that dead servers
+  // left in the folder are removed, a live server's name fails with
+  // EADDRINUSE. The one listening socket serves every later instance, so
+  // later calls succeed.
   bool createInstance(const std::string &name, int *err);
   // Waits for the next client; connections of other users are dropped.
   bool waitForClient(PipeConnection *conn, int *err);
-  // Stops listening and removes the socket file.
+  // Stops listening and removes the socket file, when it is still ours.
   void close();
-  const std::string &socketPath() const { return m_path; }
+  const std::string &socketPath() const { return m_file.path; }
+  const SocketFile &socketFile() const { return m_file; }
 
  private:
   bool bindSocket(int *err);
 
   int m_fd = -1;
-  std::string m_path;
+  SocketFile m_file;
 };
 
 }  // namespace kav::pipe

@@ -48,12 +48,34 @@ constexpr size_t kMaxReplyMarkup = 200000;
 // The product data is a small document; a larger text is not one.
 constexpr size_t kMaxProductDataBytes = 64 * 1024;
 
-wxString attributeText(const tinyxml2::XMLElement *element, const char *name) {
+// Real names, codes and addresses are a few dozen characters. A longer
+// value would be carried by every later session through the configuration:
+// it is cut here, before a character, never inside one.
+constexpr size_t kMaxAttributeBytes = 1024;
+// Far more chart sets than any account holds; beyond it the rest is left out.
+constexpr size_t kMaxProducts = 10000;
+
+// The attribute's value, cut to kMaxAttributeBytes with a log line naming
+// the attribute and `owner`, the element it belongs to.
+wxString attributeText(const tinyxml2::XMLElement *element, const char *name,
+                       const wxString &owner = wxString()) {
   const char *value = element->Attribute(name);
-  return value ? wxString::FromUTF8(value) : wxString();
+  if (!value) return wxString();
+  const size_t length = strlen(value);
+  if (length <= kMaxAttributeBytes) return wxString::FromUTF8(value, length);
+  size_t end = kMaxAttributeBytes;
+  while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
+  wxLogMessage("kav_pi: %s of '%s' (%zu bytes) cut to %zu bytes", name, owner, length, end);
+  return wxString::FromUTF8(value, end);
 }
 
 void mergeProduct(const tinyxml2::XMLElement *product) {
+  const char *rawSku = product->Attribute("product_sku");
+  if (rawSku && strlen(rawSku) > kMaxAttributeBytes) {
+    // A cut SKU would name another product.
+    wxLogMessage("kav_pi: refused product SKU of %zu bytes", strlen(rawSku));
+    return;
+  }
   const wxString sku = attributeText(product, "product_sku");
   if (!acceptNameComponent(sku, "product SKU")) return;
   const int found = findChartBySKU(sku);
@@ -64,9 +86,9 @@ void mergeProduct(const tinyxml2::XMLElement *product) {
   } else {
     chart = g_ChartArray[found];
   }
-  chart->productName = attributeText(product, "product_name");
-  chart->purchaseURL = attributeText(product, "purchase_url");
-  chart->productType = attributeText(product, "product_type");
+  chart->productName = attributeText(product, "product_name", sku);
+  chart->purchaseURL = attributeText(product, "purchase_url", sku);
+  chart->productType = attributeText(product, "product_type", sku);
   const char *text = product->GetText();
   const size_t length = text ? strlen(text) : 0;
   if (length > kMaxProductDataBytes)
@@ -138,6 +160,7 @@ wxString parseAccountResponse(const std::string &body) {
   if (!root) return "50";
 
   wxString statusCode;
+  size_t products = 0;
   for (const tinyxml2::XMLElement *child = root->FirstChildElement(); child;
        child = child->NextSiblingElement()) {
     const std::string name = child->Name();
@@ -145,8 +168,14 @@ wxString parseAccountResponse(const std::string &body) {
       statusCode = attributeText(child, "status-code");
     } else if (name == "account") {
       for (const tinyxml2::XMLElement *product = child->FirstChildElement("product"); product;
-           product = product->NextSiblingElement("product"))
+           product = product->NextSiblingElement("product")) {
+        if (++products > kMaxProducts) {
+          wxLogMessage("kav_pi: the account lists more than %zu products; the rest are left out",
+                       kMaxProducts);
+          break;
+        }
         mergeProduct(product);
+      }
     }
   }
   purgeDuplicateCharts();
@@ -170,9 +199,9 @@ void parseProductData(itemChart &chart) {
   wxString code, basedir, index;
   for (const tinyxml2::XMLElement *maplib = root->FirstChildElement("maplib"); maplib;
        maplib = maplib->NextSiblingElement("maplib")) {
-    code = attributeText(maplib, "code");
-    basedir = attributeText(maplib, "basedir");
-    index = attributeText(maplib, "index");
+    code = attributeText(maplib, "code", chart.productSKU);
+    basedir = attributeText(maplib, "basedir", chart.productSKU);
+    index = attributeText(maplib, "index", chart.productSKU);
   }
   if (index.empty() || basedir.empty()) return;
   if (!acceptNameComponent(code, "chart set code")) return;

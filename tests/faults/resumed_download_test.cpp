@@ -2,7 +2,11 @@
 // rest only, when the server takes byte ranges and the archive is still
 // the same version; a server that changed the archive meanwhile, or offers
 // no ranges, gets a whole download. Either way what installs is the
-// archive as the server last had it, checked whole.
+// archive as the server last had it, checked whole. What a host killed in
+// the middle of a download or of the last steps left is swept by the next.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "installed_set.h"
 
 namespace faults {
@@ -80,6 +84,35 @@ TEST_F(ResumedDownloadTest, AServerWithoutRangesGetsAWholeDownload) {
   ASSERT_EQ(requests.size(), 2u) << run.dump();
   EXPECT_EQ(requests[1].find("\"range\""), std::string::npos) << requests[1];
   EXPECT_EQ(readFile(installDir() / "SET1" / "A1.BAP"), kavtest::chartBytes("A1"));
+}
+
+// Half archives and parts of hosts that no longer run, also as an earlier
+// version named them, go with the next install; those of a running host
+// and the user's own files stay.
+TEST_F(ResumedDownloadTest, WhatAKilledHostLeftIsSwept) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone), running = std::to_string(getpid());
+  const fs::path tmp = dataDir() / "kav_pi" / "tmp", set = installDir() / "SET1";
+  fs::create_directories(tmp);
+  fs::permissions(dataDir() / "kav_pi", fs::perms::owner_all);
+  fs::permissions(tmp, fs::perms::owner_all);
+  fs::create_directories(set);
+  const std::vector<fs::path> left = {
+      tmp / ("SET1-A1." + dead + ".BZB"), tmp / ("SET1-A2.kav-part-" + dead + "-Ab12Cd.BZB"),
+      tmp / "A1.BZB", tmp / "A1-Qw34Er.BZB", set / "chartInfo-Ab12Cd.txt",
+      set / "index-Zx56Cv.xml", set / ("chartInfo.kav-part-" + dead + "-Ty78Ui.txt")};
+  const std::vector<fs::path> kept = {tmp / ("SET2-A1." + running + ".BZB"),
+                                      tmp / ("SET2-A2.kav-part-" + running + "-Ab12Cd.BZB"),
+                                      set / "index-notes.xml", set / "chartInfo-Ab12.txt"};
+  for (const fs::path &path : left) std::ofstream(path) << std::string(1 << 20, 'h');
+  for (const fs::path &path : kept) std::ofstream(path) << "kept";
+  const kavtest::ShopRun run = install();
+  EXPECT_TRUE(run.hasMessageBox("Chart installation complete.")) << run.dump();
+  for (const fs::path &path : left) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const fs::path &path : kept) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return 0;
   std::thread server(kav::server::serveConnection, kav::pipe::PipeConnection(fds[0]),
-                     std::string(fuzz::tempDir() + "/no-socket"));
+                     kav::pipe::SocketFile{fuzz::tempDir() + "/no-socket"});
   for (int i = 0; i < kMaxMessages && in.pos < in.size; i++) {
     std::vector<std::uint8_t> message = in.bytes(in.take16() % kMaxMessageSize);
     preparePath(message, chartPath);

@@ -248,6 +248,63 @@ TEST_F(ServerProcessTest, ASignalledServerRemovesItsSocketFile) {
   }
 }
 
+// A server whose socket file was replaced by another server's under the
+// same name (its own file removed meanwhile) leaves that one alone when it
+// ends, by a signal or at its shutdown order.
+TEST_F(ServerProcessTest, AServerRemovesOnlyItsOwnSocketFile) {
+  const std::string path = m_runtime.socketDir() + "/shared";
+  for (int signo : {SIGTERM, SIGINT, 0}) {
+    SCOPED_TRACE(signo);
+    ServerProcess first({"-p", "shared"}, m_charts.path());
+    PipeClient client;
+    ASSERT_TRUE(first.connect(client, "shared"));
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    test::ChartDir logs;
+    ServerProcess second({"-p", "shared"}, logs.path());
+    PipeClient other;
+    ASSERT_TRUE(second.connect(other, "shared"));
+    if (signo != 0) {
+      ASSERT_EQ(::kill(first.pid(), signo), 0);
+      EXPECT_EQ(first.waitSignal(), signo);
+    } else {
+      ASSERT_TRUE(send(client, CMD_SHUTDOWN));
+      EXPECT_EQ(readText(client, 3), "BYE");
+      EXPECT_EQ(first.waitExit(), 0);
+    }
+    ASSERT_TRUE(std::filesystem::exists(path));
+    PipeClient again;
+    ASSERT_TRUE(second.connect(again, "shared", 1000));
+    ASSERT_TRUE(send(again, CMD_TEST));
+    EXPECT_EQ(readText(again, 2), "OK");
+    second.kill();
+    ::unlink(path.c_str());
+  }
+}
+
+// Servers killed without a chance to remove their sockets: the next server
+// to start, under any name, removes the files no server listens on; a live
+// server's stays.
+TEST_F(ServerProcessTest, SocketsOfKilledServersAreSweptAtStart) {
+  ServerProcess live({"-p", "live"}, m_charts.path());
+  PipeClient client;
+  ASSERT_TRUE(live.connect(client, "live"));
+  for (const char *name : {"killed1", "killed2"}) {
+    ServerProcess killed({"-p", name}, m_charts.path());
+    PipeClient probe;
+    ASSERT_TRUE(killed.connect(probe, name));
+    killed.kill();
+    ASSERT_TRUE(std::filesystem::exists(m_runtime.socketDir() + "/" + name));
+  }
+  ServerProcess next({"-p", "next"}, m_charts.path());
+  PipeClient probe;
+  ASSERT_TRUE(next.connect(probe, "next"));
+  EXPECT_FALSE(std::filesystem::exists(m_runtime.socketDir() + "/killed1"));
+  EXPECT_FALSE(std::filesystem::exists(m_runtime.socketDir() + "/killed2"));
+  EXPECT_TRUE(std::filesystem::exists(m_runtime.socketDir() + "/live"));
+  ASSERT_TRUE(send(client, CMD_TEST));
+  EXPECT_EQ(readText(client, 2), "OK");
+}
+
 TEST_F(ServerProcessTest, CreationFailureIsTracedAndEndsWithMinusOne) {
   ServerProcess first({"-d"}, m_charts.path());
   PipeClient client;

@@ -155,6 +155,33 @@ TEST_F(AccountParseTest, SkuOrCodeWithAControlCharacterIsLeftOut) {
   EXPECT_TRUE(ShopHost::instance().log().containsPart("refused product SKU 'SKU1?SKU9=Evil"));
 }
 
+// A name of megabytes, and more products than any account holds: the name
+// is cut (before a character) and the products beyond the bound are left
+// out, each with a log line naming what was cut.
+TEST_F(AccountParseTest, LongAttributesAndManyProductsAreCut) {
+  const std::string longName = "\xc3\xa9" + std::string(3 << 20, 'n');
+  const std::string longUrl = "https://shop/" + std::string(5000, 'u');
+  std::string account = "<account>" + product("S1", longName, "");
+  account += "<product product_sku=\"S2\" purchase_url=\"" + longUrl + "\"/>";
+  account += "<product product_sku=\"" + std::string(2000, 's') + "\" product_name=\"Long\"/>";
+  for (int i = 3; i <= 10001; ++i)
+    account += "<product product_sku=\"S" + std::to_string(i) + "\" product_name=\"N" +
+               std::to_string(i) + "\"/>";
+  parseAccountResponse(reply(account + "</account>"));
+  // Ten thousand products read, the one with the long SKU among them.
+  ASSERT_EQ(9999u, g_ChartArray.size());
+  EXPECT_EQ("S1", g_ChartArray[0]->productSKU);
+  EXPECT_EQ(wxString::FromUTF8(longName.substr(0, 1024)), g_ChartArray[0]->productName);
+  EXPECT_EQ(wxString(longUrl.substr(0, 1024)), g_ChartArray[1]->purchaseURL);
+  EXPECT_EQ("S9999", g_ChartArray.back()->productSKU);
+  const kavtest::LogRecorder &log = ShopHost::instance().log();
+  EXPECT_TRUE(log.containsPart("kav_pi: product_name of 'S1' (3145730 bytes) cut to 1024 bytes"));
+  EXPECT_TRUE(log.containsPart("kav_pi: purchase_url of 'S2' (5013 bytes) cut to 1024 bytes"));
+  EXPECT_TRUE(log.containsPart("kav_pi: refused product SKU of 2000 bytes"));
+  EXPECT_TRUE(
+      log.containsPart("kav_pi: the account lists more than 10000 products; the rest are left out"));
+}
+
 struct ProductDataCase {
   const char *title;
   std::string data;
