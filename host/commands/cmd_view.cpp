@@ -87,7 +87,7 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
 
   ViewScript::Lines script;
   if (!scriptPath.empty() && !ViewScript::load(scriptPath, script, problem)) {
-    session.error(problem);
+    session.error("kavhost view: " + problem);
     return 2;
   }
   const wxSize size(parsed.width > 0 ? parsed.width : 1000,
@@ -128,7 +128,7 @@ int runViewCommand(HostSession &session, const std::vector<std::string> &argumen
   frame->Show();
   frame->canvas()->SetFocus();
   if (driver && !driver->start(problem)) {
-    session.error(problem);
+    session.error("kavhost view: " + problem);
     frame->Destroy();
     return 1;
   }

@@ -203,10 +203,16 @@ TEST_F(ManualPageTest, TheScriptActionsOfThePageAreTheViewersOwn) {
                                                   m_folder.path() + "/script.txt'");
     EXPECT_EQ(view.status, 1) << m_folder.log();
   }
-  std::ofstream(m_folder.path() + "/script.txt") << "jump 3 4\n";
+  std::ofstream(m_folder.path() + "/script.txt") << "# a comment\n\njump 3 4\n";
+  const size_t before = m_folder.log().size();
   const kavtest::CommandRun view =
       m_folder.run("view '" + chart + "' --script '" + m_folder.path() + "/script.txt'");
   EXPECT_EQ(view.status, 2) << m_folder.log();
+  EXPECT_NE(m_folder.log().find("kavhost view: " + m_folder.path() +
+                                    "/script.txt:3: not an action: jump 3 4\n",
+                                before),
+            std::string::npos)
+      << m_folder.log();
 }
 
 TEST_F(PackageTest, TheUnpackedPackagesWorkOnTheirOwn) {
