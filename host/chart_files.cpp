@@ -1,5 +1,6 @@
 #include "chart_files.h"
 
+#include <stdlib.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,12 +64,29 @@ void walkRealTree(const wxString &dir, Walk *walk) {
   }
 }
 
+// Where a path really is, links resolved; empty when it cannot be found.
+std::string realPath(const wxString &path) {
+  char *real = realpath(path.fn_str(), nullptr);
+  if (!real) return {};
+  std::string resolved = real;
+  free(real);
+  return resolved;
+}
+
+bool isBelow(const std::string &top, const std::string &path) {
+  if (top.empty() || path.empty()) return false;
+  if (top == "/") return true;
+  return path == top || path.rfind(top + "/", 0) == 0;
+}
+
 }  // namespace
 
-bool findChartFiles(const wxString &dir, std::vector<wxString> *files) {
+bool findChartFiles(const wxString &dir, std::vector<wxString> *files,
+                    std::vector<wxString> *leaving) {
   if (!wxDir::Exists(dir)) return false;
   wxString top = dir;
   while (top.length() > 1 && top.EndsWith(wxFileName::GetPathSeparator())) top.RemoveLast();
+  const std::string realTop = realPath(top);
   // Links to folders are followed, but every folder is read once, under the
   // path where it really is when that is below `dir`: a link back up would
   // otherwise be walked until paths grow too long.
@@ -76,6 +94,10 @@ bool findChartFiles(const wxString &dir, std::vector<wxString> *files) {
   walkRealTree(top, &walk);
   for (std::size_t next = 0; next < walk.links.size(); ++next) {
     const wxString link = walk.links[next];  // the walk adds to the list
+    if (leaving && !isBelow(realTop, realPath(link))) {
+      leaving->push_back(link);
+      continue;
+    }
     walkRealTree(link, &walk);
   }
   std::vector<wxString> &charts = walk.charts;

@@ -678,11 +678,14 @@ int runScan(HostSession &session, const ChartArgs &args) {
   if (!checkShape(args, {{}, {}, false, "folder"}, &problem))
     return usageError(session, "scan", problem);
   const Clock::time_point start = Clock::now();
-  std::vector<wxString> files;
+  std::vector<wxString> files, leaving;
   for (const std::string &dir : args.charts) {
-    if (!findChartFiles(wxString::FromUTF8(dir), &files))
+    if (!findChartFiles(wxString::FromUTF8(dir), &files, &leaving))
       return fail(session, "scan", "no such folder: " + dir);
   }
+  for (const wxString &link : leaving)
+    session.error("kavhost scan: warning: not followed: " + utf8(link) +
+                  " is a link that leads out of the folder");
   kavprogress::ProgressLine progress(files.size() >= kManyCharts);
   int count = 0, failed = 0;
   for (const wxString &file : files) {

@@ -85,7 +85,7 @@ void resetSignals(posix_spawnattr_t *attr) {
                            POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 }
 
-pid_t spawn(const std::vector<std::string> &args, const Descriptors &fds) {
+pid_t spawn(const std::vector<std::string> &args, const Descriptors &fds, int &error) {
   std::vector<char *> argv;
   for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
   argv.push_back(nullptr);
@@ -100,6 +100,7 @@ pid_t spawn(const std::vector<std::string> &args, const Descriptors &fds) {
   const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
+  error = rc;
   return rc == 0 ? pid : 0;
 }
 
@@ -121,13 +122,19 @@ void reapWhenDone(pid_t pid, int lifelineWrite) {
 
 }  // namespace
 
-long startDetachedProcess(const DetachedProgram &program) {
-  if (program.argv.empty()) return 0;
+long startDetachedProcess(const DetachedProgram &program, int *error) {
+  int reason = EINVAL;
   Descriptors fds;
-  const pid_t pid = fds.open(program) ? spawn(program.argv, fds) : 0;
+  pid_t pid = 0;
+  if (!program.argv.empty()) {
+    reason = 0;
+    pid = fds.open(program) ? spawn(program.argv, fds, reason) : 0;
+    if (pid <= 0 && reason == 0) reason = errno;
+  }
   fds.closeChildEnds();
   if (pid <= 0) {
     closeIfOpen(fds.lifelineWrite);
+    if (error) *error = reason;
     return 0;
   }
   reapWhenDone(pid, fds.lifelineWrite);

@@ -24,8 +24,8 @@ struct DetachedProgram {
 // group of its own, so that the terminal's Ctrl+C reaches only the host. A
 // thread of its own waits for the program's end, so it never stays behind
 // as a zombie, whoever the system's init is. Returns the program's process
-// id, or 0 when it could not be started.
-long startDetachedProcess(const DetachedProgram &program);
+// id, or 0 when it could not be started, with the reason's errno in `error`.
+long startDetachedProcess(const DetachedProgram &program, int *error = nullptr);
 
 // Waits up to timeoutMs for a program started here to have ended and been
 // reaped; false when it is still there.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 #include <random>
@@ -155,7 +156,7 @@ std::string serverLogFile() {
 // The server's command line is an argument vector: the program path goes to
 // exec as it is, so spaces or quotes in it never split it. The server gets
 // the lifeline, so it ends with this process, however that ends.
-bool startServer(const wxString &path, const std::string &name) {
+bool startServer(const wxString &path, const std::string &name, int &error) {
   DetachedProgram server;
   server.argv = {std::string(path.fn_str()), "-p", name};
   wxString commandLine = g_serverPath + " -p " + wxString(name);
@@ -168,7 +169,7 @@ bool startServer(const wxString &path, const std::string &name) {
   server.outputFile = serverLogFile();
   server.lifeline = true;
   wxLogMessage("%s", "kav_pi: starting serverd utility: " + commandLine);
-  g_serverProcessId = startDetachedProcess(server);
+  g_serverProcessId = startDetachedProcess(server, &error);
   if (g_serverProcessId == 0) return false;
   awaitListening(name, g_serverProcessId);
   return true;
@@ -217,10 +218,16 @@ Outcome validateLocked() {
   if (!wxFileName::FileExists(path)) return reportMissing(path);
   const wxString folder = socketFolderProblem(name);
   if (!folder.empty()) return giveUp(folder, true);
-  if (!startServer(path, name))
-    return giveUp(kavTr("serverd utility at \n") + "{" + path + "}\n" +
-                      kavTr(" could not be started.\n\n"),
-                  true);
+  int error = 0;
+  if (!startServer(path, name, error)) {
+    // A start may fail for a passing reason (no process to spare): the
+    // next chart tries again.
+    const wxString text = kavTr("serverd utility at \n") + "{" + path + "}\n" +
+                          kavTr(" could not be started.\n\n");
+    wxLogMessage("kav_pi: serverd utility could not be started: %s (errno %d)",
+                 wxString::FromUTF8(std::strerror(error)), error);
+    return {false, text};
+  }
   if (awaitServer(deadline)) return {true, {}};
   // Silent, it would hold every chart's link until its read limit.
   endStartedProcess(g_serverProcessId, kSilentServerEndMs);

@@ -247,8 +247,10 @@ TEST_F(KavhostCliTest, ScanFindsChartsWhateverTheirEndingsCase) {
   expectScanFinds("set", {"set/a.BAP", "set/b.bap", "set/inner/c.Bap"});
 }
 
-// Links to folders are followed, but a folder is read once however many
-// links lead to it: a link back up would otherwise repeat every chart.
+// Links to folders within the folder are followed, and a folder is read
+// once however many links lead to it: a link back up would otherwise
+// repeat every chart. Links that lead out of the folder (one to "/" would
+// walk the whole file system) are named and not followed.
 TEST_F(KavhostCliTest, ScanReadsEveryFolderOnceThroughLinksAndLoops) {
   const bapfix::BapDraft draft = bapfix::makeMercatorChart();
   fs::create_directories(path("set/inner"));
@@ -256,8 +258,17 @@ TEST_F(KavhostCliTest, ScanReadsEveryFolderOnceThroughLinksAndLoops) {
   for (const char *name : {"set/a.BAP", "set/inner/c.BAP", "other/z.BAP"})
     ASSERT_TRUE(bapfix::writeBap(path(name), draft));
   fs::create_directory_symlink("..", path("set/inner/up"));
+  fs::create_directory_symlink(path("set/inner"), path("set/again"));
   fs::create_directory_symlink(path("other"), path("set/linked"));
-  expectScanFinds("set", {"set/a.BAP", "set/inner/c.BAP", "set/linked/z.BAP"});
+  fs::create_directory_symlink("/", path("set/root"));
+  expectScanFinds("set", {"set/a.BAP", "set/inner/c.BAP"});
+  const HostRun run = kavhost("scan '" + path("set") + "'");
+  for (const char *link : {"set/linked", "set/root"})
+    EXPECT_NE(run.err.find("kavhost scan: warning: not followed: " + path(link) +
+                           " is a link that leads out of the folder"),
+              std::string::npos)
+        << run.err;
+  EXPECT_EQ(run.err.find(path("set/again")), std::string::npos) << run.err;
 }
 
 TEST_F(KavhostCliTest, StandardErrorHoldsOnlyWhatTheUserShouldRead) {

@@ -180,14 +180,35 @@ TEST_F(SupervisorTest, AMissingProgramIsReportedOnceWithEveryPlaceLookedAt) {
   EXPECT_EQ(g_serverProcessId, 0);
 }
 
-TEST_F(SupervisorTest, AProgramThatCannotRunIsReportedAndNotTriedAgain) {
-  g_serverPath = quoted(writeProgram("kavserverd", "not a program", 0644));
+// The lines of the toolkit log while `run` runs, in order.
+template <typename F>
+std::vector<std::string> loggedLines(F run) {
+  kavtest::LogRecorder recorder;
+  wxLog *old = wxLog::SetActiveTarget(&recorder);
+  run();
+  wxLog::FlushActive();
+  wxLog::SetActiveTarget(old);
+  return recorder.lines;
+}
+
+// A start that fails may fail for a passing reason: it is reported with its
+// errno, and the next chart tries again, here once the program can run.
+TEST_F(SupervisorTest, AProgramThatCannotRunIsReportedWithItsReasonAndTriedAgain) {
+  const std::string path = writeProgram("kavserverd", "not a program", 0644);
+  g_serverPath = quoted(path);
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(validate_server());
+  const std::vector<std::string> lines = loggedLines([] { EXPECT_FALSE(validate_server()); });
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(countOf(log, "messagebox: kav_pi Message: serverd utility at "), 1) << log;
   EXPECT_NE(log.find(" could not be started."), std::string::npos);
-  EXPECT_TRUE(g_serverPath.empty());
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "kav_pi: serverd utility could not be started: Permission denied (errno 13)"),
+            lines.end());
+  EXPECT_EQ(g_serverProcessId, 0);
+  fs::copy_file(KAV_PLUGIN_DIR "/kavserverd", path, fs::copy_options::overwrite_existing);
+  chmod(path.c_str(), 0755);
+  EXPECT_TRUE(validate_server());
+  EXPECT_NE(g_serverProcessId, 0);
 }
 
 TEST_F(SupervisorTest, AProgramThatNeverAnswersIsGivenUpAndNotStartedAgain) {
@@ -209,16 +230,6 @@ TEST_F(SupervisorTest, AProgramThatNeverAnswersIsGivenUpAndNotStartedAgain) {
   killIfRunning(silent);
 }
 
-// The lines of the toolkit log while `run` runs, in order.
-template <typename F>
-std::vector<std::string> loggedLines(F run) {
-  kavtest::LogRecorder recorder;
-  wxLog *old = wxLog::SetActiveTarget(&recorder);
-  run();
-  wxLog::FlushActive();
-  wxLog::SetActiveTarget(old);
-  return recorder.lines;
-}
 
 // Long pauses make any pause that is taken plain to see.
 constexpr int kLongPauseMs = 3000;
