@@ -1,6 +1,5 @@
-// Where charts land in the cases that hang on one step each: the phase
-// (CPH) and date-line steps of stored polynomials, a Mercator view east of
-// 180 degrees, the datum adjustment before and after a view, the DTM shift
+// Where charts land in the cases that hang on one step each: a Mercator
+// view east of 180 degrees, the datum adjustment before and after a view, the DTM shift
 // of the coverage, the skewed view of a chart without georeference, and REF
 // and PLY lines that do not parse.
 #include <climits>
@@ -33,46 +32,6 @@ MercatorChartOptions acrossTheDateLine(bool stored) {
 }
 
 }  // namespace
-
-// Stored polynomials in longitudes beyond 180 (reached by the date-line
-// step), and in longitudes moved by a phase of 180 (reached by the CPH
-// step): both charts land on their grid and give longitudes in -180..180.
-TEST_F(ChartTest, StoredPolynomialsAcrossTheDateLineAndWithAPhase) {
-  MercatorChartOptions centred;
-  centred.west = -0.1, centred.east = 0.1, centred.storedPolynomials = true;
-  bapfix::BapDraft phased = movedLongitudes(bapfix::makeMercatorChart(centred), 180);
-  phased.lines.push_back("CPH/180.0");
-  const struct {
-    const char *name;
-    bapfix::BapDraft draft;
-    MercatorChartOptions grid;
-    double gridShift;  // grid longitude = chart longitude + shift
-  } cases[] = {
-      {"storeddateline.BAP", wrapLongitudes(bapfix::makeMercatorChart(acrossTheDateLine(true))),
-       acrossTheDateLine(true), 0},
-      {"storedphase.BAP", phased, centred, -180},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    auto chart = open(c.draft, c.name);
-    ASSERT_TRUE(chart->model().use_stored_poly);
-    EXPECT_TRUE(chart->model().crosses_dateline);
-    const bapfix::ChartGrid grid = bapfix::gridOf(c.grid);
-    for (const XY &p : interior(640, 480)) {
-      double lat, gridLon, x, y, backLat, backLon;
-      grid.toLatLon(p.x, p.y, lat, gridLon);
-      const double lon = std::remainder(gridLon - c.gridShift, 360);
-      chart->latlong_to_chartpix(lat, lon, x, y);
-      EXPECT_NEAR(p.x, x, 0.5) << lat << " " << lon;
-      EXPECT_NEAR(p.y, y, 0.5) << lat << " " << lon;
-      chart->chartpix_to_latlong(p.x, p.y, &backLat, &backLon);
-      EXPECT_NEAR(lat, backLat, 1e-5);
-      EXPECT_NEAR(0, std::remainder(backLon - lon, 360), 1e-5);
-      // In -180..180, as the internal solutions give them.
-      EXPECT_LE(std::fabs(backLon), 180) << lat << " " << lon;
-    }
-  }
-}
 
 TEST_F(ChartTest, MercatorViewEastOfTheDateLine) {
   auto chart =

@@ -1,17 +1,29 @@
 // Fixture charts made into models with no server process: charts at and
 // across the 180 degree meridian (whether they cross it, their extents,
-// conversions on either side of it) and coverage moved by a DTM shift.
+// conversions on either side of it, stored polynomials reached by the
+// date-line and phase steps) and coverage moved by a DTM shift.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "chart_helpers.h"
+#include "proj_points.h"
 #include "draft_model.h"
 
 using namespace charttest;
 using bapfix::MercatorChartOptions;
+using kavtest::XY;
 
 namespace {
+
+// Chart pixels spread over the interior of a w x h chart.
+std::vector<XY> interior(int w, int h) {
+  std::vector<XY> pixels;
+  for (double fx : {0.15, 0.4, 0.6, 0.85})
+    for (double fy : {0.2, 0.5, 0.8}) pixels.push_back({fx * (w - 1), fy * (h - 1)});
+  return pixels;
+}
 
 double chartX(const ChartModel &m, double lat, double lon) {
   double x = 0, y = 0;
@@ -104,4 +116,49 @@ TEST(FixtureModels, CoverageCarriesTheDtmShift) {
   for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(expected[i], table[i]) << i;
   EXPECT_NEAR(50.30 + 0.01, d.model.lat_min, 1e-5);
   EXPECT_NEAR(-4.20 - 0.02, d.model.lon_min, 1e-5);
+}
+
+// Stored polynomials in longitudes beyond 180 (reached by the date-line
+// step), and in longitudes moved by a phase of 180 (reached by the CPH
+// step): both charts land on their grid and give longitudes in -180..180.
+TEST(FixtureModels, StoredPolynomialsAcrossTheDateLineAndWithAPhase) {
+  MercatorChartOptions centred;
+  centred.west = -0.1, centred.east = 0.1, centred.storedPolynomials = true;
+  bapfix::BapDraft phased = movedLongitudes(bapfix::makeMercatorChart(centred), 180);
+  phased.lines.push_back("CPH/180.0");
+  MercatorChartOptions acrossTheDateLine;
+  acrossTheDateLine.west = 179.9, acrossTheDateLine.east = 180.1;
+  acrossTheDateLine.storedPolynomials = true;
+  const struct {
+    const char *name;
+    bapfix::BapDraft draft;
+    MercatorChartOptions grid;
+    double gridShift;  // grid longitude = chart longitude + shift
+  } cases[] = {
+      {"across the date line", wrapLongitudes(bapfix::makeMercatorChart(acrossTheDateLine)),
+       acrossTheDateLine, 0},
+      {"with a phase", phased, centred, -180},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const DraftModel d = modelOfDraft(c.draft);
+    ASSERT_EQ(ModelFault::None, d.fault);
+    const ChartModel &m = d.model;
+    ASSERT_TRUE(m.use_stored_poly);
+    EXPECT_TRUE(m.crosses_dateline);
+    const bapfix::ChartGrid grid = bapfix::gridOf(c.grid);
+    for (const XY &p : interior(640, 480)) {
+      double lat, gridLon, x, y, backLat, backLon;
+      grid.toLatLon(p.x, p.y, lat, gridLon);
+      const double lon = std::remainder(gridLon - c.gridShift, 360);
+      toChartPixel(m, m.rest_shift, lat, lon, x, y);
+      EXPECT_NEAR(p.x, x, 0.5) << lat << " " << lon;
+      EXPECT_NEAR(p.y, y, 0.5) << lat << " " << lon;
+      toLatLong(m, m.rest_shift, p.x, p.y, &backLat, &backLon);
+      EXPECT_NEAR(lat, backLat, 1e-5);
+      EXPECT_NEAR(0, std::remainder(backLon - lon, 360), 1e-5);
+      // In -180..180, as the internal solutions give them.
+      EXPECT_LE(std::fabs(backLon), 180) << lat << " " << lon;
+    }
+  }
 }
