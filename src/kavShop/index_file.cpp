@@ -1,8 +1,10 @@
 #include "index_file.h"
 
+#include <sys/statvfs.h>
 #include <tinyxml2.h>
 #include <wx/file.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include <vector>
 
@@ -46,6 +48,13 @@ bool readWholeFile(const wxString &path, std::vector<char> &bytes) {
   return file.Read(bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }
 
+bool diskFull(const wxString &dir) {
+  struct statvfs disk;
+  return statvfs(dir.fn_str(), &disk) == 0 &&
+         static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize <
+             static_cast<unsigned long long>(kMaxIndexFileBytes);
+}
+
 }  // namespace
 
 ArrayOfChartMetaInfo readIndexFile(const wxString &path) {
@@ -82,11 +91,14 @@ int downloadIndexFile(const itemChart &chart, wxString &path) {
       chart.indexURL, target, kavTr("Downloading index file"), kavTr("Reading Index: "),
       wxNullBitmap, g_shopPanel ? g_shopPanel->window() : nullptr, kIndexDownloadStyle,
       int(readShopSettings().serviceTimeoutSeconds));
-  if (result == OCPN_DL_NO_ERROR)
+  if (result == OCPN_DL_NO_ERROR) {
     path = target;
-  else if (wxFileName::FileExists(target))
-    wxRemoveFile(target);
-  return result;
+    return result;
+  }
+  if (wxFileName::FileExists(target)) wxRemoveFile(target);
+  if (!diskFull(dir)) return result;
+  wxLogError("Can not write file '%s': the disk is full.", target);
+  return kIndexDiskFull;
 }
 
 int fetchIndexFile(itemChart &chart) {

@@ -153,6 +153,42 @@ class ConfigurationDiskTest : public kavtest::ShopWorld {
   }
 };
 
+// The plug-in's data folder on a small disk that an index larger than it
+// fills: the install says the disk is full, not that the index is broken.
+class FullDataDiskTest : public kavtest::ShopWorld {
+ protected:
+  void SetUp() override {
+    ShopWorld::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    m_disk = dataDir() / "kav_pi";
+    std::string why;
+    if (!mountSmallDisk(m_disk, kDiskBytes, why)) GTEST_SKIP() << why;
+    fs::permissions(m_disk, fs::perms::owner_all);
+  }
+  void TearDown() override {
+    if (!m_disk.empty() && umount(m_disk.c_str()) != 0)
+      ADD_FAILURE() << "cannot unmount " << m_disk << ": " << strerror(errno);
+    ShopWorld::TearDown();
+  }
+  fs::path m_disk;
+};
+
+TEST_F(FullDataDiskTest, AnIndexThatFillsTheDiskSaysTheDiskIsFull) {
+  const kavtest::PublishedSet set{"SKU1", "Harbour Approaches", "SET1", {{"A1"}}};
+  publish(set, "<!-- " + noise(2 * kDiskBytes) + " -->\n");
+  setAccountSets({set});
+  const kavtest::ShopRun run = runShop(
+      {"--refresh", "--select", "SKU1", "--install", "--choose-dir", installDir().string()});
+  EXPECT_TRUE(run.hasStatus("Status: The disk is full; index.xml could not be saved."))
+      << run.dump();
+  EXPECT_NE(run.log.find("Can not write file '" + (m_disk / "tmp" / "SET1" / "index.xml").string() +
+                         "': the disk is full."),
+            std::string::npos)
+      << run.dump();
+  EXPECT_FALSE(run.hasStatus("Status: Error parsing index.xml.")) << run.dump();
+  EXPECT_EQ(m_service.requestsFor("/sets/SET1/A1.zip"), 0u);
+}
+
 TEST_F(ConfigurationDiskTest, AConfigurationThatCannotBeSavedFailsTheInstall) {
   const kavtest::PublishedSet set{"SKU1", "Harbour Approaches", "SET1", {{"A1"}}};
   publish(set);

@@ -144,9 +144,14 @@ void ChartInstall::restoreRecordedState(itemChart &chart) const {
 void ChartInstall::startInstall(const itemChartPtr &shared) {
   itemChart &chart = *shared;
   rememberRecordedState(chart);
-  if (chart.indexEntries.empty() && !chart.indexURL.empty()) fetchIndexFile(chart);
+  const bool fetch = chart.indexEntries.empty() && !chart.indexURL.empty();
+  const int fetched = fetch ? fetchIndexFile(chart) : 0;
   // The host's download runs its own loop: a Cancel there has ended the run.
   if (m_state != InstallState::Armed) return;
+  if (fetched == kIndexDiskFull) {
+    fail(kavTr("Status: The disk is full; index.xml could not be saved."));
+    return;
+  }
   chart.skipInstalledArchives = true;
   chart.installLocation.clear();
   wxArrayString names;
