@@ -111,34 +111,57 @@ bool copyMoved(const wxBitmap &drawn, const wxRegion &patch, int tx, int ty, Bit
 }
 
 // Picture coordinates of view points on a mesh over a box of the view:
-// exact at the nodes, kMeshStep apart, linear between them.
+// exact at the nodes, linear between them. Where the chart's grid is a
+// plane turn of the view's (a Mercator chart), four corners are the mesh.
 struct Mesh {
-  double x0 = 0, y0 = 0;  // the first node, at a pixel's centre
+  double x0 = 0, y0 = 0;        // the first node, at a pixel's centre
+  double stepX = 1, stepY = 1;  // view pixels between nodes
   int cols = 2, rows = 2;
   std::vector<Point2> nodes;  // row by row
 
   Point2 at(int c, int r) const { return nodes[size_t(r) * size_t(cols) + size_t(c)]; }
 };
 
+// A mapping this near a plane one at the box's middles needs no finer mesh.
+constexpr double kPlanePixels = 0.05;
+
+Point2 lerp(const Point2 &a, const Point2 &b, double t) {
+  return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+}
+
 Mesh meshOver(const ChartInView &placed, const Linear &l, const wxRect &box, double width,
               double height, const wxRect &source, double f) {
+  const auto picture = [&](double x, double y) {
+    Point2 p;
+    // Off the earth the grid goes on as it lies at the centre.
+    if (!placed.toChart(x, y, p)) {
+      const double dx = x - width / 2, dy = y - height / 2;
+      p = {l.centre.x + dx * l.right.x + dy * l.down.x,
+           l.centre.y + dx * l.right.y + dy * l.down.y};
+    }
+    return Point2{(p.x - source.x) / f, (p.y - source.y) / f};
+  };
   Mesh m;
   m.x0 = box.x + 0.5;
   m.y0 = box.y + 0.5;
+  m.stepX = std::max(1, box.width - 1);
+  m.stepY = std::max(1, box.height - 1);
+  m.nodes = {picture(m.x0, m.y0), picture(m.x0 + m.stepX, m.y0), picture(m.x0, m.y0 + m.stepY),
+             picture(m.x0 + m.stepX, m.y0 + m.stepY)};
+  bool plane = true;
+  for (const Point2 &t : {Point2{0.5, 0.5}, Point2{0.5, 0}, Point2{0, 0.5}, Point2{1, 0.5},
+                          Point2{0.5, 1}}) {
+    const Point2 exact = picture(m.x0 + t.x * m.stepX, m.y0 + t.y * m.stepY);
+    const Point2 guess = lerp(lerp(m.at(0, 0), m.at(1, 0), t.x), lerp(m.at(0, 1), m.at(1, 1), t.x), t.y);
+    plane = plane && std::hypot(exact.x - guess.x, exact.y - guess.y) <= kPlanePixels;
+  }
+  if (plane) return m;
   m.cols = std::max(2, int(std::ceil((box.width - 1) / double(kMeshStep))) + 1);
   m.rows = std::max(2, int(std::ceil((box.height - 1) / double(kMeshStep))) + 1);
+  m.stepX = m.stepY = kMeshStep;
+  m.nodes.clear();
   for (int r = 0; r < m.rows; ++r)
-    for (int c = 0; c < m.cols; ++c) {
-      const double x = m.x0 + c * kMeshStep, y = m.y0 + r * kMeshStep;
-      Point2 p;
-      // Off the earth the grid goes on as it lies at the centre.
-      if (!placed.toChart(x, y, p)) {
-        const double dx = x - width / 2, dy = y - height / 2;
-        p = {l.centre.x + dx * l.right.x + dy * l.down.x,
-             l.centre.y + dx * l.right.y + dy * l.down.y};
-      }
-      m.nodes.push_back({(p.x - source.x) / f, (p.y - source.y) / f});
-    }
+    for (int c = 0; c < m.cols; ++c) m.nodes.push_back(picture(m.x0 + c * m.stepX, m.y0 + r * m.stepY));
   return m;
 }
 
@@ -157,34 +180,73 @@ wxRect meshBounds(const Mesh &m, wxSize picture) {
   return wxRect(x0, y0, x1 - x0, y1 - y0);
 }
 
-Point2 lerp(const Point2 &a, const Point2 &b, double t) {
-  return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+// The steps k of 0..n-1 at which p + k d lies in [0, limit).
+void within(double p, double d, int n, double limit, int &lo, int &hi) {
+  if (d == 0) {
+    if (!(p >= 0 && p < limit)) hi = lo;
+    return;
+  }
+  // Either end a step wider: the loop clamps, so rounding here cannot
+  // reach outside the picture, only keep or drop a pixel at its edge.
+  double first = (0 - p) / d, last = (limit - p) / d;
+  if (d < 0) std::swap(first, last);
+  lo = std::max(lo, int(std::clamp(std::ceil(first), 0.0, double(n))));
+  hi = std::min(hi, int(std::clamp(std::ceil(last), 0.0, double(n))));
 }
 
-// Each view pixel of the patch takes the picture pixel under its centre.
+// n view pixels from `out` take the picture pixels under start + k (dx, dy),
+// those that fall on the picture.
+void copyStretch(const BitmapRows &from, Point2 start, double dx, double dy, int n, double w,
+                 double h, unsigned char *out, int bpp) {
+  int lo = 0, hi = n;
+  within(start.x, dx, n, w, lo, hi);
+  within(start.y, dy, n, h, lo, hi);
+  // Sixteen bits of fraction: a stretch is at most a mesh step of a view
+  // long, far too short for the steps to add up to a pixel's error.
+  constexpr double kOne = 65536;
+  const long long sx = std::llround(dx * kOne), sy = std::llround(dy * kOne);
+  long long px = std::llround((start.x + lo * dx) * kOne), py = std::llround((start.y + lo * dy) * kOne);
+  const int maxX = int(w) - 1, maxY = int(h) - 1;
+  unsigned char *o = out + size_t(lo) * size_t(bpp);
+  for (int k = lo; k < hi; ++k, px += sx, py += sy, o += bpp) {
+    const int ix = std::clamp(int(px >> 16), 0, maxX), iy = std::clamp(int(py >> 16), 0, maxY);
+    const unsigned char *in = from.pixel(ix, iy);
+    // Byte by byte: a call to copy three bytes would cost more than they do.
+    for (int b = 0; b < bpp; ++b) o[b] = in[b];
+  }
+}
+
+// Each view pixel of the patch takes the picture pixel under its centre,
+// stepping along each row's stretch between two nodes.
 bool copyTurned(const wxBitmap &drawn, const wxRegion &patch, const Mesh &m, BitmapRows &to) {
   wxBitmap shared(drawn);
   BitmapRows from(shared);
   if (!from.ok() || from.bytesPerPixel() != to.bytesPerPixel()) return false;
   const int bpp = to.bytesPerPixel();
-  const wxSize size = from.size();
+  const double w = from.size().x, h = from.size().y;
   const wxRect view(wxPoint(0, 0), to.size());
-  const double step = 1.0 / kMeshStep;
   std::vector<Point2> row(size_t(m.cols));
   for (wxRegionIterator it(patch); it; ++it) {
     const wxRect r = it.GetRect().Intersect(view);
     for (int y = r.y; y < r.y + r.height; ++y) {
-      const double fy = (y + 0.5 - m.y0) * step;
+      const double fy = (y + 0.5 - m.y0) / m.stepY;
       const int ry = std::clamp(int(std::floor(fy)), 0, m.rows - 2);
       for (int c = 0; c < m.cols; ++c) row[size_t(c)] = lerp(m.at(c, ry), m.at(c, ry + 1), fy - ry);
       unsigned char *out = to.pixel(r.x, y);
-      for (int x = r.x; x < r.x + r.width; ++x, out += bpp) {
-        const double fx = (x + 0.5 - m.x0) * step;
-        const int cx = std::clamp(int(std::floor(fx)), 0, m.cols - 2);
-        const Point2 p = lerp(row[size_t(cx)], row[size_t(cx) + 1], fx - cx);
-        const int i = int(std::floor(p.x)), j = int(std::floor(p.y));
-        if (i < 0 || j < 0 || i >= size.x || j >= size.y) continue;
-        std::memcpy(out, from.pixel(i, j), size_t(bpp));
+      for (int x = r.x; x < r.x + r.width;) {
+        const double fx = (x + 0.5 - m.x0) / m.stepX;
+        const int c = std::clamp(int(std::floor(fx)), 0, m.cols - 2);
+        const int end = c == m.cols - 2
+                            ? r.x + r.width
+                            : std::min(r.x + r.width, int(std::ceil(m.x0 + (c + 1) * m.stepX - 0.5)));
+        const Point2 a = row[size_t(c)], b = row[size_t(c) + 1];
+        const double dx = (b.x - a.x) / m.stepX, dy = (b.y - a.y) / m.stepX;
+        const Point2 start{a.x + (fx - c) * (b.x - a.x), a.y + (fx - c) * (b.y - a.y)};
+        // At least one pixel, so that a stretch rounded to nothing moves on.
+        const int n = std::max(end, x + 1) - x;
+        copyStretch(from, start, dx, dy, n, w, h, out, bpp);
+        x += n;
+        out += size_t(n) * size_t(bpp);
       }
     }
   }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -61,6 +62,9 @@ struct Case {
   bool sameAsAlone = false;
   // The widest shift of a patch from GDAL's, in view pixels.
   int shiftBar = 2;
+  // Drawn as the last of a pan of frames, each chart's own view moved
+  // along its grid from the frame before.
+  bool panned = false;
 };
 
 struct Outcome {
@@ -98,7 +102,24 @@ class QuiltTest : public ::testing::Test {
   wxImage render(const std::string &operands, const Case &c, std::string *line) {
     const std::string out = m_dir + "/render.png";
     std::remove(out.c_str());
-    const kavtest::CommandRun run = m_host.run("render " + operands + viewArgs(c) + " -o '" + out + "'");
+    std::string args = viewArgs(c);
+    if (c.panned) {
+      // Twelve frames a pixel and a half apart, south-west of the view to it.
+      const std::string frames = m_dir + "/frames.txt";
+      std::string text;
+      const double step = 1.5 / c.view.ppm / 111000;  // degrees, roughly
+      for (int k = 11; k >= 0; --k) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%.15f %.15f %.15g\n", c.view.lat - k * step * 0.6,
+                      c.view.lon - k * step, c.view.ppm);
+        text += line;
+      }
+      std::ofstream(frames) << text;
+      args = " --frames '" + frames + "' --size " + std::to_string(c.view.width) + "x" +
+             std::to_string(c.view.height) + " --scheme rgb";
+      if (c.rotationGiven) args += " --rotation " + std::to_string(c.view.rotation);
+    }
+    const kavtest::CommandRun run = m_host.run("render " + operands + args + " -o '" + out + "'");
     EXPECT_EQ(run.status, 0) << m_host.log();
     if (line) *line = run.out;
     return wxImage(out);
@@ -313,11 +334,14 @@ TEST_F(QuiltTest, GeneratedChartsLandWhereGdalPutsThem) {
                     {"pair 40 degrees apart, north-up", {0, 1}, seam, false},
                     {"pair, turned as the turned chart", {0, 1}, turned, true},
                     {"pair, turned -25 degrees", {0, 1}, other, true},
+                    {"pair, turned -25 degrees, after a pan", {0, 1}, other, true, false, 2, true},
                     {"inset of a third skew, north-up", {0, 1, 2}, atInset, false},
                     {"inset, turned as the inset", {0, 1, 2}, insetTurned, true},
                     {"unskewed pair, north-up", {0, 3}, square, false, true},
                     {"unskewed pair, zoomed out twice", {0, 3}, squareOut, false, true},
                     {"unskewed pair, between preferred scales", {0, 3}, squareOdd, false, true},
+                    {"unskewed pair, zoomed out twice, after a pan", {0, 3}, squareOut, false, false,
+                     2, true},
                     {"large chart under-zoomed, turned as it lies", {4}, underzoom, true},
                     // The turned chart enlarged 16.5 times: a quarter of its pixel.
                     {"inset's edge, the wide chart past its enlargement", {0, 1, 2}, enlarged,

@@ -26,6 +26,7 @@
 #include "kavhost_runs.h"
 #include "plane_chart.h"
 #include "test_charts.h"
+#include "view_reference.h"
 
 namespace {
 
@@ -870,3 +871,79 @@ TEST_F(ViewerTest, NeedsADisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+placement::PlaneChart planeOnMercator(int width, int height, int scale, double skew, double lat,
+                                      double lon) {
+  placement::PlaneChart c;
+  c.projection = "MERCATOR";
+  c.proj = "+proj=merc +lat_ts=0 +lon_0=0 +ellps=WGS84";
+  c.width = width, c.height = height, c.scale = scale, c.skew = skew;
+  c.centreLat = lat, c.centreLon = lon;
+  return c;
+}
+
+// View pixels between two positions on the view's grid, from their plane
+// coordinates by PROJ.
+double pixelsApart(const quiltref::ViewGrid &v, const kavtest::XY &a, const kavtest::XY &b) {
+  const std::vector<kavtest::XY> p = kavtest::projTransform(kavtest::kWgs84LonLat, v.mercator(), {a, b});
+  return p.size() == 2 ? std::hypot(p[0].x - p[1].x, p[0].y - p[1].y) * v.ppm : INFINITY;
+}
+
+}  // namespace
+
+// A quilt of two charts 40 degrees apart, north-up and then chart-up (the
+// `n` key): the position under the pointer over either chart's patch, and a
+// measure across the seam, against PROJ's positions of the same view pixels
+// on the view's grid (its Mercator, turned by its rotation) and PROJ's rhumb
+// line between them.
+TEST_F(ViewerTest, PositionsAndTheMeasureComeFromTheViewOverEveryPatch) {
+  const placement::PlaneChart wide = planeOnMercator(1000, 800, 40000, 0, 50.330, -4.150);
+  const placement::PlaneChart turned = planeOnMercator(900, 700, 20000, 40, 50.334, -4.134);
+  const std::string widePath = m_dir + "/wide.BAP", turnedPath = m_dir + "/turned.BAP";
+  for (const auto &[c, path] : {std::pair{wide, widePath}, std::pair{turned, turnedPath}})
+    ASSERT_TRUE(bapfix::writeBap(path, placement::planeDraft(c, placement::refGrid(c.width, c.height, 1), false)));
+  // Points over the wide chart (left) and the turned one (right), then a
+  // measure between two more across the seam.
+  const int points[4][2] = {{60, 400}, {600, 80}, {120, 100}, {580, 420}};
+  std::string script = "key d\n";
+  for (const char *turn : {"", "key n\n"}) {
+    script += turn;
+    for (int k = 0; k < 2; ++k)
+      script += "move " + std::to_string(points[k][0]) + " " + std::to_string(points[k][1]) +
+                "\nreport\n";
+    script += "key m\nclick " + std::to_string(points[2][0]) + " " + std::to_string(points[2][1]) +
+              "\nclick " + std::to_string(points[3][0]) + " " + std::to_string(points[3][1]) +
+              "\nreport\n";
+  }
+  const std::vector<std::string> r =
+      view("'" + widePath + "' '" + turnedPath + "'", script,
+           "--size 640x480 --center 50.333,-4.138 --ppm 0.2");
+  ASSERT_EQ(r.size(), 6u) << m_host.log();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "north-up" : "chart-up");
+    const std::string &first = r[size_t(3 * pass)];
+    quiltref::ViewGrid v;
+    v.lat = jsonNumber(first, "clat"), v.lon = jsonNumber(first, "clon");
+    v.ppm = jsonNumber(first, "ppm"), v.rotation = jsonNumber(first, "rotation");
+    v.width = 640, v.height = 480;
+    // North-up, then as the chart at the centre lies: the turned one.
+    EXPECT_NEAR(v.rotation, pass == 0 ? 0 : 40, 0.01) << first;
+    std::vector<kavtest::XY> centres;
+    for (const auto &p : points) centres.push_back({p[0] + 0.5, p[1] + 0.5});
+    const std::vector<kavtest::XY> expected = quiltref::viewPositions(v, centres);
+    ASSERT_EQ(expected.size(), 4u);
+    for (int k = 0; k < 2; ++k) {
+      const std::string &report = r[size_t(3 * pass + k)];
+      double lat, lon;
+      ASSERT_TRUE(parsePosition(strings(report, "status")[0], lat, lon)) << report;
+      EXPECT_LE(pixelsApart(v, {lon, lat}, expected[size_t(k)]), 1.0) << report;
+    }
+    const std::vector<double> m = numbers(r[size_t(3 * pass + 2)], "measure");
+    ASSERT_EQ(m.size(), 6u) << r[size_t(3 * pass + 2)];
+    const kavtest::RhumbLine proj = kavtest::projRhumb(expected[2], expected[3]);
+    EXPECT_NEAR(m[4], proj.metres, proj.metres * 1e-4);
+    EXPECT_NEAR(std::remainder(m[5] - proj.bearing, 360), 0, 0.01);
+  }
+}

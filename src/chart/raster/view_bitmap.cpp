@@ -106,6 +106,8 @@ wxBitmap *bitmapOnFreshPages(int width, int height) {
 
 void prepareViewMemory() {
   if (g_views_made.load() > 0) return;
+  // The toolkit sets up its bitmap types with the first bitmap it makes.
+  delete new wxBitmap(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 1, 1));
   const size_t bytes = size_t(kFirstViewWidth) * kFirstViewHeight * 3;
   for (Block &ready : g_ready) {
     {
