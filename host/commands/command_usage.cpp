@@ -86,7 +86,7 @@ const Command kCommands[] = {
      "Keys and mouse:\n"
      "  drag, arrow keys           pan\n"
      "  wheel, + and -             zoom through the preferred scales (wheel about the pointer)\n"
-     "  Home                       the whole chart\n"
+     "  Home                       the whole chart (of a set, its least detailed one)\n"
      "  Page Down, Page Up         the next (more detailed) or previous (less detailed) chart\n"
      "  0 1 2 3                    colour scheme RGB, day, dusk, night\n"
      "  d                          position in degrees and minutes or decimal degrees\n"

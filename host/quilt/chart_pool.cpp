@@ -1,6 +1,6 @@
 #include "chart_pool.h"
 
-#include <algorithm>
+#include <utility>
 
 #include <wx/log.h>
 
@@ -14,13 +14,11 @@ size_t ChartPool::add(ChartFacts facts, std::unique_ptr<PlugInChartBase> chart) 
   const size_t index = m_slots.size();
   m_index.insert(index, facts.extent);
   m_slots.push_back(Slot{std::move(facts), nullptr});
-  if (chart && openCount() < m_limit) m_slots.back().chart = std::move(chart);
+  if (chart && m_open < m_limit) {
+    m_slots.back().chart = std::move(chart);
+    ++m_open;
+  }
   return index;
-}
-
-size_t ChartPool::openCount() const {
-  return size_t(std::count_if(m_slots.begin(), m_slots.end(),
-                              [](const Slot &s) { return bool(s.chart); }));
 }
 
 PlugInChartBase *ChartPool::chart(size_t chart) {
@@ -36,14 +34,14 @@ PlugInChartBase *ChartPool::chart(size_t chart) {
     }
     slot.scheme = -1;
     ++m_reopened;
+    ++m_open;
   }
   slot.drawn = ++m_clock;
   return slot.chart.get();
 }
 
 void ChartPool::trim(unsigned long since) {
-  size_t open = openCount();
-  while (open > m_limit) {
+  while (m_open > m_limit) {
     size_t oldest = m_slots.size();
     for (size_t k = 0; k < m_slots.size(); ++k)
       if (m_slots[k].chart && m_slots[k].drawn <= since &&
@@ -51,13 +49,13 @@ void ChartPool::trim(unsigned long since) {
         oldest = k;
     if (oldest == m_slots.size()) return;
     close(oldest);
-    --open;
   }
 }
 
 void ChartPool::close(size_t chart) {
   for (const auto &listener : m_listeners) listener.second(chart);
   m_slots[chart].chart.reset();
+  --m_open;
   wxLogMessage("chart pool: closed %s", wxString::FromUTF8(m_slots[chart].facts.path));
 }
 

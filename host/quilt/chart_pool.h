@@ -34,7 +34,7 @@ class ChartPool {
   size_t size() const { return m_slots.size(); }
   const ChartFacts &facts(size_t chart) const { return m_slots[chart].facts; }
   size_t limit() const { return m_limit; }
-  size_t openCount() const;
+  size_t openCount() const { return m_open; }
   // How many times a closed chart has been opened again.
   unsigned long reopened() const { return m_reopened; }
   bool isOpen(size_t chart) const { return bool(m_slots[chart].chart); }
@@ -73,6 +73,7 @@ class ChartPool {
   ExtentIndex m_index;
   unsigned long m_clock = 1;
   unsigned long m_reopened = 0;
+  size_t m_open = 0;
   std::vector<std::string> m_failures;
   std::map<int, CloseListener> m_listeners;
   int m_nextListener = 0;

@@ -98,24 +98,33 @@ TEST(FixtureModels, WideChartWithBothSignsIsNotMovedAcrossTheDateLine) {
 
 // The coverage polygon is the PLY polygon moved by the DTM shift.
 TEST(FixtureModels, CoverageCarriesTheDtmShift) {
-  const bapfix::BapDraft draft =
-      replaced(bapfix::makeMercatorChart(), "DTM/", bapfix::dtmLine(36, -72));
-  const DraftModel d = modelOfDraft(draft);
-  ASSERT_EQ(ModelFault::None, d.fault);
-  std::vector<float> expected;
-  for (const std::string &line : draft.lines) {
-    int index;
-    double lat, lon;
-    if (sscanf(line.c_str(), "PLY/%d,%lf,%lf", &index, &lat, &lon) != 3) continue;
-    expected.push_back(float(double(float(lat)) + 36 / 3600.));
-    expected.push_back(float(double(float(lon)) - 72 / 3600.));
+  // On a chart of a known datum as well: the DTM shift is the chart's own word.
+  for (const char *datum : {"WGS84", "European 1950"}) {
+    SCOPED_TRACE(datum);
+    bapfix::BapDraft draft =
+        replaced(bapfix::makeMercatorChart(), "DTM/", bapfix::dtmLine(36, -72));
+    for (std::string &line : draft.lines)
+      if (startsWith(line, "KNP/")) {
+        const size_t at = line.find("GD=") + 3;
+        line = line.substr(0, at) + datum + line.substr(line.find(',', at));
+      }
+    const DraftModel d = modelOfDraft(draft);
+    ASSERT_EQ(ModelFault::None, d.fault);
+    std::vector<float> expected;
+    for (const std::string &line : draft.lines) {
+      int index;
+      double lat, lon;
+      if (sscanf(line.c_str(), "PLY/%d,%lf,%lf", &index, &lat, &lon) != 3) continue;
+      expected.push_back(float(double(float(lat)) + 36 / 3600.));
+      expected.push_back(float(double(float(lon)) - 72 / 3600.));
+    }
+    ASSERT_EQ(1u, d.model.covr_tables.size());
+    const std::vector<float> &table = d.model.covr_tables[0];
+    ASSERT_EQ(expected.size(), table.size());
+    for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(expected[i], table[i]) << i;
+    EXPECT_NEAR(50.30 + 0.01, d.model.lat_min, 1e-5);
+    EXPECT_NEAR(-4.20 - 0.02, d.model.lon_min, 1e-5);
   }
-  ASSERT_EQ(1u, d.model.covr_tables.size());
-  const std::vector<float> &table = d.model.covr_tables[0];
-  ASSERT_EQ(expected.size(), table.size());
-  for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(expected[i], table[i]) << i;
-  EXPECT_NEAR(50.30 + 0.01, d.model.lat_min, 1e-5);
-  EXPECT_NEAR(-4.20 - 0.02, d.model.lon_min, 1e-5);
 }
 
 // Stored polynomials in longitudes beyond 180 (reached by the date-line

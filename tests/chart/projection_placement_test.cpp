@@ -300,6 +300,44 @@ TEST_F(PlacementTest, HigherOrderOnlyWhenTheRefPointsOverDetermineIt) {
   EXPECT_LT(fine.toPixel, coarse.toPixel / 4);
 }
 
+// REF points read off the chart to the nearest pixel and a little beside
+// it (one pixel either way, in turn), on a chart drawn on its own declared
+// cone: a higher order would bend through the misreadings, so the fit stays
+// first order and lands within a pixel of PROJ between the points.
+TEST_F(PlacementTest, MisreadRefPointsKeepTheFitOnItsFirstOrder) {
+  PlaneChart plane = lambert(0);
+  plane.width = 3000, plane.height = 2000, plane.scale = 100000;
+  bapfix::BapDraft draft = placement::planeDraft(plane, placement::refGrid(3000, 2000, 5), false);
+  int k = 0;
+  for (std::string &line : draft.lines) {
+    if (!startsWith(line, "REF/")) continue;
+    int index, x, y;
+    char rest[128];
+    ASSERT_EQ(sscanf(line.c_str(), "REF/%d,%d,%d,%127s", &index, &x, &y, rest), 4) << line;
+    const int dx = (k % 3) - 1, dy = ((k / 3) % 3) - 1;
+    line = "REF/" + std::to_string(index) + "," + std::to_string(x + dx) + "," +
+           std::to_string(y + dy) + "," + rest;
+    ++k;
+  }
+  auto chart = open(draft, "misread.BAP");
+  const PlacementError e = placementError(*chart, plane, placement::interiorPixels(3000, 2000, 7, 6));
+  printf("[ table ] misread REF points: %.3g px, %.3g px\n", e.toPixel, e.toPosition);
+  EXPECT_LT(e.toPixel, 1.0);
+  EXPECT_LT(e.toPosition, 1.0);
+}
+
+// A polyconic chart whose header gives no projection meridian (PP reads as
+// 0, 158 degrees away): the fit takes the meridian through the chart's
+// middle, about which it was drawn.
+TEST_F(PlacementTest, AMissingProjectionMeridianIsTheChartsMiddle) {
+  PlaneChart plane = polyconic(0);
+  plane.projectionParameter = 0;
+  plane.width = 3000, plane.height = 2000, plane.scale = 500000;
+  auto chart = openPlane(plane, placement::refGrid(3000, 2000, 1), false, "nomeridian.BAP");
+  ASSERT_TRUE(chart->IsReadyToRender());
+  expectPlaced(*chart, plane, placement::interiorPixels(3000, 2000, 7, 6), 0.1);
+}
+
 // Standard parallels on both sides of the equator make no cone: the chart
 // is still fitted, on the polyconic about its meridian.
 TEST_F(PlacementTest, LambertChartWhoseParallelsMakeNoConeIsFittedOnThePolyconic) {

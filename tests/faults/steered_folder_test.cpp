@@ -27,7 +27,7 @@ kavtest::PublishedSet harbourSet(const std::string &name = "Harbour Approaches")
 
 class SteeredFolderTest : public kavtest::ShopWorld {
  protected:
-  fs::path victim() const { return m_root / "victim" / "SET1"; }
+  fs::path victim() const { return m_root / "victim" / m_victimCode; }
 
   void expectVictimUntouched(const kavtest::ShopRun &run) const {
     EXPECT_EQ(filesBelow(victim()), m_victimFiles) << run.dump();
@@ -36,6 +36,7 @@ class SteeredFolderTest : public kavtest::ShopWorld {
   }
 
   std::map<std::string, std::string> m_victimFiles;
+  std::string m_victimCode = "SET1";  // the folder's own name
 };
 
 TEST_F(SteeredFolderTest, ANameHoldingASemicolonAndAPathStaysAName) {
@@ -57,19 +58,23 @@ TEST_F(SteeredFolderTest, ANameHoldingASemicolonAndAPathStaysAName) {
 }
 
 // A stored record whose folder is another set's, or has this set's code but
-// was never installed into: the update check leaves it alone.
+// was never installed into, or names the set but is not its code's folder:
+// the update check leaves it alone.
 TEST_F(SteeredFolderTest, ARecordNamingAFolderThisInstallDidNotMakeIsNotUpdated) {
   const struct {
     const char *title;
+    const char *code;
     std::string chartInfo;
-  } cases[] = {{"no chartInfo.txt", ""},
-               {"another set's chartInfo.txt", "productSKU=SKU2\n"},
-               {"an oversized chartInfo.txt naming the set",
-                "productSKU=SKU1\n" + std::string(8192, '#') + "\n"}};
+  } cases[] = {{"no chartInfo.txt", "SET1", ""},
+               {"another set's chartInfo.txt", "SET1", "productSKU=SKU2\n"},
+               {"an oversized chartInfo.txt naming the set", "SET1",
+                "productSKU=SKU1\n" + std::string(8192, '#') + "\n"},
+               {"a folder of another code naming the set", "SET2", "productSKU=SKU1\n"}};
   publish(harbourSet());
   setAccountSets({harbourSet()});
   for (const auto &c : cases) {
     SCOPED_TRACE(c.title);
+    m_victimCode = c.code;
     fs::remove_all(victim());
     makeVictimFolder(victim(), c.chartInfo);
     m_victimFiles = filesBelow(victim());

@@ -17,16 +17,17 @@ struct Reference {
   double x, y;
 };
 
-TEST(Constants, LiteralsMatchTheirDefinitions) {
-  const double f = 1 / 298.257223563;
-  EXPECT_DOUBLE_EQ(kEcc2, 2 * f - f * f);
-  EXPECT_DOUBLE_EQ(kSecondEcc2, kEcc2 / (1 - kEcc2));
-  EXPECT_DOUBLE_EQ(kMercatorRadius, kSemiMajor * 0.9996);
-  EXPECT_DOUBLE_EQ(kMercatorMetresPerDegree, kMercatorRadius * kPi / 180);
-  EXPECT_DOUBLE_EQ(DEG * RAD, 1.0);
-  const double e4 = kEcc2 * kEcc2, e6 = e4 * kEcc2;
-  EXPECT_DOUBLE_EQ(kMeridianM0, kSemiMajor * (1 - kEcc2 / 4 - 3 * e4 / 64 - 5 * e6 / 256));
-  EXPECT_DOUBLE_EQ(kSemiMajorTimesOneMinusEcc2, kSemiMajor * kOneMinusEcc2);
+// WGS 84 as published (NIMA TR8350.2): e^2, e'^2, the semi-minor axis b =
+// 6356752.3142 m, so a(1 - e^2) = b^2 / a; and the rectifying radius of the
+// meridian, 6367449.1458 m.
+TEST(Constants, AreTheirPublishedValues) {
+  EXPECT_NEAR(kEcc2, 6.69437999014e-3, 1e-14);
+  EXPECT_NEAR(kSecondEcc2, 6.73949674228e-3, 1e-14);
+  EXPECT_NEAR(kOneMinusEcc2, 1 - 6.69437999014e-3, 1e-14);
+  EXPECT_NEAR(kSemiMajorTimesOneMinusEcc2, 6335439.3272, 1e-3);
+  EXPECT_NEAR(kMeridianM0, 6367449.1458, 1e-3);
+  EXPECT_NEAR(DEG, 3.14159265358979 / 180, 1e-15);
+  EXPECT_NEAR(RAD, 180 / 3.14159265358979, 1e-12);
 }
 
 TEST(Mercator, MatchesIndependentReference) {

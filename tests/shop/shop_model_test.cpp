@@ -104,6 +104,9 @@ TEST_F(ShopModelTest, RecordsWrittenUnescapedReadTheirFolderFromTheEnd) {
       {"Set;C:\\Charts\\SET1;", "Set", "C:\\Charts\\SET1"},
       {"100%25 %3B done;/x/SET1;", "100% ; done", "/x/SET1"},
       {"Rate 5%;/x/50%/SET1;", "Rate 5%", "/x/50%/SET1"},
+      // Percent escapes are read in either case, as everywhere else.
+      {"Name %3b x%25;/x/SET1;", "Name ; x%", "/x/SET1"},
+      {"Set\\;x;/srv/SET1;", "Set\\;x", "/srv/SET1"},
   };
   for (const Case &c : cases) {
     ShopHost::instance().reset();
@@ -126,6 +129,8 @@ TEST_F(ShopModelTest, NamesAndFoldersWithSeparatorsRoundTrip) {
       {"Harmless name;/some/other/folder;", "/srv/charts"},
       {"50% off; %3B stays", "/srv/my;charts"},
       {"Two\nlines\tand tab", "/srv/charts%20x"},
+      {"Ends in a backslash\\", "/srv/charts"},
+      {"Plain", "/srv/charts;/more"},
   };
   for (const auto &c : cases) {
     ShopHost::instance().reset();
