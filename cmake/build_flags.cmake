@@ -28,4 +28,7 @@ if(KAV_DISTRIBUTION_FLAGS AND KAV_DPKG_BUILDFLAGS AND NOT (KAV_SANITIZE OR KAV_T
   endforeach()
   add_compile_options(${kav_cxxflags})
   add_link_options(${kav_ldflags})
+  set(KAV_HARDENED ON)
+else()
+  set(KAV_HARDENED OFF)
 endif()

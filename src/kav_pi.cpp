@@ -5,12 +5,10 @@
 
 #include <new>
 
-#include "chart_engine.h"
 #include "kav_globals.h"
 #include "kav_pi_icon.xpm"
-#include "server_link_settings.h"
+#include "plugin_state.h"
 #include "server_location.h"
-#include "server_supervisor.h"
 #include "shop_options_page.h"
 #include "shop_paths.h"
 
@@ -46,15 +44,14 @@ int kav_pi::Init() {
   g_serverPath = serverPathFor(GetOCPN_ExePath());
   g_privateDataDir = privateDataDir();
   wxLogMessage("%s", "Path to serverd is: " + g_serverPath);
-  startChartEngine(readChartEngineSettings(GetOCPNConfigObject()));
-  applyServerLinkSettings(readServerLinkSettings(GetOCPNConfigObject()));
+  m_state = std::make_unique<PluginState>(GetOCPNConfigObject());
   return INSTALLS_PLUGIN_CHART | INSTALLS_TOOLBOX_PAGE;
 }
 
 bool kav_pi::DeInit() {
   m_class_names.Clear();
-  stopChartEngine();
-  shutdown_server();
+  m_shop_page = nullptr;
+  m_state.reset();
   return true;
 }
 

@@ -1,11 +1,14 @@
 // The plug-in object the host creates: identity, versions, capabilities, the
-// chart class it adds, and the server shutdown when it is unloaded.
+// chart class it adds, and the state it holds from Init to DeInit.
 #pragma once
 
 #include <wx/arrstr.h>
 #include <wx/bitmap.h>
 
+#include <memory>
+
 #include "ocpn_plugin.h"
+#include "plugin_state.h"
 
 class shopPanel;
 
@@ -32,4 +35,5 @@ class kav_pi : public opencpn_plugin_19 {
   wxArrayString m_class_names;
   wxBitmap *m_icon = nullptr;
   shopPanel *m_shop_page = nullptr;
+  std::unique_ptr<PluginState> m_state;
 };

@@ -44,7 +44,7 @@ bool takeScript(std::vector<std::string> &args, std::string &script) {
 // How many charts the viewer keeps open at most (beyond those of one
 // frame): the host's setting, else enough for a harbour's set.
 size_t openChartLimit() {
-  constexpr long kDefault = 20;
+  constexpr long kDefault = 32;
   const long limit = hostConfig()->ReadLong("/Viewer/MaxOpenCharts", kDefault);
   return size_t(std::max(1L, limit));
 }

@@ -18,8 +18,6 @@ class ChartInView {
   ChartInView(PlugInChartBase &chart, const ViewFrame &frame) : m_chart(chart), m_frame(frame) {}
   bool toChart(double x, double y, Point2 &chartPixel) const;
   bool toView(double cx, double cy, Point2 &viewPixel) const;
-  PlugInChartBase &chart() const { return m_chart; }
-  const ViewFrame &frame() const { return m_frame; }
 
  private:
   PlugInChartBase &m_chart;

@@ -28,7 +28,6 @@ class ChartViews {
   void dropChart(const std::string &chart);
   // Forgets every chart of a canvas that goes away.
   void dropCanvas(const void *canvas);
-  size_t size() const { return m_views.size(); }
 
  private:
   std::map<std::pair<std::string, const void *>, ChartOwnView> m_views;

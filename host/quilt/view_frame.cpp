@@ -29,8 +29,8 @@ double fromIsometric(double psi) {
   return phi;
 }
 
-}  // namespace
-
+// The plane of the view's Mercator: metres east of the meridian `lon0` and
+// north of the equator.
 bool mercatorPlane(double lat, double lon, double lon0, double &east, double &north) {
   if (!(std::fabs(lat) < 90) || !std::isfinite(lon)) return false;
   east = kSemiMajor * kScale * std::remainder(lon - lon0, 360.0) * kRadians;
@@ -45,6 +45,8 @@ bool mercatorPosition(double east, double north, double lon0, double &lat, doubl
   return std::isfinite(lat);
 }
 
+}  // namespace
+
 double viewRotationDegrees(const PlugIn_ViewPort &vp) { return vp.rotation / kRadians; }
 
 void setViewRotationDegrees(PlugIn_ViewPort &vp, double degrees) {
@@ -52,10 +54,8 @@ void setViewRotationDegrees(PlugIn_ViewPort &vp, double degrees) {
 }
 
 ViewFrame::ViewFrame(const PlugIn_ViewPort &vp)
-    : m_lat(vp.clat),
-      m_lon(vp.clon),
+    : m_lon(vp.clon),
       m_ppm(vp.view_scale_ppm),
-      m_rotation(viewRotationDegrees(vp)),
       m_cos(std::cos(vp.rotation)),
       m_sin(std::sin(vp.rotation)),
       m_northing(kSemiMajor * kScale * isometric(vp.clat * kRadians)),

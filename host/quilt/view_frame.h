@@ -16,20 +16,13 @@ class ViewFrame {
   // False for a position the plane cannot hold (a pole, not a number).
   bool toView(double lat, double lon, double &x, double &y) const;
   bool toLatLon(double x, double y, double &lat, double &lon) const;
-  // Degrees the view's up is turned clockwise from north.
-  double rotationDegrees() const { return m_rotation; }
 
  private:
-  double m_lat, m_lon, m_ppm, m_rotation;
+  double m_lon, m_ppm;
   double m_cos, m_sin;
   double m_northing;  // of the centre
   double m_width, m_height;
 };
-
-// The plane of the view's Mercator: metres east of the meridian `lon0` and
-// north of the equator.
-bool mercatorPlane(double lat, double lon, double lon0, double &east, double &north);
-bool mercatorPosition(double east, double north, double lon0, double &lat, double &lon);
 
 // The rotation of a view in degrees, from its viewport.
 double viewRotationDegrees(const PlugIn_ViewPort &vp);

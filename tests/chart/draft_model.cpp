@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -33,7 +34,10 @@ DraftModel modelOfDraft(const bapfix::BapDraft &draft, int flags) {
   const std::string path = scratchPath();
   EXPECT_TRUE(bapfix::writeBap(path, draft)) << path;
   kav::server::RequestContext ctx;
-  kav::server::setContextPath(ctx, path.c_str());
+  // The server copies a whole wire field: the path goes in one of that size.
+  char field[kav::kPathFieldSize] = {};
+  std::strncpy(field, path.c_str(), sizeof field - 1);
+  kav::server::setContextPath(ctx, field);
   EXPECT_TRUE(kav::server::parseHeader(ctx)) << path;
   const HeaderReply reply{ctx.header.get(), ctx.palette.data(), ctx.refs.data(), ctx.plys.data()};
   ChartHeader header;

@@ -88,11 +88,15 @@ TEST_F(PackageTest, EachPackageHoldsItsPartOfTheInstalledFilesUnderUsr) {
 
 // What a distribution's archive checks: not even a note at the lowest level
 // (-I): the programs built with the distribution's hardening flags, stripped
-// of what a package does not need, pages that read as manual pages.
+// of what a package does not need, pages that read as manual pages. A
+// sanitizer build takes its own flags in place of the distribution's, so
+// there lintian is not asked about hardening.
 TEST_F(PackageTest, LintianFindsNothingToSayEvenAtItsInformationLevel) {
+  const std::string hardening =
+      KAV_HARDENED_BUILD ? "" : "--suppress-tags hardening-no-bindnow,hardening-no-fortify-functions ";
   const kavtest::CommandRun lintian =
-      runCommand("lintian -I --fail-on error,warning,info '" + packageFile(kPlugin) + "' '" +
-                 packageFile(kTools) + "' 2>/dev/null");
+      runCommand("lintian -I --fail-on error,warning,info " + hardening + "'" +
+                 packageFile(kPlugin) + "' '" + packageFile(kTools) + "' 2>/dev/null");
   EXPECT_EQ(lintian.status, 0) << lintian.out;
   EXPECT_EQ(lintian.out, "");
 }

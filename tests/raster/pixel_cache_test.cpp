@@ -210,24 +210,3 @@ TEST_F(PixelCacheTest, PansLeaveTheBitmapsTheHostStillHoldsAsTheyWere) {
       EXPECT_TRUE(imageBytes(held[k].ConvertToImage()) == handed[k]) << "bitmap " << k;
   }
 }
-
-// Two views of one size, as two charts on one canvas: a frame the host let
-// go of is the one the other view draws into next, not fresh memory, so a
-// canvas's charts share their spare frames; the view drawn there is its own.
-TEST_F(PixelCacheTest, AFrameTheHostLetGoOfIsTheNextFrameOfAnotherView) {
-  constexpr int w = 37, h = 11;  // a size no other test draws
-  PixelCache a(w, h, 24), b(w, h, 24);
-  fillDistinct(a, 3);
-  const unsigned char *first = a.data();
-  wxBitmap held = a.GetBitmap();
-  fillDistinct(a, 9);  // drawn while the host holds the first frame
-  ASSERT_NE(a.data(), first);
-  held = wxBitmap();
-  a.GetBitmap();  // the host is done with the first frame
-  fillDistinct(b, 20);
-  const std::vector<unsigned char> drawn = imageBytes(b.GetBitmap().ConvertToImage());
-  held = b.GetBitmap();
-  EXPECT_EQ(b.data(), first) << "the other view's frame, not fresh memory";
-  EXPECT_TRUE(imageBytes(b.GetBitmap().ConvertToImage()) == drawn) << "the view kept";
-  EXPECT_TRUE(imageBytes(held.ConvertToImage()) == drawn);
-}

@@ -121,6 +121,33 @@ TEST_F(ShopPanelTest, ARemovedChartSetStaysValidUntilTheListIsRebuilt) {
   EXPECT_EQ(m_page->chartList->rows(), 2u);
 }
 
+// A large account: all of its sets are rows of one window, the selection
+// and the keys behave as with three, and a script reads every row.
+TEST_F(ShopPanelTest, FiveThousandChartSetsAreRowsOfOneList) {
+  g_ChartArray.clear();
+  for (int i = 0; i < 5000; ++i)
+    g_ChartArray.push_back(chartSet("SKU" + std::to_string(i), "Set " + std::to_string(i),
+                                    i % 2 ? "/charts" : ""));
+  m_page->updateChartList(false);
+  chartSetList *list = m_page->chartList;
+  ASSERT_EQ(list->rows(), 5000u);
+  EXPECT_TRUE(list->GetChildren().empty());
+  click(4321);
+  EXPECT_EQ(m_page->selectedChart()->productSKU, "SKU4321");
+  EXPECT_EQ(m_page->installButton->GetLabel(), "Reinstall Selected Chartset");
+  wxKeyEvent end(wxEVT_KEY_DOWN);
+  end.m_keyCode = WXK_END;
+  end.SetEventObject(list);
+  list->ProcessWindowEvent(end);
+  EXPECT_EQ(list->selectedRow(), 4999);
+  EXPECT_TRUE(list->IsVisible(4999));
+  g_ChartArray.insert(g_ChartArray.begin(), chartSet("SKU-NEW", "New"));
+  m_page->updateChartList(false);
+  EXPECT_EQ(list->selectedRow(), 5000);
+  EXPECT_EQ(list->GetString(5000), "SKU4999\tSet 4999\tInstalled, Up-to-date.");
+  EXPECT_EQ(list->GetString(0), "SKU-NEW\tNew\tReady for download/install.");
+}
+
 // The busy gauge under the status line: the toolkit draws its bar along the
 // gauge's bottom rows, and the box's lower edge is drawn inside the room the
 // sizer gives the box. The bar must end above that edge, with the box's own

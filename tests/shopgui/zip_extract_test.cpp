@@ -622,6 +622,26 @@ TEST_F(ExtractZipFilesTest, TheCallerHearsOfALargeEntryWhileItIsWritten) {
   EXPECT_EQ(fs::file_size(m_target / "BIG.BAP"), 256u << 20);
 }
 
+// Another host of the same user puts its own archive, another set's, under
+// the name of this one's just after the checks: the files written are still
+// those of the archive that was checked, read through its open descriptor.
+TEST_F(ExtractZipFilesTest, TheArchiveCheckedIsTheArchiveUnpacked) {
+  const fs::path archive = m_root / "archive.BZB", other = m_root / "other.BZB";
+  kavtest::ZipBuilder().file("A1.BAP", "chart of set one").write(archive.string());
+  kavtest::ZipBuilder().file("A1.BAP", "chart of set two").write(other.string());
+  bool swapped = false;
+  UnpackRequest request;
+  request.cancelled = [&] {
+    if (!swapped) swapped = std::rename(other.c_str(), archive.c_str()) == 0;
+    return false;
+  };
+  ASSERT_EQ(unzipArchive(archive.string(), m_target.string(), 1, request),
+            UnzipOutcome::Installed)
+      << m_log.str();
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(readFile(m_target / "A1.BAP"), "chart of set one");
+}
+
 // A streamed entry (past the size inflated whole) that holds less than its
 // headers declare, its checksum right: refused as a small one is.
 TEST_F(ExtractZipFilesTest, AStreamedEntryShorterThanItDeclaresIsRefused) {

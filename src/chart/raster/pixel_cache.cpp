@@ -81,26 +81,6 @@ ViewFrame &PixelCache::freshFrame(int index) {
   return frame;
 }
 
-// The frame beside the current one, made ready to be written: a spare one
-// of the process, or one on fresh pages. One the host still holds is let go.
-ViewFrame &PixelCache::otherFrame() {
-  const int other = 1 - m_surface->current;
-  ViewFrame &next = m_surface->frames[other];
-  if (next.bitmap && heldHereAlone(*next.bitmap)) return next;
-  next = takeSpareFrame(m_width, m_height);
-  return next.bitmap ? next : freshFrame(other);
-}
-
-// Once the host lets go of the frame it was shown before, another view may
-// draw into it.
-void PixelCache::keepOtherFrameSpare() {
-  ViewFrame &other = m_surface->frames[1 - m_surface->current];
-  if (other.bitmap && heldHereAlone(*other.bitmap)) {
-    keepSpareFrame(m_width, m_height, std::move(other));
-    other = ViewFrame{};
-  }
-}
-
 // The frame to write into, the current one unless the host holds it; then
 // the other, with the view copied when it is to be kept.
 ViewFrame *PixelCache::ownFrame(bool keepView, const RowBands &bands) {
@@ -109,9 +89,11 @@ ViewFrame *PixelCache::ownFrame(bool keepView, const RowBands &bands) {
   ViewFrame &current = s.frames[s.current];
   if (!current.bitmap) freshFrame(s.current);
   if (!heldHereAlone(*current.bitmap)) {
-    ViewFrame &next = otherFrame();
+    const int other = 1 - s.current;
+    ViewFrame &next = s.frames[other];
+    if (!next.bitmap || !heldHereAlone(*next.bitmap)) freshFrame(other);
     if (keepView) copyView(current, next, 0, 0, bands);
-    s.current = 1 - s.current;
+    s.current = other;
   }
   ViewFrame &own = s.frames[s.current];
   return targetOf(own).out ? &own : nullptr;
@@ -181,13 +163,6 @@ void PixelCache::blackenAround(const wxRect &within, const wxRect &keep, const R
       std::memset(t.out + size_t(y) * t.pitch + size_t(r.x) * 3, 0, size_t(r.width) * 3);
 }
 
-void PixelCache::forgetView(const RowBands &bands) {
-  if (!m_surface) return;
-  const int before = m_surface->current;
-  ownFrame(false, bands);
-  if (m_surface->current != before) blackenOutside(wxRect(), bands);
-}
-
 void PixelCache::BlackenUndrawn(const RowBands &bands) {
   if (m_drawn || !m_surface) return;
   blackenOutside(wxRect(), bands);
@@ -199,9 +174,11 @@ void PixelCache::BlackenUndrawn(const RowBands &bands) {
 void PixelCache::scroll(int dx, int dy, const RowBands &bands) {
   if (!m_surface || !m_surface->frames[m_surface->current].bitmap) return;
   ViewSurface &s = *m_surface;
-  ViewFrame &next = otherFrame();
+  const int other = 1 - s.current;
+  ViewFrame &next = s.frames[other];
+  if (!next.bitmap || !heldHereAlone(*next.bitmap)) freshFrame(other);
   copyView(s.frames[s.current], next, dx, dy, bands);
-  s.current = 1 - s.current;
+  s.current = other;
 }
 
 unsigned char *PixelCache::data() {
@@ -219,6 +196,5 @@ wxBitmap &PixelCache::GetBitmap() {
     return *m_empty;
   }
   if (!m_surface->frames[m_surface->current].bitmap) blackenOutside(wxRect());
-  keepOtherFrameSpare();
   return *m_surface->frames[m_surface->current].bitmap;
 }

@@ -52,9 +52,8 @@ class PixelCache {
   // Within `within`, everything outside `keep` becomes black.
   void blackenAround(const wxRect &within, const wxRect &keep, const RowBands &bands = oneBand);
   // The view's pixels need not be kept: the next drawing may go into a
-  // frame the host does not hold without a copy of them (a frame another
-  // view drew into is made black first).
-  void forgetView(const RowBands &bands = oneBand);
+  // frame the host does not hold without a copy of them.
+  void forgetView(const RowBands &bands = oneBand) { ownFrame(false, bands); }
   // The view moves by (dx, dy) pixels: view pixel (x, y) shows what (x + dx,
   // y + dy) showed, in one copy. What came into view is left to be drawn.
   void scroll(int dx, int dy, const RowBands &bands = oneBand);
@@ -70,8 +69,6 @@ class PixelCache {
  private:
   ViewFrame *ownFrame(bool keepView, const RowBands &bands);
   ViewFrame &freshFrame(int index);
-  ViewFrame &otherFrame();
-  void keepOtherFrameSpare();
   void copyView(ViewFrame &from, ViewFrame &to, int dx, int dy, const RowBands &bands);
   ViewTarget targetOf(ViewFrame &frame);
 

@@ -9,21 +9,7 @@ namespace {
 // Two canvases, each with a view in hand while the next chart opens.
 constexpr size_t kKeptSurfaces = 4;
 
-// Spare frames: one for each of two canvases' views, and one more for each.
-constexpr size_t kSpareFrames = 4;
-
 std::mutex g_kept_lock;
-
-struct SpareFrame {
-  int width, height;
-  ViewFrame frame;
-};
-
-// Never destroyed, as the kept surfaces.
-std::vector<SpareFrame> &spareFrames() {
-  static auto *spares = new std::vector<SpareFrame>;
-  return *spares;
-}
 
 // Never destroyed: the kept bitmaps must not outlive the toolkit at exit.
 std::vector<std::unique_ptr<ViewSurface>> &keptSurfaces() {
@@ -70,28 +56,4 @@ void keepViewSurface(std::unique_ptr<ViewSurface> surface) {
     kept.erase(kept.begin());
   }
   kept.push_back(std::move(surface));
-}
-
-void keepSpareFrame(int width, int height, ViewFrame frame) {
-  if (!frame.bitmap || !heldHereAlone(*frame.bitmap)) return;
-  SpareFrame oldest{0, 0, ViewFrame{}};
-  std::lock_guard<std::mutex> lock(g_kept_lock);
-  auto &spares = spareFrames();
-  if (spares.size() >= kSpareFrames) {
-    oldest = std::move(spares.front());
-    spares.erase(spares.begin());
-  }
-  spares.push_back(SpareFrame{width, height, std::move(frame)});
-}
-
-ViewFrame takeSpareFrame(int width, int height) {
-  std::lock_guard<std::mutex> lock(g_kept_lock);
-  auto &spares = spareFrames();
-  for (auto it = spares.rbegin(); it != spares.rend(); ++it)
-    if (it->width == width && it->height == height) {
-      ViewFrame frame = std::move(it->frame);
-      spares.erase(std::next(it).base());
-      return frame;
-    }
-  return ViewFrame{};
 }

@@ -35,15 +35,6 @@ wxBitmap *newViewBitmap(int width, int height, bool *black);
 // memory of earlier ones.
 void prepareViewMemory();
 
-// Frames no view shows at the moment, shared by all views: a view keeps
-// only the frame it shows, and takes one of these when the host holds that
-// one while the next is drawn. So memory grows with the views drawn at once
-// (a canvas's charts take turns), not with every chart's two frames.
-// Keeps the frame for the next view of its size; the process keeps a few.
-void keepSpareFrame(int width, int height, ViewFrame frame);
-// A kept spare frame of that size; none (no bitmap) when there is none.
-ViewFrame takeSpareFrame(int width, int height);
-
 // A surface of that size the process kept, or a new one without bitmaps.
 std::unique_ptr<ViewSurface> takeViewSurface(int width, int height);
 // Keeps the surface for the next view of its size. A bitmap someone else
