@@ -68,6 +68,9 @@ TEST_F(ThumbnailTest, DownloadsAndDrawsScaledToHeight) {
   EXPECT_TRUE(chart.downloadThumbnail());
   EXPECT_EQ(wxString(s_service->thumbnailBase() + "/kav/S1.png"), chart.thumbnailURL);
   EXPECT_TRUE(fs::exists(thumbnailFile("S1")));
+  // The user's own, whatever the umask.
+  EXPECT_EQ(fs::status(thumbnailFile("S1")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 
   const kavtest::LogRecorder &log = ShopHost::instance().log();
   EXPECT_TRUE(log.contains("download thumbnail: " + thumbnailFile("S1").string()));
