@@ -45,14 +45,21 @@ wxRegion fill(const Polygon &polygon, int width, int height) {
     for (const auto &span : band)
       region.Union(span.first, bandTop, span.second - span.first, bottom - bandTop);
   };
-  for (int row = 0; row < height; ++row) {
+  // Rows beyond the polygon's reach have no spans: a small patch of a tall
+  // view costs its own rows only.
+  double top = height, bottom = 0;
+  for (const Point2 &p : polygon) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+  const int first = int(std::clamp(std::floor(top - 0.5), 0.0, double(height)));
+  const int last = int(std::clamp(std::ceil(bottom + 0.5), double(first), double(height)));
+  bandTop = first;
+  for (int row = first; row < last; ++row) {
     Spans spans = rowSpans(polygon, row + 0.5, width);
     if (spans == band) continue;
     flush(row);
     band = std::move(spans);
     bandTop = row;
   }
-  flush(height);
+  flush(last);
   return region;
 }
 
