@@ -31,10 +31,20 @@ int entriesIn(const char *folder) {
   return count;
 }
 
+// The address sanitizer's allocator maps memory of its own as the rounds
+// allocate and keeps it; under it only the mappings of files are counted.
+bool counted(const std::string &mapping) {
+#if defined(__SANITIZE_ADDRESS__)
+  return mapping.find('/') != std::string::npos;
+#else
+  return !mapping.empty();
+#endif
+}
+
 int mappings() {
   std::ifstream maps("/proc/self/maps");
   int count = 0;
-  for (std::string line; std::getline(maps, line);) ++count;
+  for (std::string line; std::getline(maps, line);) count += counted(line);
   return count;
 }
 
