@@ -391,7 +391,9 @@ TEST_F(InterruptedDownloadTest, TheByteCounterMovesWithTheTransfer) {
         counts.push_back(line);
     ASSERT_FALSE(counts.empty()) << run.dump();
     EXPECT_NE(counts.back().find(whole), std::string::npos) << counts.back() << " " << whole;
-    if (!*modes) EXPECT_GE(counts.size(), 5u) << run.dump();
+    if (!*modes) {
+      EXPECT_GE(counts.size(), 5u) << run.dump();
+    }
     EXPECT_FALSE(run.hasStatus("Status: OK")) << run.dump();
   }
 }

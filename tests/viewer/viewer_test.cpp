@@ -210,18 +210,6 @@ void expectSameAsRender(const wxImage &shot, const wxImage &render, const std::s
   EXPECT_TRUE(c.outline.empty()) << c.outline.size() << " outline pixels";
 }
 
-// The view pixel of a position, from the fixture's own grid: the view shows
-// chart pixels at native_ppm / ppm chart pixels per view pixel around its centre.
-wxRealPoint viewPixel(const bapfix::ChartGrid &grid, const std::string &report, double lat,
-                      double lon) {
-  double cx, cy, px, py;
-  grid.toPixel(jsonNumber(report, "clat"), jsonNumber(report, "clon"), cx, cy);
-  grid.toPixel(lat, lon, px, py);
-  const double f = jsonNumber(report, "native_ppm") / jsonNumber(report, "ppm");
-  return wxRealPoint((px - cx) / f + jsonNumber(report, "width") / 2,
-                     (py - cy) / f + jsonNumber(report, "height") / 2);
-}
-
 TEST_F(ViewerTest, OpensOnTheWholeChartZoomsAboutThePointerPansAndFitsAgain) {
   const Chart c = harbourChart();
   std::string script;
@@ -408,7 +396,9 @@ TEST_F(ViewerTest, ChartsAreQuiltedAndPagesGoThroughTheirDetail) {
     EXPECT_EQ(c.wrongChart, 0);
     EXPECT_EQ(c.wrongBackground, 0);
     // The other charts' outlines are over the quilt where they are in view.
-    if (k < 3) EXPECT_FALSE(c.outline.empty());
+    if (k < 3) {
+      EXPECT_FALSE(c.outline.empty());
+    }
   }
 }
 
