@@ -18,14 +18,8 @@ const double kEastKm = 1 / (111.32 * std::cos(kLat * M_PI / 180));
 
 bool write(const std::string &dir, const char *name, int scale, double skew, double northKm,
            double eastKm) {
-  placement::PlaneChart c;
-  c.projection = "MERCATOR";
-  c.proj = "+proj=merc +lat_ts=0 +lon_0=0 +ellps=WGS84";
-  c.width = c.height = 2400;
-  c.scale = scale;
-  c.skew = skew;
-  c.centreLat = kLat + northKm * kNorthKm;
-  c.centreLon = kLon + eastKm * kEastKm;
+  const placement::PlaneChart c = placement::mercatorPlane(
+      2400, 2400, scale, skew, kLat + northKm * kNorthKm, kLon + eastKm * kEastKm);
   const std::string path = dir + "/" + name + ".BAP";
   if (bapfix::writeBap(path, placement::planeDraft(c, placement::refGrid(2400, 2400, 1), false)))
     return true;

@@ -146,4 +146,13 @@ bapfix::BapDraft planeDraft(const PlaneChart &c, const std::vector<XY> &refPixel
   return draft;
 }
 
+PlaneChart mercatorPlane(int width, int height, int scale, double skew, double lat, double lon) {
+  PlaneChart c;
+  c.projection = "MERCATOR";
+  c.proj = "+proj=merc +lat_ts=0 +lon_0=0 +ellps=WGS84";
+  c.width = width, c.height = height, c.scale = scale, c.skew = skew;
+  c.centreLat = lat, c.centreLon = lon;
+  return c;
+}
+
 }  // namespace placement

@@ -27,6 +27,10 @@ struct PlaneChart {
   double metresPerPixel() const { return scale * 0.0254 / 254; }
 };
 
+// A chart on WGS 84's Mercator plane (true scale at the equator), centred
+// and turned as given.
+PlaneChart mercatorPlane(int width, int height, int scale, double skew, double lat, double lon);
+
 // Longitude and latitude (WGS 84 as PROJ sees the plane) of chart pixels.
 std::vector<XY> lonLatOfPixels(const PlaneChart &chart, const std::vector<XY> &pixels);
 // Chart pixels of longitudes and latitudes.

@@ -34,6 +34,7 @@
 
 namespace {
 
+using placement::mercatorPlane;
 using kavtest::jsonNumber;
 using quiltref::TwinChart;
 using quiltref::ViewGrid;
@@ -289,16 +290,6 @@ TwinChart planeTwin(const std::string &stem, const placement::PlaneChart &c, int
   EXPECT_TRUE(quiltref::writeTwin(
       placement::planeDraft(c, placement::refGrid(c.width, c.height, 1), false), tag, stem, &twin));
   return twin;
-}
-
-placement::PlaneChart mercatorPlane(int width, int height, int scale, double skew, double lat,
-                                    double lon) {
-  placement::PlaneChart c;
-  c.projection = "MERCATOR";
-  c.proj = "+proj=merc +lat_ts=0 +lon_0=0 +ellps=WGS84";
-  c.width = width, c.height = height, c.scale = scale, c.skew = skew;
-  c.centreLat = lat, c.centreLon = lon;
-  return c;
 }
 
 // A pair 40 degrees apart, an inset of a third skew across them, and an

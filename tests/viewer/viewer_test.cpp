@@ -864,15 +864,7 @@ TEST_F(ViewerTest, NeedsADisplay) {
 
 namespace {
 
-placement::PlaneChart planeOnMercator(int width, int height, int scale, double skew, double lat,
-                                      double lon) {
-  placement::PlaneChart c;
-  c.projection = "MERCATOR";
-  c.proj = "+proj=merc +lat_ts=0 +lon_0=0 +ellps=WGS84";
-  c.width = width, c.height = height, c.scale = scale, c.skew = skew;
-  c.centreLat = lat, c.centreLon = lon;
-  return c;
-}
+using placement::mercatorPlane;
 
 // View pixels between two positions on the view's grid, from their plane
 // coordinates by PROJ.
@@ -889,8 +881,8 @@ double pixelsApart(const quiltref::ViewGrid &v, const kavtest::XY &a, const kavt
 // on the view's grid (its Mercator, turned by its rotation) and PROJ's rhumb
 // line between them.
 TEST_F(ViewerTest, PositionsAndTheMeasureComeFromTheViewOverEveryPatch) {
-  const placement::PlaneChart wide = planeOnMercator(1000, 800, 40000, 0, 50.330, -4.150);
-  const placement::PlaneChart turned = planeOnMercator(900, 700, 20000, 40, 50.334, -4.134);
+  const placement::PlaneChart wide = mercatorPlane(1000, 800, 40000, 0, 50.330, -4.150);
+  const placement::PlaneChart turned = mercatorPlane(900, 700, 20000, 40, 50.334, -4.134);
   const std::string widePath = m_dir + "/wide.BAP", turnedPath = m_dir + "/turned.BAP";
   for (const auto &[c, path] : {std::pair{wide, widePath}, std::pair{turned, turnedPath}})
     ASSERT_TRUE(bapfix::writeBap(path, placement::planeDraft(c, placement::refGrid(c.width, c.height, 1), false)));
