@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "chart_install.h"
+#include "dialog_answers.h"
 #include "download_events.h"
 #include "file_text.h"
 #include "list_clicks.h"
@@ -32,32 +33,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using kavtest::DialogAnswers;
 using kavtest::ToolkitEnvironment;
-
-class BoxAnswers : public wxModalDialogHook {
- public:
-  std::vector<std::string> messages;
-
- protected:
-  int Enter(wxDialog *dialog) override {
-    if (auto *box = dynamic_cast<wxMessageDialog *>(dialog))
-      messages.push_back(box->GetMessage().utf8_string());
-    return dynamic_cast<wxMessageDialog *>(dialog) ? wxID_OK : wxID_CANCEL;
-  }
-  void Exit(wxDialog *) override {}
-};
-
-bool runUntil(const std::function<bool()> &done, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  wxGUIEventLoop loop;
-  wxTimer tick;
-  tick.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
-    if (done() || std::chrono::steady_clock::now() > deadline) loop.Exit();
-  });
-  tick.Start(20);
-  loop.Run();
-  return done();
-}
+using kavtest::runUntil;
 
 // Where the test steps in: the n-th arrival of a command or event, before
 // the install handles it.
@@ -203,7 +181,7 @@ class InstallCourseTest : public ::testing::TestWithParam<Case> {
 
   static inline kavtest::VendorService *s_service = nullptr;
   fs::path m_install;
-  BoxAnswers m_answers;
+  DialogAnswers m_answers;
   std::unique_ptr<MomentWatch> m_watch;
   wxFrame *m_frame = nullptr;
   shopPanel *m_page = nullptr;

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "chart_install.h"
+#include "dialog_answers.h"
 #include "download_events.h"
 #include "file_text.h"
 #include "list_clicks.h"
@@ -30,39 +31,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using kavtest::DialogAnswers;
 using kavtest::ToolkitEnvironment;
-
-// Answers message boxes with OK and keeps their texts; any other dialog (the
-// login of a refresh) is declined and counted.
-class DialogAnswers : public wxModalDialogHook {
- public:
-  std::vector<std::string> messages;
-  int otherDialogs = 0;
-
- protected:
-  int Enter(wxDialog *dialog) override {
-    if (auto *box = dynamic_cast<wxMessageDialog *>(dialog)) {
-      messages.push_back(box->GetMessage().utf8_string());
-      return wxID_OK;
-    }
-    ++otherDialogs;
-    return wxID_CANCEL;
-  }
-  void Exit(wxDialog *) override {}
-};
-
-// Runs the event loop until `done` holds or the deadline has passed.
-bool runUntil(const std::function<bool()> &done, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  wxGUIEventLoop loop;
-  wxTimer tick;
-  tick.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
-    if (done() || std::chrono::steady_clock::now() > deadline) loop.Exit();
-  });
-  tick.Start(20);
-  loop.Run();
-  return done();
-}
+using kavtest::runUntil;
 
 class SecondInstallTest : public ::testing::Test {
  protected:
