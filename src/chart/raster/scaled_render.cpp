@@ -156,6 +156,7 @@ bool RenderScaledRect(ChartRaster &raster, unsigned char *out, const wxRect &sou
   const ScaleTarget target{out, stride, pitch ? pitch : size_t(stride) * size_t(pixelBytes),
                            pixelBytes};
   const wxRect E = clipToStride(dest, stride);
+  const ChartRaster::Reading reading(raster);
   // Scratch memory that cannot be had renders nothing.
   try {
     fetchBandRows(raster, source, E, factor, scaleType, rasterScaleFactor);
