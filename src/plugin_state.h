@@ -8,10 +8,18 @@
 
 #include <wx/confbase.h>
 
+#include "chart_install.h"
+#include "shop_model.h"
+
 class PluginState {
  public:
   explicit PluginState(wxConfigBase *config);
   ~PluginState();
   PluginState(const PluginState &) = delete;
   PluginState &operator=(const PluginState &) = delete;
+
+ private:
+  // The install ends before the model it works on.
+  ShopModel m_shop;
+  ChartInstall m_install;
 };

@@ -109,6 +109,8 @@ bool ChartXTR1::renderScaled(const wxRect &source, const wxRect &dest, int strid
   const ViewTarget target = m_pixel_cache->drawInto(dest, runOnRenderThreads);
   if (!target.out) return false;
   const double r = m_piraster_scale_factor;
+  // The rows stay until every band has drawn; then the cache is trimmed.
+  const ChartRaster::Reading reading(*m_raster);
   const bool ok = runInBands(dest.height, drawingCost(*m_raster, source, dest, factor, scale_type),
                              [&](int first, int end) {
                                const wxRect band(dest.x, dest.y + first, dest.width, end - first);

@@ -11,8 +11,7 @@
 #include "ocpn_plugin.h"
 #include "safe_names.h"
 #include "shop_config.h"
-#include "shop_globals.h"
-#include "shop_page_link.h"
+#include "shop_model.h"
 #include "shop_settings.h"
 #include "url_encoding.h"
 #include "wxCurlHTTPNoZIP.h"
@@ -82,9 +81,9 @@ void mergeProduct(const tinyxml2::XMLElement *product) {
   itemChartPtr chart;
   if (found < 0) {
     chart = std::make_shared<itemChart>(sku);
-    g_ChartArray.push_back(chart);
+    g_ChartArray().push_back(chart);
   } else {
-    chart = g_ChartArray[found];
+    chart = g_ChartArray()[found];
   }
   chart->productName = attributeText(product, "product_name", sku);
   chart->purchaseURL = attributeText(product, "purchase_url", sku);
@@ -118,10 +117,10 @@ std::string buildLoginBody(const wxString &user, const wxString &password, const
 
 int getChartList(bool showErrors) {
   const ShopSettings settings = readShopSettings();
-  const std::string body = buildLoginBody(g_loginUser, g_loginPass, settings.apiKey);
+  const std::string body = buildLoginBody(g_loginUser(), g_loginPass(), settings.apiKey);
   wxLogMessage("%s",
                "getChartList Login Parms: " +
-                   wxString::FromUTF8(maskedLoginBody(g_loginUser, g_loginPass, settings.apiKey)));
+                   wxString::FromUTF8(maskedLoginBody(g_loginUser(), g_loginPass(), settings.apiKey)));
 
   wxCurlHTTPNoZIP http;
   http.SetTimeout(settings.serviceTimeoutSeconds);
@@ -212,10 +211,6 @@ void parseProductData(itemChart &chart) {
 }
 
 int reportServiceStatus(const wxString &statusCode, bool showErrors) {
-  if (g_shopPanel) {
-    g_shopPanel->stopBusyIndicator();
-    g_shopPanel->setGauge(0);
-  }
   long code = 0;
   if (!statusCode.ToLong(&code) || code == 200) return 0;
   if (showErrors) {

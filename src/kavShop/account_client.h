@@ -18,7 +18,7 @@ wxString parseAccountResponse(const std::string &body);
 // Decodes a chart set's productData and sets chartSetCode, baseURL, indexURL.
 void parseProductData(itemChart &chart);
 // Turns a status-code text into a result, with a message box on error when
-// showErrors is set; stops the page's busy indicator.
+// showErrors is set.
 int reportServiceStatus(const wxString &statusCode, bool showErrors);
 
 // The account request's result when the transfer failed before a complete

@@ -11,7 +11,6 @@
 #include "kav_globals.h"
 #include "ocpn_plugin.h"
 #include "safe_names.h"
-#include "shop_page_link.h"
 #include "shop_paths.h"
 #include "shop_settings.h"
 
@@ -76,7 +75,7 @@ ArrayOfChartMetaInfo readIndexFile(const wxString &path) {
   return entries;
 }
 
-int downloadIndexFile(const itemChart &chart, wxString &path) {
+int downloadIndexFile(const itemChart &chart, wxString &path, wxWindow *parent) {
   const wxString fileName = urlFileName(chart.indexURL);
   if (fileName.empty() || !acceptNameComponent(fileName, "index file name") ||
       !acceptNameComponent(chart.chartSetCode, "chart set code"))
@@ -89,7 +88,7 @@ int downloadIndexFile(const itemChart &chart, wxString &path) {
   const wxString target = dir + fileName;
   const _OCPN_DLStatus result = OCPN_downloadFile(
       chart.indexURL, target, kavTr("Downloading index file"), kavTr("Reading Index: "),
-      wxNullBitmap, g_shopPanel ? g_shopPanel->window() : nullptr, kIndexDownloadStyle,
+      wxNullBitmap, parent, kIndexDownloadStyle,
       int(readShopSettings().serviceTimeoutSeconds));
   if (result == OCPN_DL_NO_ERROR) {
     path = target;
@@ -101,9 +100,9 @@ int downloadIndexFile(const itemChart &chart, wxString &path) {
   return kIndexDiskFull;
 }
 
-int fetchIndexFile(itemChart &chart) {
+int fetchIndexFile(itemChart &chart, wxWindow *parent) {
   wxString path;
-  const int result = downloadIndexFile(chart, path);
+  const int result = downloadIndexFile(chart, path, parent);
   if (result != 0) return result;
   chart.indexEntries = readIndexFile(path);
   // An index that was refused (empty, oversized, not a document) is of no

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <wx/string.h>
+#include <wx/window.h>
 
 #include "itemChart.h"
 
@@ -16,10 +17,11 @@ constexpr int kIndexDiskFull = 0x100;
 ArrayOfChartMetaInfo readIndexFile(const wxString &path);
 
 // Downloads the chart set's index (indexURL) into its temporary directory
-// through the host's download dialog. The host's status, 0 on success, or
-// kIndexDiskFull; on success `path` receives the local file.
-int downloadIndexFile(const itemChart &chart, wxString &path);
+// through the host's download dialog, shown over `parent` (the page that
+// asked). The host's status, 0 on success, or kIndexDiskFull; on success
+// `path` receives the local file.
+int downloadIndexFile(const itemChart &chart, wxString &path, wxWindow *parent);
 
 // Downloads the chart set's index and reads it into its localIndexFile and
 // indexEntries. The download's status, 0 on success.
-int fetchIndexFile(itemChart &chart);
+int fetchIndexFile(itemChart &chart, wxWindow *parent);

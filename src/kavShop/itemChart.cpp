@@ -1,10 +1,10 @@
 #include "itemChart.h"
 
 #include "kav_globals.h"
-#include "shop_globals.h"
+#include "shop_model.h"
 
 ChartStatus itemChart::getChartStatus() {
-  if (!g_chartListRefreshed)
+  if (!g_chartListRefreshed())
     status = STAT_REQUESTABLE;
   else if (updateAvailable)
     status = STAT_STALE;

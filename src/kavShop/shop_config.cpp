@@ -8,7 +8,7 @@
 #include "chart_record.h"
 #include "ocpn_plugin.h"
 #include "safe_names.h"
-#include "shop_globals.h"
+#include "shop_model.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void readCharts(wxFileConfig *config) {
        more = config->GetNextEntry(key, cookie)) {
     wxString value;
     config->Read(key, &value);
-    g_ChartArray.push_back(chartFromEntry(key, value));
+    g_ChartArray().push_back(chartFromEntry(key, value));
   }
 }
 
@@ -54,10 +54,10 @@ void loadShopConfig() {
   if (wxFileConfig *config = GetOCPNConfigObject()) {
     PathKeeper keeper(config);
     config->SetPath(kGroup);
-    config->Read("loginUser", &g_loginUser);
-    config->Read("loginPass", &g_loginPass);
-    config->Read("lastInstallDir", &g_lastInstallDir);
-    g_adminMode = config->ReadLong("ADMIN", 0);
+    config->Read("loginUser", &g_loginUser());
+    config->Read("loginPass", &g_loginPass());
+    config->Read("lastInstallDir", &g_lastInstallDir());
+    g_adminMode() = config->ReadLong("ADMIN", 0);
     readCharts(config);
   }
   purgeDuplicateCharts();
@@ -68,12 +68,12 @@ bool saveShopConfig() {
   if (!config) return true;
   PathKeeper keeper(config);
   config->SetPath(kGroup);
-  if (g_adminMode != 0) config->Write("loginUser", g_loginUser);
-  config->Write("lastInstallDir", g_lastInstallDir);
+  if (g_adminMode() != 0) config->Write("loginUser", g_loginUser());
+  config->Write("lastInstallDir", g_lastInstallDir());
 
   config->DeleteGroup(kChartsGroup);
   config->SetPath(kChartsGroup);
-  for (const itemChartPtr &chart : g_ChartArray) {
+  for (const itemChartPtr &chart : g_ChartArray()) {
     if (!acceptNameComponent(chart->productSKU, "chart set key")) continue;
     // The configuration cannot hold an entry without a name.
     if (chart->productSKU.empty()) {
@@ -86,9 +86,9 @@ bool saveShopConfig() {
 }
 
 bool purgeDuplicateCharts() {
-  for (const itemChartPtr &chart : g_ChartArray) chart->removeMark = false;
-  for (const itemChartPtr &p : g_ChartArray) {
-    for (const itemChartPtr &q : g_ChartArray) {
+  for (const itemChartPtr &chart : g_ChartArray()) chart->removeMark = false;
+  for (const itemChartPtr &p : g_ChartArray()) {
+    for (const itemChartPtr &q : g_ChartArray()) {
       if (p->removeMark) break;
       if (p == q || q->removeMark) continue;
       if (p->productSKU != q->productSKU && p->productName != q->productName) continue;
@@ -100,15 +100,15 @@ bool purgeDuplicateCharts() {
         q->removeMark = true;
     }
   }
-  const auto firstRemoved = std::remove_if(g_ChartArray.begin(), g_ChartArray.end(),
+  const auto firstRemoved = std::remove_if(g_ChartArray().begin(), g_ChartArray().end(),
                                            [](const itemChartPtr &c) { return c->removeMark; });
-  const bool removed = firstRemoved != g_ChartArray.end();
-  g_ChartArray.erase(firstRemoved, g_ChartArray.end());
+  const bool removed = firstRemoved != g_ChartArray().end();
+  g_ChartArray().erase(firstRemoved, g_ChartArray().end());
   return removed;
 }
 
 int findChartBySKU(const wxString &sku) {
-  for (size_t i = 0; i < g_ChartArray.size(); ++i)
-    if (g_ChartArray[i]->productSKU == sku) return static_cast<int>(i);
+  for (size_t i = 0; i < g_ChartArray().size(); ++i)
+    if (g_ChartArray()[i]->productSKU == sku) return static_cast<int>(i);
   return -1;
 }

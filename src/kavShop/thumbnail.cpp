@@ -8,7 +8,7 @@
 #include "itemChart.h"
 #include "kav_globals.h"
 #include "safe_names.h"
-#include "shop_globals.h"
+#include "shop_model.h"
 #include "shop_settings.h"
 #include "url_encoding.h"
 #include "thumbnail_file.h"
@@ -47,7 +47,7 @@ wxString itemChart::thumbnailRequestURL() {
   wxLogMessage("%s", "download thumbnail: " + file);
   thumbnailURL = readShopSettings().thumbnailServerURL + "/kav/" +
                  encodePathSegment(productSKU, PercentSigns::Literal) + ".png";
-  if (!g_chartListRefreshed) return wxString();
+  if (!g_chartListRefreshed()) return wxString();
   wxLogMessage("%s", "download thumbnail: " + thumbnailURL);
   return thumbnailURL;
 }

@@ -4,7 +4,7 @@
 
 #include "chart_folder.h"
 #include "index_file.h"
-#include "shop_globals.h"
+#include "shop_model.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ bool compareIndexes(itemChart &chart, ArrayOfChartMetaInfo &stored) {
 }
 
 // Checks one installed chart set; 0 or the index download's error.
-int checkChartSet(itemChart &chart) {
-  const int result = fetchIndexFile(chart);
+int checkChartSet(itemChart &chart, wxWindow *parent) {
+  const int result = fetchIndexFile(chart, parent);
   if (result != 0 || chart.indexEntries.empty()) return result;
 
   ArrayOfChartMetaInfo stored =
@@ -49,9 +49,9 @@ int checkChartSet(itemChart &chart) {
 
 }  // namespace
 
-int doUpdateCheck() {
+int doUpdateCheck(wxWindow *parent) {
   ArrayOfCharts candidates;
-  for (const itemChartPtr &chart : g_ChartArray) {
+  for (const itemChartPtr &chart : g_ChartArray()) {
     if (chart->getChartStatus() == STAT_CURRENT && !chart->installLocation.empty() &&
         !chart->chartDir.empty())
       candidates.push_back(chart);
@@ -59,7 +59,7 @@ int doUpdateCheck() {
   int lastError = 0;
   for (const itemChartPtr &chart : candidates) {
     if (chart->indexURL.empty() || !acceptChartFolder(*chart)) continue;
-    const int result = checkChartSet(*chart);
+    const int result = checkChartSet(*chart, parent);
     if (result != 0) lastError = result;
   }
   return lastError;

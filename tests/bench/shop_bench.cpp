@@ -11,7 +11,7 @@
 
 #include "account_client.h"
 #include "index_file.h"
-#include "shop_globals.h"
+#include "shop_model.h"
 
 namespace {
 
@@ -60,11 +60,10 @@ std::string replyOf(int products) {
 void BM_ParseAccountResponse(benchmark::State &state) {
   wxInitializer wx;
   const std::string reply = replyOf(static_cast<int>(state.range(0)));
-  g_ChartArray.clear();
+  ShopModel model;
   parseAccountResponse(reply);
   for (auto _ : state) benchmark::DoNotOptimize(parseAccountResponse(reply));
-  state.counters["chart_sets"] = static_cast<double>(g_ChartArray.size());
-  g_ChartArray.clear();
+  state.counters["chart_sets"] = static_cast<double>(g_ChartArray().size());
 }
 BENCHMARK(BM_ParseAccountResponse)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond);
 

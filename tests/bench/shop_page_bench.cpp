@@ -10,22 +10,22 @@
 
 #include "host_settings.h"
 #include "host_toolkit.h"
+#include "chart_install.h"
 #include "kav_globals.h"
-#include "shop_globals.h"
+#include "shop_model.h"
 #include "shop_panel.h"
 #include "xvfb_display.h"
 
 namespace {
 
 void fillAccount(int sets) {
-  g_ChartArray.clear();
   for (int i = 0; i < sets; ++i) {
     auto chart = std::make_shared<itemChart>("SKU" + std::to_string(i));
     chart->productName = "Harbour approaches and the outer banks, part " + std::to_string(i);
     chart->chartSetCode = "SET" + std::to_string(i);
-    g_ChartArray.push_back(chart);
+    g_ChartArray().push_back(chart);
   }
-  g_chartListRefreshed = true;
+  g_chartListRefreshed() = true;
 }
 
 void BM_RefreshChartList(benchmark::State &state) {
@@ -48,6 +48,8 @@ void BM_RefreshChartList(benchmark::State &state) {
     return;
   }
   {
+    ShopModel model;
+    ChartInstall install;
     auto *frame = new wxFrame(nullptr, wxID_ANY, "shop", wxDefaultPosition, wxSize(800, 700));
     auto *page = new shopPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     frame->Show();
@@ -61,7 +63,6 @@ void BM_RefreshChartList(benchmark::State &state) {
     if (page->chartList->rows() != static_cast<size_t>(state.range(0)))
       state.SkipWithError("rows missing");
     frame->Destroy();
-    g_ChartArray.clear();
   }
   std::filesystem::remove_all(root);
 }

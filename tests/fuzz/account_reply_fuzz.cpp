@@ -4,14 +4,13 @@
 #include <string>
 
 #include "account_client.h"
-#include "shop_globals.h"
+#include "shop_model.h"
 #include "wx_quiet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   fuzz::startQuietToolkit();
-  g_ChartArray.clear();
+  ShopModel model;
   parseAccountResponse(std::string(reinterpret_cast<const char *>(data), size));
-  for (const itemChartPtr &chart : g_ChartArray) parseProductData(*chart);
-  g_ChartArray.clear();
+  for (const itemChartPtr &chart : g_ChartArray()) parseProductData(*chart);
   return 0;
 }

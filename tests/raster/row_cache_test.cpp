@@ -1,10 +1,12 @@
-// The row cache bounded in bytes: the least recently used rows make room,
-// a row handed out outlives its eviction, and a raster read far beyond the
-// bound (a very wide chart of tiny rows, rows read on many threads) keeps
-// within it and still decodes every pixel.
+// The row cache bounded in bytes: the least recently used rows make room
+// once nobody reads the cache, a row found stays while its reading lasts,
+// a row read by several bands at once is kept once, and a raster read far
+// beyond the bound (a very wide chart of tiny rows, rows read on many
+// threads) keeps within it and still decodes every pixel.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -15,32 +17,56 @@
 namespace {
 
 // A row whose bytes and index take about `bytes` in all.
-std::shared_ptr<const CachedRow> rowOf(size_t bytes) {
-  auto row = std::make_shared<CachedRow>();
+std::unique_ptr<CachedRow> rowOf(size_t bytes) {
+  auto row = std::make_unique<CachedRow>();
   const size_t overhead = row->memoryBytes();
   row->rowBytes.assign(bytes > overhead ? bytes - overhead : 0, 7);
   return row;
 }
 
+const size_t kRowBytes = rowOf(1000)->memoryBytes();
+
+// Keeps a row of about `bytes` in a reading of its own; whether it was kept.
+bool keepAlone(RowCache &cache, int row, size_t bytes = 1000) {
+  const RowCache::Reading reading(cache);
+  std::unique_ptr<CachedRow> entry = rowOf(bytes);
+  const CachedRow *kept = cache.keep(row, entry);
+  return kept && !entry;
+}
+
+bool foundAlone(RowCache &cache, int row) {
+  const RowCache::Reading reading(cache);
+  return cache.find(row) != nullptr;
+}
+
 }  // namespace
 
-TEST(RowCacheBound, EvictsTheLeastRecentlyUsedRowsToStayWithinTheBound) {
-  const size_t rowBytes = rowOf(1000)->memoryBytes();
-  RowCache cache(rowBytes * 3);
-  for (int row = 0; row < 3; ++row) cache.insert(row, rowOf(1000));
+// A row the bound turns away is read by its reader all the same; once the
+// reading ends, the rows used least recently make room for it, the age of
+// a row found counting as its use.
+TEST(RowCacheBound, RowsUsedLeastRecentlyMakeRoomOnceTheReadingEnds) {
+  RowCache cache(kRowBytes * 3, 10);
+  for (int row = 0; row < 3; ++row) EXPECT_TRUE(keepAlone(cache, row)) << row;
   EXPECT_EQ(cache.rows(), 3u);
-  EXPECT_NE(cache.find(0), nullptr);  // row 0 is now the most recent; row 1 the least
-  cache.insert(3, rowOf(1000));
-  EXPECT_EQ(cache.find(1), nullptr);
-  for (int row : {0, 2, 3}) EXPECT_NE(cache.find(row), nullptr) << row;
+  EXPECT_TRUE(foundAlone(cache, 0));  // row 0 is now the most recent; row 1 the least
+  {
+    const RowCache::Reading reading(cache);
+    std::unique_ptr<CachedRow> entry = rowOf(1000);
+    EXPECT_EQ(cache.keep(3, entry), entry.get()) << "turned away, left with its reader";
+    EXPECT_EQ(cache.rows(), 3u) << "nothing is let go while the reading lasts";
+  }
+  EXPECT_FALSE(foundAlone(cache, 1));
+  for (int row : {0, 2}) EXPECT_TRUE(foundAlone(cache, row)) << row;
+  EXPECT_TRUE(keepAlone(cache, 3));
   EXPECT_LE(cache.bytes(), cache.limit());
 
-  // A row twice the size pushes out the two least recent.
-  cache.insert(4, rowOf(2 * rowBytes));
-  EXPECT_EQ(cache.find(0), nullptr);
-  EXPECT_EQ(cache.find(2), nullptr);
-  EXPECT_NE(cache.find(3), nullptr);
-  EXPECT_NE(cache.find(4), nullptr);
+  // A row twice the size makes the two least recent go.
+  EXPECT_FALSE(keepAlone(cache, 4, 2 * kRowBytes));
+  EXPECT_FALSE(foundAlone(cache, 0));
+  EXPECT_FALSE(foundAlone(cache, 2));
+  EXPECT_TRUE(foundAlone(cache, 3));
+  EXPECT_TRUE(keepAlone(cache, 4, 2 * kRowBytes));
+  EXPECT_EQ(cache.rows(), 2u);
   EXPECT_LE(cache.bytes(), cache.limit());
 }
 
@@ -48,48 +74,100 @@ TEST(RowCacheBound, EvictsTheLeastRecentlyUsedRowsToStayWithinTheBound) {
 // the cache used least recently lets go first, and a cache that ends gives
 // its bytes back.
 TEST(RowCacheBound, AllCachesTogetherStayWithinTheirBound) {
-  const size_t rowBytes = rowOf(1000)->memoryBytes();
   const size_t before = allRowCachesBytes();
-  setAllRowCachesLimit(before + rowBytes * 5);
+  setAllRowCachesLimit(before + kRowBytes * 5);
   {
-    RowCache a(rowBytes * 4), b(rowBytes * 4);
-    for (int row = 0; row < 4; ++row) a.insert(row, rowOf(1000));
-    for (int row = 0; row < 2; ++row) b.insert(row, rowOf(1000));
-    EXPECT_EQ(allRowCachesBytes(), before + rowBytes * 5);
-    EXPECT_EQ(a.rows(), 3u);
-    EXPECT_EQ(b.rows(), 2u);
-    EXPECT_EQ(a.find(0), nullptr);
+    RowCache a(kRowBytes * 4, 10), b(kRowBytes * 4, 10), c(kRowBytes * 4, 10);
+    for (int row = 0; row < 4; ++row) EXPECT_TRUE(keepAlone(a, row)) << row;
+    EXPECT_TRUE(keepAlone(b, 0));
+    EXPECT_FALSE(keepAlone(b, 1)) << "beyond the bound over all caches";
+    EXPECT_EQ(a.rows(), 3u) << "the cache used least recently let go of its oldest row";
+    EXPECT_FALSE(foundAlone(a, 0));
+    EXPECT_TRUE(keepAlone(b, 1));
+    EXPECT_EQ(allRowCachesBytes(), before + kRowBytes * 5);
 
     // a is now the more recent: b lets go of its least recent row.
-    a.insert(4, rowOf(1000));
+    EXPECT_FALSE(keepAlone(a, 4));
+    EXPECT_TRUE(keepAlone(a, 4));
     EXPECT_EQ(a.rows(), 4u);
     EXPECT_EQ(b.rows(), 1u);
-    EXPECT_NE(b.find(1), nullptr);
+    EXPECT_TRUE(foundAlone(b, 1));
+    EXPECT_EQ(c.rows(), 0u);
     EXPECT_EQ(allRowCachesBytes(), a.bytes() + b.bytes() + before);
   }
   EXPECT_EQ(allRowCachesBytes(), before);
   setAllRowCachesLimit(0);
 }
 
-TEST(RowCacheBound, ARowLargerThanTheBoundIsNotKeptAndAReplacedRowIsCountedOnce) {
-  RowCache cache(10000);
-  cache.insert(1, rowOf(20000));
-  EXPECT_EQ(cache.rows(), 0u);
-  EXPECT_EQ(cache.bytes(), 0u);
-  cache.insert(2, rowOf(3000));
-  cache.insert(2, rowOf(4000));
-  EXPECT_EQ(cache.rows(), 1u);
-  EXPECT_EQ(cache.bytes(), cache.find(2)->memoryBytes());
+// A cache that another thread reads lets go of nothing, even when it is the
+// one used least recently: its rows go once that reading has ended.
+TEST(RowCacheBound, ACacheBeingReadKeepsItsRowsUntilTheReadingEnds) {
+  const size_t before = allRowCachesBytes();
+  setAllRowCachesLimit(before + kRowBytes * 2);
+  {
+    RowCache a(kRowBytes * 4, 10), b(kRowBytes * 4, 10);
+    EXPECT_TRUE(keepAlone(b, 0));
+    EXPECT_TRUE(keepAlone(b, 1));
+    std::promise<const CachedRow *> found;
+    std::promise<void> done;
+    std::thread band([&] {
+      const RowCache::Reading reading(b);
+      found.set_value(b.find(0));
+      done.get_future().wait();
+    });
+    const CachedRow *held = found.get_future().get();
+    ASSERT_NE(held, nullptr);
+    EXPECT_FALSE(keepAlone(a, 0));
+    EXPECT_EQ(b.rows(), 2u) << "rows were let go while a band read them";
+    EXPECT_EQ(held->rowBytes.front(), 7);
+    done.set_value();
+    band.join();
+    EXPECT_FALSE(keepAlone(a, 0));
+    EXPECT_EQ(b.rows(), 1u);
+    EXPECT_TRUE(keepAlone(a, 0));
+  }
+  setAllRowCachesLimit(0);
 }
 
-TEST(RowCacheBound, ARowHandedOutLivesOnAfterItsEviction) {
-  RowCache cache(rowOf(500)->memoryBytes());
-  cache.insert(1, rowOf(500));
-  const std::shared_ptr<const CachedRow> held = cache.find(1);
-  cache.insert(2, rowOf(500));
-  EXPECT_EQ(cache.find(1), nullptr);
-  ASSERT_NE(held, nullptr);
-  EXPECT_EQ(held->rowBytes.front(), 7);
+TEST(RowCacheBound, ARowLargerThanTheBoundIsNeverKeptAndARowKeptTwiceIsCountedOnce) {
+  RowCache cache(10000, 10);
+  EXPECT_TRUE(keepAlone(cache, 0, 3000));
+  EXPECT_FALSE(keepAlone(cache, 1, 20000));
+  EXPECT_EQ(cache.rows(), 1u);
+  EXPECT_TRUE(foundAlone(cache, 0)) << "a row that never fits makes no room";
+  const RowCache::Reading reading(cache);
+  std::unique_ptr<CachedRow> first = rowOf(3000), second = rowOf(4000);
+  const CachedRow *kept = cache.keep(2, first);
+  EXPECT_EQ(cache.keep(2, second), kept);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(cache.rows(), 2u);
+  EXPECT_EQ(cache.bytes(), cache.find(0)->memoryBytes() + kept->memoryBytes());
+  EXPECT_EQ(cache.keep(10, second), nullptr) << "no row beyond the table";
+}
+
+// Bands meeting at a boundary read the same row at once: each keeps its own
+// copy, and all read the one copy kept first.
+TEST(RowCacheBound, ARowReadByManyBandsAtOnceIsKeptOnceForAll) {
+  constexpr int kBands = 8;
+  for (int round = 0; round < 20; ++round) {
+    RowCache cache(kRowBytes * 4, 1000);
+    std::vector<const CachedRow *> read(kBands);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> bands;
+    for (int k = 0; k < kBands; ++k)
+      bands.emplace_back([&, k] {
+        const RowCache::Reading reading(cache);
+        std::unique_ptr<CachedRow> entry = rowOf(1000);
+        for (ready++; ready < kBands;) std::this_thread::yield();
+        read[size_t(k)] = cache.keep(999, entry);
+      });
+    for (std::thread &t : bands) t.join();
+    ASSERT_NE(read[0], nullptr);
+    for (const CachedRow *row : read) EXPECT_EQ(row, read[0]);
+    EXPECT_EQ(cache.rows(), 1u);
+    EXPECT_EQ(cache.bytes(), kRowBytes);
+    EXPECT_TRUE(foundAlone(cache, 999));
+  }
 }
 
 namespace {

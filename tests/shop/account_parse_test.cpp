@@ -42,8 +42,8 @@ TEST_F(AccountParseTest, ProductsAreAppendedWithDecodedData) {
                                                      product("S1", "Set one", kSet1Data) +
                                                      product("S2", "Set two", "") + "</account>"));
   EXPECT_EQ("200", status);
-  ASSERT_EQ(2u, g_ChartArray.size());
-  const itemChart &first = *g_ChartArray[0];
+  ASSERT_EQ(2u, g_ChartArray().size());
+  const itemChart &first = *g_ChartArray()[0];
   EXPECT_EQ("S1", first.productSKU);
   EXPECT_EQ("Set one", first.productName);
   EXPECT_EQ("chartset", first.productType);
@@ -51,16 +51,16 @@ TEST_F(AccountParseTest, ProductsAreAppendedWithDecodedData) {
   EXPECT_EQ("SET1", first.chartSetCode);
   EXPECT_EQ("https://v/sets/SET1/", first.baseURL);
   EXPECT_EQ("https://v/sets/SET1/index.xml", first.indexURL);
-  EXPECT_TRUE(g_ChartArray[1]->productData.empty());
-  EXPECT_TRUE(g_ChartArray[1]->baseURL.empty());
+  EXPECT_TRUE(g_ChartArray()[1]->productData.empty());
+  EXPECT_TRUE(g_ChartArray()[1]->baseURL.empty());
 }
 
 TEST_F(AccountParseTest, StatusOnlyLeavesListUnchanged) {
   auto kept = std::make_shared<itemChart>("OLD");
-  g_ChartArray.push_back(kept);
+  g_ChartArray().push_back(kept);
   EXPECT_EQ("200", parseAccountResponse(reply("<status status-code=\"200\"/>")));
-  ASSERT_EQ(1u, g_ChartArray.size());
-  EXPECT_EQ(kept, g_ChartArray[0]);
+  ASSERT_EQ(1u, g_ChartArray().size());
+  EXPECT_EQ(kept, g_ChartArray()[0]);
   EXPECT_EQ(0, reportServiceStatus("200", false));
 }
 
@@ -87,12 +87,12 @@ TEST_F(AccountParseTest, ExistingSkuUpdatedInPlace) {
   existing->purchaseURL = "https://old";
   existing->installLocation = "/charts";
   existing->chartDir = "/charts/SET1";
-  g_ChartArray.push_back(existing);
+  g_ChartArray().push_back(existing);
 
   parseAccountResponse(reply("<account><product product_sku=\"S1\" product_name=\"New name\">" +
                              kSet1Data + "</product></account>"));
-  ASSERT_EQ(1u, g_ChartArray.size());
-  EXPECT_EQ(existing, g_ChartArray[0]);
+  ASSERT_EQ(1u, g_ChartArray().size());
+  EXPECT_EQ(existing, g_ChartArray()[0]);
   EXPECT_EQ("New name", existing->productName);
   EXPECT_EQ("", existing->purchaseURL);  // overwritten also with an empty value
   EXPECT_EQ("/charts", existing->installLocation);
@@ -103,9 +103,9 @@ TEST_F(AccountParseTest, ExistingSkuUpdatedInPlace) {
 TEST_F(AccountParseTest, SeveralAccountsAreAllReadAndEmptySkuIsKept) {
   parseAccountResponse(reply("<account>" + product("", "No SKU", "") + "</account><account>" +
                              product("S9", "Nine", "") + "</account>"));
-  ASSERT_EQ(2u, g_ChartArray.size());
-  EXPECT_EQ("", g_ChartArray[0]->productSKU);
-  EXPECT_EQ("S9", g_ChartArray[1]->productSKU);
+  ASSERT_EQ(2u, g_ChartArray().size());
+  EXPECT_EQ("", g_ChartArray()[0]->productSKU);
+  EXPECT_EQ("S9", g_ChartArray()[1]->productSKU);
   EXPECT_EQ(0, findChartBySKU(""));
 }
 
@@ -113,15 +113,15 @@ TEST_F(AccountParseTest, ProductsMergedEvenWithErrorStatusAndDuplicatesPurged) {
   EXPECT_EQ("403", parseAccountResponse(reply("<status status-code=\"403\"/><account>" +
                                               product("S1", "Same", "") +
                                               product("S2", "Same", "") + "</account>")));
-  ASSERT_EQ(1u, g_ChartArray.size());
-  EXPECT_EQ("S1", g_ChartArray[0]->productSKU);
+  ASSERT_EQ(1u, g_ChartArray().size());
+  EXPECT_EQ("S1", g_ChartArray()[0]->productSKU);
 }
 
 TEST_F(AccountParseTest, ProductWithoutTextKeepsEarlierLocations) {
   auto chart = std::make_shared<itemChart>("S1");
   chart->productData = wxString::FromUTF8(kSet1Data.c_str());
   parseProductData(*chart);
-  g_ChartArray.push_back(chart);
+  g_ChartArray().push_back(chart);
   parseAccountResponse(reply("<account><product product_sku=\"S1\"/></account>"));
   EXPECT_TRUE(chart->productData.empty());
   EXPECT_EQ("SET1", chart->chartSetCode);
@@ -133,8 +133,8 @@ TEST_F(AccountParseTest, SkuThatWouldLeaveItsDirectoryIsLeftOut) {
   parseAccountResponse(reply("<account>" + product("../up", "Bad", "") + product("a/b", "Bad", "") +
                              product("..", "Bad", "") + product("a\\b", "Bad", "") +
                              product("S1", "Good", "") + "</account>"));
-  ASSERT_EQ(1u, g_ChartArray.size());
-  EXPECT_EQ("S1", g_ChartArray[0]->productSKU);
+  ASSERT_EQ(1u, g_ChartArray().size());
+  EXPECT_EQ("S1", g_ChartArray()[0]->productSKU);
   EXPECT_TRUE(ShopHost::instance().log().containsPart("refused product SKU '../up'"));
 }
 
@@ -147,11 +147,11 @@ TEST_F(AccountParseTest, SkuOrCodeWithAControlCharacterIsLeftOut) {
                                      maplib("code=\"SET&#13;2\" basedir=\"https://v/\" "
                                             "index=\"https://v/i.xml\"")) +
                              product("S1", "Good", "") + "</account>"));
-  ASSERT_EQ(2u, g_ChartArray.size());
-  EXPECT_EQ("S2", g_ChartArray[0]->productSKU);
-  EXPECT_TRUE(g_ChartArray[0]->chartSetCode.empty());
-  EXPECT_TRUE(g_ChartArray[0]->indexURL.empty());
-  EXPECT_EQ("S1", g_ChartArray[1]->productSKU);
+  ASSERT_EQ(2u, g_ChartArray().size());
+  EXPECT_EQ("S2", g_ChartArray()[0]->productSKU);
+  EXPECT_TRUE(g_ChartArray()[0]->chartSetCode.empty());
+  EXPECT_TRUE(g_ChartArray()[0]->indexURL.empty());
+  EXPECT_EQ("S1", g_ChartArray()[1]->productSKU);
   EXPECT_TRUE(ShopHost::instance().log().containsPart("refused product SKU 'SKU1?SKU9=Evil"));
 }
 
@@ -169,11 +169,11 @@ TEST_F(AccountParseTest, LongAttributesAndManyProductsAreCut) {
                std::to_string(i) + "\"/>";
   parseAccountResponse(reply(account + "</account>"));
   // Ten thousand products read, the one with the long SKU among them.
-  ASSERT_EQ(9999u, g_ChartArray.size());
-  EXPECT_EQ("S1", g_ChartArray[0]->productSKU);
-  EXPECT_EQ(wxString::FromUTF8(longName.substr(0, 1024)), g_ChartArray[0]->productName);
-  EXPECT_EQ(wxString(longUrl.substr(0, 1024)), g_ChartArray[1]->purchaseURL);
-  EXPECT_EQ("S9999", g_ChartArray.back()->productSKU);
+  ASSERT_EQ(9999u, g_ChartArray().size());
+  EXPECT_EQ("S1", g_ChartArray()[0]->productSKU);
+  EXPECT_EQ(wxString::FromUTF8(longName.substr(0, 1024)), g_ChartArray()[0]->productName);
+  EXPECT_EQ(wxString(longUrl.substr(0, 1024)), g_ChartArray()[1]->purchaseURL);
+  EXPECT_EQ("S9999", g_ChartArray().back()->productSKU);
   const kavtest::LogRecorder &log = ShopHost::instance().log();
   EXPECT_TRUE(log.containsPart("kav_pi: product_name of 'S1' (3145730 bytes) cut to 1024 bytes"));
   EXPECT_TRUE(log.containsPart("kav_pi: purchase_url of 'S2' (5013 bytes) cut to 1024 bytes"));
@@ -291,8 +291,6 @@ TEST_F(AccountParseTest, ReportServiceStatusResultsAndMessages) {
       {"50", 50, "Quorel server error: {50}  Check your configuration and try again."},
   };
   for (const StatusCase &c : cases) {
-    kavtest::PageRecorder page;
-    g_shopPanel = &page;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(c.result, reportServiceStatus(c.code, true)) << c.code;
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -302,8 +300,6 @@ TEST_F(AccountParseTest, ReportServiceStatusResultsAndMessages) {
     if (!c.message) {
       EXPECT_EQ(std::string::npos, err.find("messagebox:")) << err;
     }
-    EXPECT_EQ(1, page.busyStops);
-    EXPECT_EQ(0, page.gauge);
   }
 }
 

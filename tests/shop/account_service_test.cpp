@@ -32,8 +32,8 @@ class AccountServiceTest : public kavtest::VendorServiceSuite {
          "index": "{https}/sets/SET1/index.xml", "name": "Harbour", "compilation_date": "2024"}},
         {"sku": "S2", "name": "Coast", "maplib": {"code": "SET2", "basedir": "{https}/sets/SET2/",
          "index": "{https}/sets/SET2/index.xml"}}]})");
-    g_loginUser = kUser;
-    g_loginPass = kPassword;
+    g_loginUser() = kUser;
+    g_loginPass() = kPassword;
   }
 
   // Runs getChartList with errors shown; the message boxes it showed.
@@ -48,12 +48,12 @@ class AccountServiceTest : public kavtest::VendorServiceSuite {
 
 TEST_F(AccountServiceTest, SuccessfulRefreshMergesTheAccount) {
   EXPECT_EQ(0, refresh());
-  ASSERT_EQ(2u, g_ChartArray.size());
-  EXPECT_EQ("S1", g_ChartArray[0]->productSKU);
-  EXPECT_EQ("SET1", g_ChartArray[0]->chartSetCode);
-  EXPECT_EQ(wxString(s_service->httpsBase() + "/sets/SET1/"), g_ChartArray[0]->baseURL);
-  EXPECT_EQ(wxString(s_service->httpsBase() + "/sets/SET2/"), g_ChartArray[1]->baseURL);
-  EXPECT_EQ(wxString(s_service->httpsBase() + "/sets/SET2/index.xml"), g_ChartArray[1]->indexURL);
+  ASSERT_EQ(2u, g_ChartArray().size());
+  EXPECT_EQ("S1", g_ChartArray()[0]->productSKU);
+  EXPECT_EQ("SET1", g_ChartArray()[0]->chartSetCode);
+  EXPECT_EQ(wxString(s_service->httpsBase() + "/sets/SET1/"), g_ChartArray()[0]->baseURL);
+  EXPECT_EQ(wxString(s_service->httpsBase() + "/sets/SET2/"), g_ChartArray()[1]->baseURL);
+  EXPECT_EQ(wxString(s_service->httpsBase() + "/sets/SET2/index.xml"), g_ChartArray()[1]->indexURL);
 }
 
 TEST_F(AccountServiceTest, PasswordWithReservedCharactersArrivesAsOneField) {
@@ -84,13 +84,13 @@ TEST_F(AccountServiceTest, LogShowsMaskedParametersAndTheReply) {
 }
 
 TEST_F(AccountServiceTest, WrongPasswordIsReported) {
-  g_loginPass = "wrong";
+  g_loginPass() = "wrong";
   std::string messages;
   EXPECT_EQ(403, refresh(&messages));
   EXPECT_NE(std::string::npos,
             messages.find("messagebox: kav_pi Message: Quorel server error: {403}  Invalid email "
                           "name or password."));
-  EXPECT_TRUE(g_ChartArray.empty());
+  EXPECT_TRUE(g_ChartArray().empty());
 }
 
 TEST_F(AccountServiceTest, WrongApiKeyIsInvalidParameters) {
@@ -108,7 +108,7 @@ TEST_F(AccountServiceTest, HttpErrorsReturnTheStatusWithoutMessage) {
     EXPECT_EQ(atoi(mode), refresh(&messages)) << mode;
     EXPECT_EQ(std::string::npos, messages.find("messagebox:")) << mode;
   }
-  EXPECT_TRUE(g_ChartArray.empty());
+  EXPECT_TRUE(g_ChartArray().empty());
 }
 
 TEST_F(AccountServiceTest, NonXmlReplyIsFifty) {
@@ -121,9 +121,9 @@ TEST_F(AccountServiceTest, NonXmlReplyIsFifty) {
 TEST_F(AccountServiceTest, ProductDataNotBase64StillMergesProducts) {
   s_service->setMode("notbase64");
   EXPECT_EQ(0, refresh());
-  ASSERT_EQ(2u, g_ChartArray.size());
-  EXPECT_TRUE(g_ChartArray[0]->baseURL.empty());
-  EXPECT_TRUE(g_ChartArray[0]->indexURL.empty());
+  ASSERT_EQ(2u, g_ChartArray().size());
+  EXPECT_TRUE(g_ChartArray()[0]->baseURL.empty());
+  EXPECT_TRUE(g_ChartArray()[0]->indexURL.empty());
 }
 
 TEST_F(AccountServiceTest, RedirectToHttpIsRefused) {
@@ -131,7 +131,7 @@ TEST_F(AccountServiceTest, RedirectToHttpIsRefused) {
   EXPECT_NE(0, refresh());
   for (const std::string &line : s_service->requests())
     EXPECT_NE(std::string::npos, line.find(R"("secure": true)")) << line;
-  EXPECT_TRUE(g_ChartArray.empty());
+  EXPECT_TRUE(g_ChartArray().empty());
 }
 
 // A redirected login keeps to the service's own scheme, host and port: to
@@ -154,7 +154,7 @@ TEST_F(AccountServiceTest, ARedirectedLoginGoesNowhereElse) {
       const auto requests = s_service->requests();
       ASSERT_EQ(1u, requests.size());
       EXPECT_NE(std::string::npos, requests[0].find(R"("server": "first")")) << requests[0];
-      EXPECT_TRUE(g_ChartArray.empty());
+      EXPECT_TRUE(g_ChartArray().empty());
     }
     SetUp();
     s_service->setModes(std::string(R"([{"mode": "redirect", "path": "/GetAccount_v2.xml", )") +
@@ -166,7 +166,7 @@ TEST_F(AccountServiceTest, ARedirectedLoginGoesNowhereElse) {
     EXPECT_NE(std::string::npos,
               requests[1].find(R"("method": "POST", "path": "/GetAccount_v2.xml?moved")"))
         << requests[1];
-    EXPECT_EQ(2u, g_ChartArray.size()) << status;
+    EXPECT_EQ(2u, g_ChartArray().size()) << status;
   }
 }
 
@@ -197,7 +197,7 @@ TEST_F(AccountServiceTest, NoReplyIsACommunicationsError) {
     std::string messages;
     EXPECT_EQ(kNoReplyStatus, refresh(&messages)) << c.title;
     EXPECT_NE(std::string::npos, messages.find("{53}  internet communications error.")) << c.title;
-    EXPECT_TRUE(g_ChartArray.empty()) << c.title;
+    EXPECT_TRUE(g_ChartArray().empty()) << c.title;
   }
 }
 
@@ -240,9 +240,9 @@ TEST_F(AccountServiceTest, LargeRepliesKeepTheLogAndTheHeapBounded) {
       peak = watch.peakLiveBytes();
     }
     EXPECT_LT(peak, size_t{256} << 20) << c.title;
-    EXPECT_EQ(c.products, g_ChartArray.size()) << c.title;
+    EXPECT_EQ(c.products, g_ChartArray().size()) << c.title;
     if (c.products) {
-      EXPECT_TRUE(g_ChartArray[0]->productData.empty()) << c.title;
+      EXPECT_TRUE(g_ChartArray()[0]->productData.empty()) << c.title;
     }
     size_t logged = 0;
     for (const std::string &line : ShopHost::instance().log().lines) logged += line.size();

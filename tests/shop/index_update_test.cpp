@@ -134,7 +134,7 @@ class UpdateCheckTest : public kavtest::VendorServiceSuite {
                                          wxString(s_service->caBundle()));
     m_install =
         s_service->scratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    g_chartListRefreshed = true;
+    g_chartListRefreshed() = true;
   }
 
   // An installed chart set whose stored index holds `stored` (none when
@@ -153,7 +153,7 @@ class UpdateCheckTest : public kavtest::VendorServiceSuite {
     chart->baseURL = s_service->httpsBase() + "/sets/" + code + "/";
     chart->indexURL = s_service->httpsBase() + "/sets/" + code + "/index.xml";
     s_service->writeFile("sets/" + code + "/index.xml", indexXml(published));
-    g_ChartArray.push_back(chart);
+    g_ChartArray().push_back(chart);
     return chart;
   }
 
@@ -165,7 +165,7 @@ TEST_F(UpdateCheckTest, IndexDownloadLandsInTheChartSetsTemporaryDirectory) {
   itemChartPtr chart = installed("SET1", nullptr, published);
   chart->indexURL += "?version=2";
   wxString path;
-  ASSERT_EQ(0, downloadIndexFile(*chart, path));
+  ASSERT_EQ(0, downloadIndexFile(*chart, path, nullptr));
   EXPECT_EQ(shopTempDir() + "SET1/index.xml", path);
   EXPECT_EQ(indexXml(published), kavtest::readFile(std::string(path.utf8_str())));
 }
@@ -190,7 +190,7 @@ TEST_F(UpdateCheckTest, IndexDownloadFailures) {
     copy.chartSetCode = chart->chartSetCode;
     c.spoil(copy);
     wxString path;
-    EXPECT_NE(0, downloadIndexFile(copy, path)) << c.title;
+    EXPECT_NE(0, downloadIndexFile(copy, path, nullptr)) << c.title;
     EXPECT_TRUE(path.empty()) << c.title;
   }
   EXPECT_FALSE(fs::exists(ShopHost::instance().dataDir() / "SET1"));
@@ -204,7 +204,7 @@ TEST_F(UpdateCheckTest, IndexDownloadRefusesARedirectFromHttpsToHttp) {
   s_service->setModes(
       R"([{"mode": "redirect_http", "path": "/sets/SET1/index.xml", "count": 1}])");
   wxString path;
-  EXPECT_NE(0, downloadIndexFile(*chart, path));
+  EXPECT_NE(0, downloadIndexFile(*chart, path, nullptr));
   EXPECT_TRUE(path.empty());
   EXPECT_FALSE(fs::exists(ShopHost::instance().dataDir() / "tmp" / "SET1" / "index.xml"));
   for (const std::string &request : s_service->requests())
@@ -223,7 +223,7 @@ TEST_F(UpdateCheckTest, FindsNewChangedAndRemovedCharts) {
                                         {"Renamed", "1", "new-name.zip"},
                                         {"Default", "", "default.zip"}};
   itemChartPtr chart = installed("SET1", &stored, published);
-  EXPECT_EQ(0, doUpdateCheck());
+  EXPECT_EQ(0, doUpdateCheck(nullptr));
   EXPECT_TRUE(chart->updateAvailable);
   EXPECT_EQ((std::vector<std::string>{"changed.zip", "fresh.zip", "new-name.zip"}),
             strings(chart->archivesToFetch));
@@ -244,7 +244,7 @@ TEST_F(UpdateCheckTest, ChartFileMissingFromTheFolderIsAnUpdate) {
   kavtest::writeFile(m_install / "SET1" / "b(x).BAP", "a chart");
   fs::remove(m_install / "SET1" / "c.BAP");
   kavtest::writeFile(m_install / "SET1" / "c.BSB", "a chart");
-  EXPECT_EQ(0, doUpdateCheck());
+  EXPECT_EQ(0, doUpdateCheck(nullptr));
   EXPECT_TRUE(chart->updateAvailable);
   EXPECT_EQ((std::vector<std::string>{"a.zip"}), strings(chart->archivesToFetch));
   EXPECT_TRUE(chart->chartsToRemove.IsEmpty());
@@ -268,10 +268,10 @@ TEST_F(UpdateCheckTest, AFolderNotMadeByTheSetsInstallIsNotChecked) {
       {"folder named after another code", [](itemChart &c) { c.chartSetCode = "SET9"; }},
   };
   for (const auto &c : cases) {
-    g_ChartArray.clear();
+    g_ChartArray().clear();
     itemChartPtr chart = installed("SET1", &stored, published);
     c.spoil(*chart);
-    EXPECT_EQ(0, doUpdateCheck()) << c.title;
+    EXPECT_EQ(0, doUpdateCheck(nullptr)) << c.title;
     EXPECT_FALSE(chart->updateAvailable) << c.title;
     EXPECT_TRUE(chart->localIndexFile.empty()) << c.title;
   }
@@ -282,7 +282,7 @@ TEST_F(UpdateCheckTest, UnchangedIndexClearsEarlierUpdate) {
   const std::vector<Entry> same = {{"A", "1", "a.zip"}, {"B", "", "b.zip"}};
   itemChartPtr chart = installed("SET1", &same, same);
   chart->archivesToFetch.Add("stale.zip");
-  EXPECT_EQ(0, doUpdateCheck());
+  EXPECT_EQ(0, doUpdateCheck(nullptr));
   EXPECT_FALSE(chart->updateAvailable);
   EXPECT_TRUE(chart->archivesToFetch.IsEmpty());
   EXPECT_TRUE(chart->chartsToRemove.IsEmpty());
@@ -290,7 +290,7 @@ TEST_F(UpdateCheckTest, UnchangedIndexClearsEarlierUpdate) {
 
 TEST_F(UpdateCheckTest, MissingStoredIndexMeansNoUpdate) {
   itemChartPtr chart = installed("SET1", nullptr, {{"A", "9", "a.zip"}});
-  EXPECT_EQ(0, doUpdateCheck());
+  EXPECT_EQ(0, doUpdateCheck(nullptr));
   EXPECT_FALSE(chart->updateAvailable);
   EXPECT_EQ(1u, chart->indexEntries.size());
 }
@@ -300,7 +300,7 @@ TEST_F(UpdateCheckTest, EmptyNewIndexLeavesUpdateFlagAsItWas) {
   itemChartPtr chart = installed("SET1", &stored, {});
   s_service->writeFile("sets/SET1/index.xml", "not xml");
   chart->updateAvailable = false;
-  EXPECT_EQ(0, doUpdateCheck());
+  EXPECT_EQ(0, doUpdateCheck(nullptr));
   EXPECT_FALSE(chart->updateAvailable);
   EXPECT_TRUE(chart->chartsToRemove.IsEmpty());
 }
@@ -321,12 +321,12 @@ TEST_F(UpdateCheckTest, ARefusedIndexIsRemovedFromTheTemporaryArea) {
                {"empty", "", nullptr},
                {"cut mid-transfer", indexXml({{"A", "2", "a.zip"}}), "cut"}};
   for (const auto &c : cases) {
-    g_ChartArray.clear();
+    g_ChartArray().clear();
     itemChartPtr chart = installed("SET1", &stored, {});
     s_service->writeFile("sets/SET1/index.xml", c.published);
     s_service->setModes(c.mode ? std::string(R"([{"mode": ")") + c.mode + R"(", "path": "/sets/"}])"
                                : "[]");
-    doUpdateCheck();
+    doUpdateCheck(nullptr);
     EXPECT_FALSE(chart->updateAvailable) << c.title;
     EXPECT_TRUE(chart->localIndexFile.empty()) << c.title;
     EXPECT_FALSE(fs::exists(ShopHost::instance().dataDir() / "tmp" / "SET1" / "index.xml"))
@@ -340,7 +340,7 @@ TEST_F(UpdateCheckTest, FailingIndexDownloadDoesNotStopTheOthers) {
   itemChartPtr broken = installed("SET1", &stored, published);
   itemChartPtr fine = installed("SET2", &stored, published);
   s_service->setMode("404", "/sets/SET1/");
-  EXPECT_NE(0, doUpdateCheck());
+  EXPECT_NE(0, doUpdateCheck(nullptr));
   EXPECT_FALSE(broken->updateAvailable);
   EXPECT_TRUE(broken->indexEntries.empty());
   EXPECT_TRUE(broken->localIndexFile.empty());
@@ -357,15 +357,15 @@ TEST_F(UpdateCheckTest, OnlyInstalledUpToDateChartSetsAreChecked) {
   noDir->chartDir.clear();
   itemChartPtr noIndex = installed("SET3", &stored, published);
   noIndex->indexURL.clear();
-  EXPECT_EQ(0, doUpdateCheck());
+  EXPECT_EQ(0, doUpdateCheck(nullptr));
   for (const auto &chart : {notInstalled, noDir, noIndex}) {
     EXPECT_FALSE(chart->updateAvailable) << chart->chartSetCode;
     EXPECT_TRUE(chart->localIndexFile.empty()) << chart->chartSetCode;
   }
 
-  g_chartListRefreshed = false;  // status 9: nothing is checked
+  g_chartListRefreshed() = false;  // status 9: nothing is checked
   itemChartPtr refreshedLater = installed("SET4", &stored, published);
-  EXPECT_EQ(0, doUpdateCheck());
+  EXPECT_EQ(0, doUpdateCheck(nullptr));
   EXPECT_FALSE(refreshedLater->updateAvailable);
 }
 

@@ -1,6 +1,6 @@
 // The host around one shop test: kav_host's toolkit, configuration and data
-// folders in a temporary directory, a record of the toolkit's log, and the
-// shop's globals reset before each test.
+// folders in a temporary directory, a record of the toolkit's log, and a
+// fresh shop model for each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,24 +19,11 @@
 #include "host_toolkit.h"
 #include "kav_globals.h"
 #include "log_recorder.h"
-#include "shop_globals.h"
-#include "shop_page_link.h"
+#include "shop_model.h"
 
 namespace kavtest {
 
 namespace fs = std::filesystem;
-
-// A shop page as the backend sees it.
-class PageRecorder : public ShopPageLink {
- public:
-  void stopBusyIndicator() override { ++busyStops; }
-  void setGauge(int value) override { gauge = value; }
-  void setStatusText(const wxString &text) override { status = text.utf8_str().data(); }
-  wxWindow *window() override { return nullptr; }
-  int busyStops = 0;
-  int gauge = -1;
-  std::string status;
-};
 
 // One per test program: the toolkit is started once per process.
 class ShopHost {
@@ -48,16 +36,10 @@ class ShopHost {
   fs::path dataDir() const { return m_root / "data" / "kav_pi"; }
   wxFileConfig *config() const { return kavhost::hostConfig(); }
 
-  // Forgets what earlier tests left: globals, list, configuration, files.
+  // Forgets what earlier tests left: model, configuration, files.
   void reset() {
-    g_ChartArray.clear();
-    g_loginUser.clear();
-    g_loginPass.clear();
-    g_lastInstallDir.clear();
-    g_adminMode = 0;
-    g_chartListRefreshed = false;
-    g_activeChart.reset();
-    g_shopPanel = nullptr;
+    m_model.reset();
+    m_model = std::make_unique<ShopModel>();
     config()->DeleteGroup("/PlugIns");
     config()->SetPath("/");
     std::error_code ignored;
@@ -81,6 +63,7 @@ class ShopHost {
     m_log = new LogRecorder;
     delete wxLog::SetActiveTarget(m_log);
     wxLog::SetLogLevel(wxLOG_Max);
+    m_model = std::make_unique<ShopModel>();
   }
   ~ShopHost() {
     std::error_code ignored;
@@ -89,6 +72,7 @@ class ShopHost {
 
   fs::path m_root;
   LogRecorder *m_log = nullptr;
+  std::unique_ptr<ShopModel> m_model;
 };
 
 // Closes the host's configuration and the toolkit while both are still

@@ -20,12 +20,12 @@ class ShopModelTest : public ::testing::Test {
     chart->productName = name;
     chart->installLocation = installLocation;
     if (!installLocation.empty()) chart->chartDir = installLocation + "/" + sku;
-    g_ChartArray.push_back(chart);
+    g_ChartArray().push_back(chart);
     return chart;
   }
   static std::vector<std::string> skus() {
     std::vector<std::string> out;
-    for (const auto &chart : g_ChartArray) out.push_back(std::string(chart->productSKU.utf8_str()));
+    for (const auto &chart : g_ChartArray()) out.push_back(std::string(chart->productSKU.utf8_str()));
     return out;
   }
 };
@@ -33,7 +33,7 @@ class ShopModelTest : public ::testing::Test {
 TEST_F(ShopModelTest, SaveAndLoadRoundTrip) {
   addChart("SKU1", "Harbour set", "/data/charts");
   addChart("SKU2", "Never installed");
-  g_lastInstallDir = "/data/charts";
+  g_lastInstallDir() = "/data/charts";
   saveShopConfig();
 
   wxString value;
@@ -43,19 +43,19 @@ TEST_F(ShopModelTest, SaveAndLoadRoundTrip) {
   EXPECT_EQ("Never installed;;", value);
   EXPECT_EQ("/data/charts", config()->Read("/PlugIns/kav_pi/lastInstallDir", ""));
 
-  g_ChartArray.clear();
-  g_lastInstallDir.clear();
+  g_ChartArray().clear();
+  g_lastInstallDir().clear();
   loadShopConfig();
   ASSERT_EQ((std::vector<std::string>{"SKU1", "SKU2"}), skus());
-  EXPECT_EQ("/data/charts/SKU1", g_ChartArray[0]->chartDir);
-  EXPECT_EQ("/data/charts", g_ChartArray[0]->installLocation);
-  EXPECT_TRUE(g_ChartArray[1]->chartDir.empty());
-  EXPECT_TRUE(g_ChartArray[1]->installLocation.empty());
-  EXPECT_EQ("/data/charts", g_lastInstallDir);
+  EXPECT_EQ("/data/charts/SKU1", g_ChartArray()[0]->chartDir);
+  EXPECT_EQ("/data/charts", g_ChartArray()[0]->installLocation);
+  EXPECT_TRUE(g_ChartArray()[1]->chartDir.empty());
+  EXPECT_TRUE(g_ChartArray()[1]->installLocation.empty());
+  EXPECT_EQ("/data/charts", g_lastInstallDir());
 
-  g_chartListRefreshed = true;
-  EXPECT_EQ(STAT_READY_DOWNLOAD, g_ChartArray[1]->getChartStatus());
-  EXPECT_EQ(STAT_CURRENT, g_ChartArray[0]->getChartStatus());
+  g_chartListRefreshed() = true;
+  EXPECT_EQ(STAT_READY_DOWNLOAD, g_ChartArray()[1]->getChartStatus());
+  EXPECT_EQ(STAT_CURRENT, g_ChartArray()[0]->getChartStatus());
 }
 
 TEST_F(ShopModelTest, LoadingAgainRemovesTheCopies) {
@@ -81,10 +81,10 @@ TEST_F(ShopModelTest, ConfigurationValuesAreSplitAtSemicolons) {
     ShopHost::instance().reset();
     config()->Write("/PlugIns/kav_pi/charts/K", wxString(c.value));
     loadShopConfig();
-    ASSERT_EQ(1u, g_ChartArray.size()) << c.value;
-    EXPECT_EQ(c.name, g_ChartArray[0]->productName) << c.value;
-    EXPECT_EQ(c.chartDir, g_ChartArray[0]->chartDir) << c.value;
-    EXPECT_EQ(c.installLocation, g_ChartArray[0]->installLocation) << c.value;
+    ASSERT_EQ(1u, g_ChartArray().size()) << c.value;
+    EXPECT_EQ(c.name, g_ChartArray()[0]->productName) << c.value;
+    EXPECT_EQ(c.chartDir, g_ChartArray()[0]->chartDir) << c.value;
+    EXPECT_EQ(c.installLocation, g_ChartArray()[0]->installLocation) << c.value;
   }
 }
 
@@ -112,9 +112,9 @@ TEST_F(ShopModelTest, RecordsWrittenUnescapedReadTheirFolderFromTheEnd) {
     ShopHost::instance().reset();
     config()->Write("/PlugIns/kav_pi/charts/K", wxString::FromUTF8(c.value));
     loadShopConfig();
-    ASSERT_EQ(1u, g_ChartArray.size()) << c.value;
-    EXPECT_EQ(wxString::FromUTF8(c.name), g_ChartArray[0]->productName) << c.value;
-    EXPECT_EQ(wxString::FromUTF8(c.chartDir), g_ChartArray[0]->chartDir) << c.value;
+    ASSERT_EQ(1u, g_ChartArray().size()) << c.value;
+    EXPECT_EQ(wxString::FromUTF8(c.name), g_ChartArray()[0]->productName) << c.value;
+    EXPECT_EQ(wxString::FromUTF8(c.chartDir), g_ChartArray()[0]->chartDir) << c.value;
   }
 }
 
@@ -137,12 +137,12 @@ TEST_F(ShopModelTest, NamesAndFoldersWithSeparatorsRoundTrip) {
     itemChartPtr chart = addChart("K", wxString::FromUTF8(c.name), c.installLocation);
     const wxString chartDir = chart->chartDir;
     saveShopConfig();
-    g_ChartArray.clear();
+    g_ChartArray().clear();
     loadShopConfig();
-    ASSERT_EQ(1u, g_ChartArray.size()) << c.name;
-    EXPECT_EQ(wxString::FromUTF8(c.name), g_ChartArray[0]->productName) << c.name;
-    EXPECT_EQ(chartDir, g_ChartArray[0]->chartDir) << c.name;
-    EXPECT_EQ(wxString(c.installLocation), g_ChartArray[0]->installLocation) << c.name;
+    ASSERT_EQ(1u, g_ChartArray().size()) << c.name;
+    EXPECT_EQ(wxString::FromUTF8(c.name), g_ChartArray()[0]->productName) << c.name;
+    EXPECT_EQ(chartDir, g_ChartArray()[0]->chartDir) << c.name;
+    EXPECT_EQ(wxString(c.installLocation), g_ChartArray()[0]->installLocation) << c.name;
   }
 }
 
@@ -152,7 +152,7 @@ TEST_F(ShopModelTest, KeyWithALineBreakIsNotWritten) {
   addChart("SKU1\nSKU9=Evil;/victim/SET1;", "Bad");
   addChart("GOOD", "Good");
   saveShopConfig();
-  g_ChartArray.clear();
+  g_ChartArray().clear();
   loadShopConfig();
   EXPECT_EQ((std::vector<std::string>{"GOOD"}), skus());
   EXPECT_TRUE(ShopHost::instance().log().containsPart("refused chart set key 'SKU1?SKU9=Evil"));
@@ -163,7 +163,7 @@ TEST_F(ShopModelTest, EmptyChartsGroupLeavesListAsItWas) {
   config()->Write("/PlugIns/kav_pi/loginUser", "me@example.org");
   loadShopConfig();
   EXPECT_EQ((std::vector<std::string>{"MEM"}), skus());
-  EXPECT_EQ("me@example.org", g_loginUser);
+  EXPECT_EQ("me@example.org", g_loginUser());
 }
 
 TEST_F(ShopModelTest, GlobalsReadFromConfiguration) {
@@ -172,16 +172,16 @@ TEST_F(ShopModelTest, GlobalsReadFromConfiguration) {
   config()->Write("/PlugIns/kav_pi/lastInstallDir", "/charts");
   config()->Write("/PlugIns/kav_pi/ADMIN", 1L);
   loadShopConfig();
-  EXPECT_EQ("me@example.org", g_loginUser);
-  EXPECT_EQ("remembered", g_loginPass);
-  EXPECT_EQ("/charts", g_lastInstallDir);
-  EXPECT_EQ(1, g_adminMode);
+  EXPECT_EQ("me@example.org", g_loginUser());
+  EXPECT_EQ("remembered", g_loginPass());
+  EXPECT_EQ("/charts", g_lastInstallDir());
+  EXPECT_EQ(1, g_adminMode());
 
   ShopHost::instance().reset();
-  g_loginUser = "kept";
+  g_loginUser() = "kept";
   loadShopConfig();
-  EXPECT_EQ("kept", g_loginUser);  // absent keys leave the globals alone
-  EXPECT_EQ(0, g_adminMode);
+  EXPECT_EQ("kept", g_loginUser());  // absent keys leave the globals alone
+  EXPECT_EQ(0, g_adminMode());
 }
 
 TEST_F(ShopModelTest, UserNameWrittenOnlyInAdminModeAndPasswordNever) {
@@ -194,8 +194,8 @@ TEST_F(ShopModelTest, UserNameWrittenOnlyInAdminModeAndPasswordNever) {
     config()->Write("/PlugIns/kav_pi/loginUser", "old@example.org");
     if (c.admin) config()->Write("/PlugIns/kav_pi/ADMIN", wxString(c.admin));
     loadShopConfig();
-    g_loginUser = "new@example.org";
-    g_loginPass = "secret";
+    g_loginUser() = "new@example.org";
+    g_loginPass() = "secret";
     saveShopConfig();
     EXPECT_EQ(c.expectedUser, config()->Read("/PlugIns/kav_pi/loginUser", "")) << c.admin;
     EXPECT_FALSE(config()->HasEntry("/PlugIns/kav_pi/loginPass")) << c.admin;
@@ -206,7 +206,7 @@ TEST_F(ShopModelTest, StoredPasswordIsNotRewritten) {
   config()->Write("/PlugIns/kav_pi/loginPass", "old");
   config()->Write("/PlugIns/kav_pi/ADMIN", 1L);
   loadShopConfig();
-  g_loginPass = "changed";
+  g_loginPass() = "changed";
   saveShopConfig();
   EXPECT_EQ("old", config()->Read("/PlugIns/kav_pi/loginPass", ""));
 }
@@ -283,7 +283,7 @@ TEST_F(ShopModelTest, PurgeKeepsRemovedChartAliveForItsHolders) {
   addChart("A", "Set");
   itemChartPtr held = addChart("A", "Set");
   purgeDuplicateCharts();
-  EXPECT_EQ(1u, g_ChartArray.size());
+  EXPECT_EQ(1u, g_ChartArray().size());
   EXPECT_EQ("Set", held->productName);  // a panel's reference stays valid
 }
 
@@ -312,7 +312,7 @@ TEST_F(ShopModelTest, StatusCodesAndTexts) {
       {true, false, "", STAT_READY_DOWNLOAD, "Ready for download/install."},
   };
   for (const Case &c : cases) {
-    g_chartListRefreshed = c.refreshed;
+    g_chartListRefreshed() = c.refreshed;
     itemChart chart("X");
     chart.updateAvailable = c.update;
     chart.installLocation = c.installLocation;

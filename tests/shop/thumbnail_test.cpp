@@ -47,7 +47,7 @@ class ThumbnailTest : public kavtest::VendorServiceSuite {
     ShopHost::instance().reset();
     ShopHost::instance().config()->Write("/PlugIns/kav_pi/ThumbnailServerURL",
                                          wxString(s_service->thumbnailBase()));
-    g_chartListRefreshed = true;
+    g_chartListRefreshed() = true;
   }
   fs::path thumbnailFile(const std::string &sku) const {
     return ShopHost::instance().dataDir() / ("ChartImage-" + sku + ".png");
@@ -107,7 +107,7 @@ TEST_F(ThumbnailTest, ExistingFileIsNotFetchedAgain) {
 
 TEST_F(ThumbnailTest, NothingFetchedBeforeTheChartListIsRefreshed) {
   s_service->writeFile("kav/S1.png", pngBytes(8, 8, 1, 2, 3));
-  g_chartListRefreshed = false;
+  g_chartListRefreshed() = false;
   itemChart chart("S1");
   EXPECT_FALSE(chart.downloadThumbnail());
   EXPECT_TRUE(ShopHost::instance().log().contains("thumbnail file response: 99"));

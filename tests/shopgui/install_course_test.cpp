@@ -22,9 +22,9 @@
 #include "list_clicks.h"
 #include "host_settings.h"
 #include "ocpn_plugin.h"
-#include "shop_globals.h"
+#include "shop_environment.h"
+#include "shop_model.h"
 #include "shop_panel.h"
-#include "toolkit_environment.h"
 #include "vendor_service_fixture.h"
 #include "wx_curl_events.h"
 #include "zip_builder.h"
@@ -109,7 +109,7 @@ class InstallCourseTest : public ::testing::TestWithParam<Case> {
     kavhost::hostSettings().chooseDir = m_install.string();
     publishThreeArchives();
     s_service->clearRequests();
-    g_chartListRefreshed = true;
+    g_chartListRefreshed() = true;
     m_answers.Register();
     m_frame = new wxFrame(nullptr, wxID_ANY, "shop", wxDefaultPosition, wxSize(800, 700));
     m_page = new shopPanel(m_frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
@@ -120,9 +120,9 @@ class InstallCourseTest : public ::testing::TestWithParam<Case> {
     if (m_frame) m_frame->Destroy();
     chartInstall().pageClosed();
     m_answers.Unregister();
-    g_ChartArray.clear();
-    g_activeChart.reset();
-    g_chartListRefreshed = false;
+    g_ChartArray().clear();
+    g_activeChart().reset();
+    g_chartListRefreshed() = false;
   }
 
   // Archive n holds chart An and a folder of its own with 200 small charts,
@@ -148,7 +148,7 @@ class InstallCourseTest : public ::testing::TestWithParam<Case> {
     set->chartSetCode = "SET1";
     set->baseURL = s_service->httpsBase() + "/sets/SET1/";
     set->indexURL = s_service->httpsBase() + "/sets/SET1/index.xml";
-    g_ChartArray = {set};
+    g_ChartArray() = {set};
   }
 
   void press(wxButton *button) {
@@ -204,15 +204,15 @@ TEST_P(InstallCourseTest, AnInterruptionLeavesNothingOfTheSetOrLetsItFinish) {
     for (const char *chart : {"A1.BAP", "A2.BAP", "A3.BAP", "chartInfo.txt"})
       EXPECT_TRUE(fs::exists(set / chart)) << chart;
     EXPECT_TRUE(m_answers.messages.empty());
-    EXPECT_FALSE(g_ChartArray[0]->installLocation.empty());
+    EXPECT_FALSE(g_ChartArray()[0]->installLocation.empty());
     return;
   }
   EXPECT_FALSE(fs::exists(set)) << "the set's folder holds what the run placed";
   if (c.moment != Moment::Finish) {
     EXPECT_EQ(s_service->requestsFor("/sets/SET1/A3.zip"), 0u);
   }
-  EXPECT_TRUE(g_ChartArray[0]->installLocation.empty());
-  EXPECT_EQ(g_ChartArray[0]->getChartStatus(), STAT_READY_DOWNLOAD);
+  EXPECT_TRUE(g_ChartArray()[0]->installLocation.empty());
+  EXPECT_EQ(g_ChartArray()[0]->getChartStatus(), STAT_READY_DOWNLOAD);
   if (c.interruption == Interruption::Cancel) {
     EXPECT_EQ(m_answers.messages, std::vector<std::string>{"Chart download cancelled."});
     EXPECT_EQ(m_page->statusText->GetLabel(), "Status:  Cancelled.");

@@ -11,10 +11,10 @@
 #include "chart_set_row.h"
 #include "list_clicks.h"
 #include "download_events.h"
-#include "shop_globals.h"
+#include "shop_environment.h"
+#include "shop_model.h"
 #include "shop_panel.h"
 #include "text_lines.h"
-#include "toolkit_environment.h"
 
 namespace {
 
@@ -33,18 +33,18 @@ class ShopPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ToolkitEnvironment::s_ready) GTEST_SKIP() << "no display";
-    g_ChartArray = {chartSet("SKU1", "Harbour Approaches"),
+    g_ChartArray() = {chartSet("SKU1", "Harbour Approaches"),
                     chartSet("SKU2", "Coastal Passage", "/charts"),
                     chartSet("SKU3", "Offshore Banks")};
-    g_chartListRefreshed = true;
+    g_chartListRefreshed() = true;
     m_frame = new wxFrame(nullptr, wxID_ANY, "shop", wxDefaultPosition, wxSize(800, 700));
     m_page = new shopPanel(m_frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     m_frame->Show();
   }
   void TearDown() override {
     if (m_frame) m_frame->Destroy();
-    g_ChartArray.clear();
-    g_chartListRefreshed = false;
+    g_ChartArray().clear();
+    g_chartListRefreshed() = false;
   }
   void click(size_t row) { kavtest::clickRow(m_page->chartList, row); }
   int rowHeight(size_t row) const { return m_page->chartList->GetItemRect(row).height; }
@@ -59,7 +59,7 @@ TEST_F(ShopPanelTest, ClickingTheSelectedRowAgainDeselectsIt) {
   EXPECT_EQ(rowHeight(1), 5 * text);
   click(1);
   EXPECT_EQ(list->selectedRow(), 1);
-  EXPECT_EQ(m_page->selectedChart(), g_ChartArray[1]);
+  EXPECT_EQ(m_page->selectedChart(), g_ChartArray()[1]);
   EXPECT_TRUE(m_page->installButton->IsShown());
   EXPECT_EQ(m_page->installButton->GetLabel(), "Reinstall Selected Chartset");
   EXPECT_EQ(rowHeight(1), 9 * text);
@@ -104,7 +104,7 @@ TEST_F(ShopPanelTest, TheArrowKeysMoveTheSelection) {
 
 TEST_F(ShopPanelTest, ARebuildKeepsTheSelectionOnTheSameSKU) {
   click(2);
-  g_ChartArray.insert(g_ChartArray.begin(), chartSet("SKU0", "New Chart Set"));
+  g_ChartArray().insert(g_ChartArray().begin(), chartSet("SKU0", "New Chart Set"));
   m_page->updateChartList(false);
   ASSERT_EQ(m_page->chartList->rows(), 4u);
   ASSERT_NE(m_page->selectedChart(), nullptr);
@@ -114,7 +114,7 @@ TEST_F(ShopPanelTest, ARebuildKeepsTheSelectionOnTheSameSKU) {
 
 TEST_F(ShopPanelTest, ARemovedChartSetStaysValidUntilTheListIsRebuilt) {
   click(0);
-  g_ChartArray.erase(g_ChartArray.begin());
+  g_ChartArray().erase(g_ChartArray().begin());
   EXPECT_EQ(m_page->selectedChart()->productName, "Harbour Approaches");
   m_page->updateChartList(false);
   EXPECT_EQ(m_page->selectedChart(), nullptr);
@@ -124,9 +124,9 @@ TEST_F(ShopPanelTest, ARemovedChartSetStaysValidUntilTheListIsRebuilt) {
 // A large account: all of its sets are rows of one window, the selection
 // and the keys behave as with three, and a script reads every row.
 TEST_F(ShopPanelTest, FiveThousandChartSetsAreRowsOfOneList) {
-  g_ChartArray.clear();
+  g_ChartArray().clear();
   for (int i = 0; i < 5000; ++i)
-    g_ChartArray.push_back(chartSet("SKU" + std::to_string(i), "Set " + std::to_string(i),
+    g_ChartArray().push_back(chartSet("SKU" + std::to_string(i), "Set " + std::to_string(i),
                                     i % 2 ? "/charts" : ""));
   m_page->updateChartList(false);
   chartSetList *list = m_page->chartList;
@@ -141,7 +141,7 @@ TEST_F(ShopPanelTest, FiveThousandChartSetsAreRowsOfOneList) {
   list->ProcessWindowEvent(end);
   EXPECT_EQ(list->selectedRow(), 4999);
   EXPECT_TRUE(list->IsVisible(4999));
-  g_ChartArray.insert(g_ChartArray.begin(), chartSet("SKU-NEW", "New"));
+  g_ChartArray().insert(g_ChartArray().begin(), chartSet("SKU-NEW", "New"));
   m_page->updateChartList(false);
   EXPECT_EQ(list->selectedRow(), 5000);
   EXPECT_EQ(list->GetString(5000), "SKU4999\tSet 4999\tInstalled, Up-to-date.");

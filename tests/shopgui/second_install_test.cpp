@@ -21,9 +21,9 @@
 #include "list_clicks.h"
 #include "host_settings.h"
 #include "ocpn_plugin.h"
-#include "shop_globals.h"
+#include "shop_environment.h"
+#include "shop_model.h"
 #include "shop_panel.h"
-#include "toolkit_environment.h"
 #include "vendor_service_fixture.h"
 #include "zip_builder.h"
 
@@ -55,13 +55,13 @@ class SecondInstallTest : public ::testing::Test {
     kavhost::hostSettings().chooseDir = m_install.string();
     // The first set's archive takes some seconds to arrive.
     m_archive = kavtest::ZipBuilder().file("A1.BAP", std::string(2 << 20, 'a')).bytes();
-    g_ChartArray = {
+    g_ChartArray() = {
         publish("SKU1", "SET1", "A1", m_archive),
         publish("SKU2", "SET2", "B1", kavtest::ZipBuilder().file("B1.BAP", "b").bytes())};
     s_service->setModes(
         R"([{"mode": "trickle", "path": "/sets/SET1/A1.zip", "chunk": 65536, "delay": 0.1}])");
     s_service->clearRequests();
-    g_chartListRefreshed = true;
+    g_chartListRefreshed() = true;
     m_answers.Register();
     m_frame = new wxFrame(nullptr, wxID_ANY, "shop", wxDefaultPosition, wxSize(800, 700));
     m_page = new shopPanel(m_frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
@@ -71,9 +71,9 @@ class SecondInstallTest : public ::testing::Test {
     if (m_frame) m_frame->Destroy();
     chartInstall().pageClosed();
     m_answers.Unregister();
-    g_ChartArray.clear();
-    g_activeChart.reset();
-    g_chartListRefreshed = false;
+    g_ChartArray().clear();
+    g_activeChart().reset();
+    g_chartListRefreshed() = false;
   }
 
   // A chart set of one chart whose index and archive the service publishes.
@@ -130,7 +130,7 @@ class SecondInstallTest : public ::testing::Test {
   }
 
   void expectFirstInstallCompletes() {
-    EXPECT_TRUE(runUntil([] { return !g_activeChart; }, std::chrono::seconds(120)));
+    EXPECT_TRUE(runUntil([] { return !g_activeChart(); }, std::chrono::seconds(120)));
     EXPECT_EQ(m_answers.messages, std::vector<std::string>{"Chart installation complete."});
     EXPECT_EQ(kavtest::readFile(m_install / "SET1" / "A1.BAP"), std::string(2 << 20, 'a'));
     EXPECT_EQ(s_service->requestsFor("/sets/SET1/A1.zip"), 1u);
@@ -158,7 +158,7 @@ TEST_F(SecondInstallTest, AnotherSelectionOffersNoInstallWhileADownloadRuns) {
   // Pressed all the same, neither starts anything.
   press(m_page->installButton);
   press(m_page->refreshButton);
-  EXPECT_EQ(g_activeChart, g_ChartArray[0]);
+  EXPECT_EQ(g_activeChart(), g_ChartArray()[0]);
   expectFirstInstallCompletes();
   // Once the install has ended, the selected set may be installed.
   EXPECT_TRUE(m_page->installButton->IsEnabled());
@@ -171,7 +171,7 @@ TEST_F(SecondInstallTest, AnotherSelectionOffersNoInstallWhileADownloadRuns) {
 // own stream and is unpacked once, when it has really ended.
 TEST_F(SecondInstallTest, ALateEndEventOfAnotherTransferIsIgnored) {
   startFirstInstall();
-  wxQueueEvent(g_downloadHandler, new wxCurlEndPerformEvent("https://elsewhere/A0.zip", 200, true));
+  wxQueueEvent(g_downloadHandler(), new wxCurlEndPerformEvent("https://elsewhere/A0.zip", 200, true));
   expectFirstInstallCompletes();
 }
 
@@ -186,12 +186,12 @@ TEST_F(SecondInstallTest, CancelDropsTheDownloadOfTheSetBeingInstalled) {
   startFirstInstall();
   kavtest::clickRow(m_page->chartList, 1);
   const wxString elsewhere = "/elsewhere/B1.BZB";
-  g_ChartArray[1]->downloadFile = elsewhere;
+  g_ChartArray()[1]->downloadFile = elsewhere;
   press(m_page->cancelButton);
   ASSERT_TRUE(runUntil([&] { return !m_answers.messages.empty(); }, std::chrono::seconds(60)));
   EXPECT_EQ(m_answers.messages, std::vector<std::string>{"Chart download cancelled."});
-  EXPECT_EQ(g_ChartArray[1]->downloadFile, elsewhere);
-  EXPECT_TRUE(g_ChartArray[0]->downloadFile.empty());
+  EXPECT_EQ(g_ChartArray()[1]->downloadFile, elsewhere);
+  EXPECT_TRUE(g_ChartArray()[0]->downloadFile.empty());
   EXPECT_EQ(m_page->statusText->GetLabel(), "Status:  Cancelled.");
   EXPECT_EQ(m_page->busyIndicator->GetValue(), 0);
   EXPECT_TRUE(archives().empty());
@@ -216,6 +216,7 @@ TEST_F(SecondInstallTest, APageDestroyedWhileAnArchiveUnpacksStopsTheInstall) {
       "</chart></charts>");
   s_service->setModes("[]");
   bool destroyed = false;
+  const InstallObserver *gone = m_page;
   wxTimer watch;
   watch.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
     if (destroyed || !m_page->statusText->GetLabel().StartsWith("Unzipping chart files...")) return;
@@ -232,7 +233,7 @@ TEST_F(SecondInstallTest, APageDestroyedWhileAnArchiveUnpacksStopsTheInstall) {
   watch.Stop();
   // Long enough for a pipeline that went on to ask for the second archive.
   runUntil([] { return false; }, std::chrono::seconds(2));
-  EXPECT_EQ(g_shopPanel, nullptr);
+  EXPECT_FALSE(chartInstall().observedBy(gone));
   EXPECT_FALSE(fs::exists(m_install / "SET1"));
   EXPECT_EQ(s_service->requestsFor("/sets/SET1/A2.zip"), 0u);
   EXPECT_TRUE(m_answers.messages.empty());

@@ -17,7 +17,7 @@ ChartRaster::ChartRaster(wxInputStream &stream, const RowOffsets &offsets, int w
       m_height(std::max(height, 0)),
       m_color_bits(colorBits),
       m_use_row_cache(useRowCache),
-      m_row_cache(rowCacheBytes) {
+      m_row_cache(rowCacheBytes, useRowCache ? m_height : 0) {
   const uint32_t first = m_height > 0 ? offsets.rowOffset(0) : 0;
   const uint32_t end = m_height > 0 ? offsets.rowOffset(m_height) : 0;
   if (first != 0 && end > first) m_mean_row_bytes = double(end - first) / m_height;
@@ -32,10 +32,10 @@ bool ChartRaster::readRowBytes(std::vector<uint8_t> &bytes, int row) {
   return m_source.read(o0, bytes.data(), bytes.size());
 }
 
-std::shared_ptr<CachedRow> ChartRaster::entryOf(int row, std::vector<uint8_t> bytes) {
+std::unique_ptr<CachedRow> ChartRaster::entryOf(int row, std::vector<uint8_t> bytes) {
   if (!raster_runs::rowNumberAgrees(bytes.data(), bytes.size(), row))
     m_damaged_rows.fetch_add(1, std::memory_order_relaxed);
-  auto entry = std::make_shared<CachedRow>();
+  auto entry = std::make_unique<CachedRow>();
   entry->rowBytes = std::move(bytes);
   entry->firstRun = BlockEntry{
       uint32_t(raster_runs::skipRowNumber(entry->rowBytes.data(), entry->rowBytes.size())), 0};
@@ -45,16 +45,15 @@ std::shared_ptr<CachedRow> ChartRaster::entryOf(int row, std::vector<uint8_t> by
 }
 
 // Memory that cannot be had makes the row unreadable, like a failed read.
-std::shared_ptr<const CachedRow> ChartRaster::fetchRow(int row) {
+const CachedRow *ChartRaster::fetchRow(int row, std::unique_ptr<CachedRow> &own) {
   try {
     std::vector<uint8_t> bytes;
     if (!readRowBytes(bytes, row)) {
       m_unreadable_rows.fetch_add(1, std::memory_order_relaxed);
       return nullptr;
     }
-    std::shared_ptr<CachedRow> entry = entryOf(row, std::move(bytes));
-    if (m_use_row_cache) m_row_cache.insert(row, entry);
-    return entry;
+    own = entryOf(row, std::move(bytes));
+    return m_use_row_cache ? m_row_cache.keep(row, own) : own.get();
   } catch (const std::bad_alloc &) {
     return nullptr;
   }
@@ -81,6 +80,7 @@ void ChartRaster::fetchRows(int first, int end) {
   if (!m_use_row_cache) return;
   first = std::max(first, 0);
   end = std::min(end, m_height);
+  const Reading reading(*this);
   // A band whose first and last rows are kept (a strip of a pan) has its
   // rows already.
   if (first >= end || (m_row_cache.find(first) && m_row_cache.find(end - 1))) return;
@@ -93,17 +93,19 @@ void ChartRaster::fetchRows(int first, int end) {
       int b = a + 1;
       while (b < end && !m_row_cache.find(b)) ++b;
       b = adjacentRows(a, b);
-      if (b - a < 2) {
+      const uint32_t o0 = m_offsets.rowOffset(a);
+      // Rows the cache would turn away are read one by one as they are drawn.
+      if (b - a < 2 || !m_row_cache.hasRoomFor(m_offsets.rowOffset(b) - o0)) {
         a = b + (b == a);
         continue;
       }
-      const uint32_t o0 = m_offsets.rowOffset(a);
       std::vector<uint8_t> block(m_offsets.rowOffset(b) - o0);
       if (!m_source.read(o0, block.data(), block.size())) return;
       for (int row = a; row < b; ++row) {
         const uint8_t *from = block.data() + (m_offsets.rowOffset(row) - o0);
         const uint8_t *to = block.data() + (m_offsets.rowOffset(row + 1) - o0);
-        m_row_cache.insert(row, entryOf(row, std::vector<uint8_t>(from, to)));
+        std::unique_ptr<CachedRow> entry = entryOf(row, std::vector<uint8_t>(from, to));
+        m_row_cache.keep(row, entry);
       }
       a = b;
     }
@@ -111,10 +113,10 @@ void ChartRaster::fetchRows(int first, int end) {
   }
 }
 
-std::shared_ptr<const CachedRow> ChartRaster::rowEntry(int row) {
+const CachedRow *ChartRaster::rowEntry(int row, std::unique_ptr<CachedRow> &own) {
   if (m_use_row_cache)
-    if (std::shared_ptr<const CachedRow> hit = m_row_cache.find(row)) return hit;
-  return fetchRow(row);
+    if (const CachedRow *hit = m_row_cache.find(row)) return hit;
+  return fetchRow(row, own);
 }
 
 void ChartRaster::buildBlockIndex(const CachedRow &entry) const {
@@ -144,7 +146,10 @@ void ChartRaster::buildBlockIndex(const CachedRow &entry) const {
 // index entry of xStart's block. An index that cannot be had leaves the row
 // decoded from its start.
 const CachedRow::BlockEntry &ChartRaster::spanStart(const CachedRow &entry, int xStart) const {
-  if (xStart < kBlock || entry.indexBytes == 0 || entry.spansBeyondFirstBlock.fetch_add(1) == 0)
+  if (xStart < kBlock || entry.indexBytes == 0) return entry.firstRun;
+  // Counted only until the index is asked for, so that later spans write nothing.
+  if (entry.spansBeyondFirstBlock.load(std::memory_order_relaxed) == 0 &&
+      entry.spansBeyondFirstBlock.fetch_add(1) == 0)
     return entry.firstRun;
   std::call_once(entry.indexed, [&] {
     try {

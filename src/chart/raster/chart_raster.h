@@ -35,6 +35,17 @@ class ChartRaster {
   ChartRaster(wxInputStream &stream, const RowOffsets &offsets, int width, int height,
               int colorBits, bool useRowCache, size_t rowCacheBytes = kDefaultRowCacheBytes);
 
+  // The rows a reading of the raster finds stay whole while it lasts. Each
+  // row call reads within a reading of its own unless its thread has one
+  // open: a band of rows opens one for all of them.
+  class Reading {
+   public:
+    explicit Reading(ChartRaster &raster) : m_reading(raster.m_row_cache) {}
+
+   private:
+    RowCache::Reading m_reading;
+  };
+
   void setPalette(const Palette *palette) { m_palette = palette; }
   // Pixels xStart .. xEnd - 1 of the row, 3 bytes each; false when the row
   // cannot be read, memory for it included (nothing is written then).
@@ -84,9 +95,10 @@ class ChartRaster {
   static constexpr uint64_t kFetchBytes = uint64_t(4) << 20;
   using BlockEntry = CachedRow::BlockEntry;
 
-  std::shared_ptr<const CachedRow> rowEntry(int row);
-  std::shared_ptr<const CachedRow> fetchRow(int row);
-  std::shared_ptr<CachedRow> entryOf(int row, std::vector<uint8_t> bytes);
+  // The row, kept by the cache or, when the cache does not keep it, in `own`.
+  const CachedRow *rowEntry(int row, std::unique_ptr<CachedRow> &own);
+  const CachedRow *fetchRow(int row, std::unique_ptr<CachedRow> &own);
+  std::unique_ptr<CachedRow> entryOf(int row, std::vector<uint8_t> bytes);
   int adjacentRows(int first, int end) const;
   bool readRowBytes(std::vector<uint8_t> &bytes, int row);
   void buildBlockIndex(const CachedRow &entry) const;

@@ -32,6 +32,7 @@ bool ChartRaster::GetChartRow(const wxRect &source, unsigned char *pixels) {
 bool ChartRaster::GetChartBitsNoLock(const wxRect &source, unsigned char *pixels, int subSample) {
   if (source.height <= 0 || source.width <= 0 || !pixels) return true;
   subSample = std::max(subSample, 1);
+  const Reading reading(*this);
   const size_t step = size_t(source.width) * size_t(subSample) * 3;
   const int64_t end = int64_t(source.y) + source.height;
   unsigned char *dst = pixels;

@@ -57,7 +57,9 @@ template <typename Emit>
 bool ChartRaster::walkRow(int row, int xStart, int xEnd, Emit &&emit) {
   if (row < 0 || row >= m_height || xStart < 0 || m_color_bits < 1 || m_color_bits > 7)
     return false;
-  const std::shared_ptr<const CachedRow> entry = rowEntry(row);
+  const Reading reading(*this);
+  std::unique_ptr<CachedRow> own;
+  const CachedRow *entry = rowEntry(row, own);
   if (!entry) return false;
   xEnd = std::min(xEnd, m_width);
   if (xStart < xEnd) decodeSpan(*entry, xStart, xEnd, emit);

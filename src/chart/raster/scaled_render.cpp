@@ -154,6 +154,7 @@ bool RenderScaledRect(ChartRaster &raster, unsigned char *out, const wxRect &sou
   if (destWidth <= 0 || destHeight <= 0) return false;
   const ScaleTarget target{out, stride, pitch ? pitch : size_t(stride) * 3};
   const wxRect E = clipToStride(dest, stride);
+  const ChartRaster::Reading reading(raster);
   // Scratch memory that cannot be had renders nothing.
   try {
     fetchBandRows(raster, source, E, factor, scaleType, rasterScaleFactor);

@@ -16,7 +16,7 @@
 #include "kav_globals.h"
 #include "ocpn_plugin.h"
 #include "shop_config.h"
-#include "shop_globals.h"
+#include "shop_model.h"
 #include "shop_paths.h"
 #include "shop_settings.h"
 #include "url_encoding.h"
@@ -49,16 +49,26 @@ void showBox(const wxString &text) {
   OCPNMessageBox_PlugIn(nullptr, text, kavTr("kav_pi Message"), wxOK);
 }
 
+ChartInstall *s_install = nullptr;
+
 }  // namespace
 
-ChartInstall &chartInstall() {
-  static ChartInstall install;
-  return install;
+ChartInstall *livingInstall() { return s_install; }
+
+ChartInstall &chartInstall() { return *s_install; }
+
+ChartInstall::ChartInstall() : handler(*this) { s_install = this; }
+
+// Its transfer joined, what it placed taken back.
+ChartInstall::~ChartInstall() {
+  pageClosed();
+  stopTransfer();
+  if (s_install == this) s_install = nullptr;
 }
 
-ChartInstall::ChartInstall() : handler(*this) {}
-
-ChartInstall::~ChartInstall() { stopTransfer(); }
+bool ChartInstall::observedBy(const InstallObserver *observer) const {
+  return observer && m_observer == observer;
+}
 
 void ChartInstall::observe(InstallObserver *observer) {
   m_observer = observer;
@@ -141,11 +151,11 @@ void ChartInstall::restoreRecordedState(itemChart &chart) const {
   chart.updateAvailable = m_recordedUpdate;
 }
 
-void ChartInstall::startInstall(const itemChartPtr &shared) {
+void ChartInstall::startInstall(const itemChartPtr &shared, wxWindow *parent) {
   itemChart &chart = *shared;
   rememberRecordedState(chart);
   const bool fetch = chart.indexEntries.empty() && !chart.indexURL.empty();
-  const int fetched = fetch ? fetchIndexFile(chart) : 0;
+  const int fetched = fetch ? fetchIndexFile(chart, parent) : 0;
   // The host's download runs its own loop: a Cancel there has ended the run.
   if (m_state != InstallState::Armed) return;
   if (fetched == kIndexDiskFull) {
@@ -179,7 +189,7 @@ void ChartInstall::startUpdate(const itemChartPtr &shared) {
     startDownloadQueue(shared, urls);
     return;
   }
-  const wxString startDir = g_lastInstallDir.empty() ? g_privateDataDir : g_lastInstallDir;
+  const wxString startDir = g_lastInstallDir().empty() ? g_privateDataDir : g_lastInstallDir();
   wxDirDialog chooser(nullptr, kavTr("Choose chart install location."), startDir);
   const bool chosen = chooser.ShowModal() == wxID_OK && !chooser.GetPath().empty();
   if (m_state != InstallState::Armed) return;
@@ -188,7 +198,7 @@ void ChartInstall::startUpdate(const itemChartPtr &shared) {
     return;
   }
   chart.pendingInstallLocation = chooser.GetPath();
-  g_lastInstallDir = chooser.GetPath();
+  g_lastInstallDir() = chooser.GetPath();
   startDownloadQueue(shared, urls);
 }
 
@@ -196,17 +206,17 @@ void ChartInstall::startDownloadQueue(const itemChartPtr &chart, const wxArraySt
   chart->downloadQueue = urls;
   chart->downloadIndex = 0;
   chart->installLocation.clear();
-  g_activeChart = chart;
+  g_activeChart() = chart;
   postCommand(ID_CMD_QUEUE_START);
 }
 
 void ChartInstall::onQueueStart() {
   // A stale command, or the run ended while a dialog of the start was open.
-  if (!g_activeChart || m_state != InstallState::Armed) {
+  if (!g_activeChart() || m_state != InstallState::Armed) {
     feed(InstallEvent::QueueStarted);
     return;
   }
-  itemChart &chart = *g_activeChart;
+  itemChart &chart = *g_activeChart();
   if (chart.downloadQueue.empty()) {
     fail(kavTr("Status: Error parsing index.xml."));
     return;
@@ -216,7 +226,7 @@ void ChartInstall::onQueueStart() {
 }
 
 void ChartInstall::nextArchiveOrFinish(InstallEvent whenMore) {
-  const itemChart &chart = *g_activeChart;
+  const itemChart &chart = *g_activeChart();
   feed(chart.downloadIndex < chart.downloadQueue.size() ? whenMore : InstallEvent::QueueDone);
 }
 
@@ -234,7 +244,7 @@ void ChartInstall::skipInstalledArchivesStep(itemChart &chart) {
 }
 
 void ChartInstall::downloadCurrentArchive() {
-  itemChart &chart = *g_activeChart;
+  itemChart &chart = *g_activeChart();
   m_transferRefused = false;
   const wxString url = chart.downloadQueue[chart.downloadIndex];
   const wxString baseName = urlBaseName(url);
@@ -286,21 +296,21 @@ void ChartInstall::onEnd(wxCurlEndPerformEvent &event) {
   // file that could not be written whole, leaves no archive to unpack.
   const bool kept = m_archive && m_archive->finish(output, event);
   output.reset();
-  if (!kept && g_activeChart) dropArchive(*g_activeChart);
+  if (!kept && g_activeChart()) dropArchive(*g_activeChart());
   if (kept) showGauge(100);
   m_transferRefused = event.IsTooLarge();
   if (completionId != 0) postCommand(completionId);
 }
 
 void ChartInstall::onArchiveDownloaded() {
-  if (!g_activeChart) return;
+  if (!g_activeChart()) return;
   feed(InstallEvent::ArchiveDone);
 }
 
 void ChartInstall::unpackArchive() {
   // Held here: the unpacking lets events run, and the chart set must stay
   // whatever happens to the list meanwhile.
-  const itemChartPtr active = g_activeChart;
+  const itemChartPtr active = g_activeChart();
   itemChart &chart = *active;
   if (m_transferRefused) {
     wxLogError("Can not download file '%s': it is larger than the archive limit.",
@@ -329,7 +339,7 @@ void ChartInstall::unpackArchive() {
     feed(InstallEvent::Unpacked);
     return;
   }
-  if (m_state != InstallState::Unpacking || g_activeChart != active) return;
+  if (m_state != InstallState::Unpacking || g_activeChart() != active) return;
   switch (outcome) {
     case UnzipOutcome::Installed:
       m_retryCount = 0;
@@ -368,7 +378,7 @@ void ChartInstall::undoRun(itemChart &chart) {
 
 void ChartInstall::endFailed() {
   stopTransfer();
-  if (g_activeChart) undoRun(*g_activeChart);
+  if (g_activeChart()) undoRun(*g_activeChart());
   downloadPrefix.clear();
   showGauge(0);
   showStatus(m_failStatus);
@@ -377,7 +387,7 @@ void ChartInstall::endFailed() {
 
 void ChartInstall::endCancelled() {
   stopTransfer();
-  if (g_activeChart) undoRun(*g_activeChart);
+  if (g_activeChart()) undoRun(*g_activeChart());
   downloadPrefix.clear();
   showGauge(0);
   showStatus(kavTr("Status:  Cancelled."));
@@ -402,7 +412,7 @@ bool ChartInstall::writeLastSteps(itemChart &chart, wxString &failedPath) const 
 // counts as complete: a disk that fills here must not leave a chart set
 // recorded as up to date with an empty index.
 void ChartInstall::finishInstall() {
-  itemChart &chart = *g_activeChart;
+  itemChart &chart = *g_activeChart();
   chart.installLocation = chart.pendingInstallLocation;
   chart.chartDir = chart.installLocation + sep() + chart.chartSetCode;
   chart.updateAvailable = false;
@@ -450,12 +460,10 @@ void ChartInstall::stopTransfer() {
 
 int ChartInstall::nextTransfer() {
   stopTransfer();
-  handler.connect();
   return transferId;
 }
 
 void ChartInstall::postCommand(int id) {
-  handler.connect();
   handler.QueueEvent(new wxCommandEvent(wxEVT_BUTTON, id));
 }
 
@@ -470,6 +478,6 @@ void ChartInstall::pageClosed() {
 
 void ChartInstall::endOperation() {
   m_retryCount = 0;
-  g_activeChart.reset();
+  g_activeChart().reset();
   if (m_observer) m_observer->installEnded();
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <wx/string.h>
+#include <wx/window.h>
 
 #include <memory>
 
@@ -21,7 +22,10 @@
 
 class ChartInstall {
  public:
+  // chartInstall() reaches the new install until it goes; one lives at a
+  // time, and the shop's model outlives it.
   ChartInstall();
+  // A run still going ends as a closed page ends it.
   ~ChartInstall();
   ChartInstall(const ChartInstall &) = delete;
   ChartInstall &operator=(const ChartInstall &) = delete;
@@ -29,6 +33,7 @@ class ChartInstall {
   // The page that watches, or null once it has gone (which stops the run
   // as pageClosed does).
   void observe(InstallObserver *observer);
+  bool observedBy(const InstallObserver *observer) const;
 
   // The install button: an operation runs from here until it ends, and no
   // second one starts meanwhile. False while one runs.
@@ -38,7 +43,8 @@ class ChartInstall {
   // The user chose no folder: "Status:  Cancelled." and the operation ends.
   void declineFolder();
 
-  void startInstall(const itemChartPtr &chart);
+  // The index, when it has to be fetched, is fetched over `parent`.
+  void startInstall(const itemChartPtr &chart, wxWindow *parent);
   void startUpdate(const itemChartPtr &chart);
   // "Cancel Operation", in any state.
   void cancelDownload();
@@ -110,5 +116,7 @@ class ChartInstall {
   std::unique_ptr<ArchiveDownload> m_archive;
 };
 
-// The plug-in's install.
+// The living install, or null: the plug-in holds one from Init to DeInit.
+ChartInstall *livingInstall();
+// The living install; must not be called without one.
 ChartInstall &chartInstall();

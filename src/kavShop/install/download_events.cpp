@@ -3,12 +3,12 @@
 #include "chart_install.h"
 #include "kav_globals.h"
 
-std::unique_ptr<wxCurlDownloadThread> &g_downloadThread = chartInstall().thread;
-std::unique_ptr<PrivateFile> &g_downloadOutput = chartInstall().output;
-int &g_downloadTransferId = chartInstall().transferId;
-int &g_downloadCompletionId = chartInstall().completionId;
-wxString &g_downloadPrefix = chartInstall().downloadPrefix;
-DownloadEvtHandler *const g_downloadHandler = &chartInstall().handler;
+std::unique_ptr<wxCurlDownloadThread> &g_downloadThread() { return chartInstall().thread; }
+std::unique_ptr<PrivateFile> &g_downloadOutput() { return chartInstall().output; }
+int &g_downloadTransferId() { return chartInstall().transferId; }
+int &g_downloadCompletionId() { return chartInstall().completionId; }
+wxString &g_downloadPrefix() { return chartInstall().downloadPrefix; }
+DownloadEvtHandler *g_downloadHandler() { return &chartInstall().handler; }
 
 namespace {
 constexpr double kBytesPerMegabyte = 1000000.0;
@@ -28,9 +28,7 @@ int downloadGaugeValue(double received, double total) {
   return static_cast<int>(received / total * 100);
 }
 
-void DownloadEvtHandler::connect() {
-  if (m_connected) return;
-  m_connected = true;
+DownloadEvtHandler::DownloadEvtHandler(ChartInstall &install) : m_install(install) {
   Bind(wxCURL_BEGIN_PERFORM_EVENT, &DownloadEvtHandler::onBegin, this);
   Bind(wxCURL_DOWNLOAD_EVENT, &DownloadEvtHandler::onProgress, this);
   Bind(wxCURL_END_PERFORM_EVENT, &DownloadEvtHandler::onEnd, this);

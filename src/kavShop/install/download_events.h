@@ -22,10 +22,7 @@ constexpr int ID_CMD_FINISH = 7788;
 
 class DownloadEvtHandler : public wxEvtHandler {
  public:
-  explicit DownloadEvtHandler(ChartInstall &install) : m_install(install) {}
-  // Binds the handlers once. Not done by the constructor, which runs while
-  // the plug-in's statics, the kit's event types among them, are set up.
-  void connect();
+  explicit DownloadEvtHandler(ChartInstall &install);
 
   void onBegin(wxCurlBeginPerformEvent &event);
   void onProgress(wxCurlDownloadEvent &event);
@@ -33,19 +30,18 @@ class DownloadEvtHandler : public wxEvtHandler {
 
  private:
   ChartInstall &m_install;
-  bool m_connected = false;
 };
 
-// The install's running transfer, its output file, the id of the transfer
-// started last (events of any other are stale), the command posted when a
-// transfer ends (0 once the page has been closed), the progress line's
-// prefix, and the handler the kit's events go to.
-extern std::unique_ptr<wxCurlDownloadThread> &g_downloadThread;
-extern std::unique_ptr<PrivateFile> &g_downloadOutput;
-extern int &g_downloadTransferId;
-extern int &g_downloadCompletionId;
-extern wxString &g_downloadPrefix;
-extern DownloadEvtHandler *const g_downloadHandler;
+// The living install's running transfer, its output file, the id of the
+// transfer started last (events of any other are stale), the command posted
+// when a transfer ends (0 once the page has been closed), the progress
+// line's prefix, and the handler the kit's events go to.
+std::unique_ptr<wxCurlDownloadThread> &g_downloadThread();
+std::unique_ptr<PrivateFile> &g_downloadOutput();
+int &g_downloadTransferId();
+int &g_downloadCompletionId();
+wxString &g_downloadPrefix();
+DownloadEvtHandler *g_downloadHandler();
 
 // The status line of a progress event: the prefix (or "Downloaded:  "),
 // the sizes in decimal megabytes, and the speed text.

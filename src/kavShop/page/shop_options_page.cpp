@@ -5,7 +5,7 @@
 
 #include "kav_globals.h"
 #include "ocpn_plugin.h"
-#include "shop_page_link.h"
+#include "chart_install.h"
 #include "shop_panel.h"
 
 namespace {
@@ -31,7 +31,8 @@ shopPanel *setupShopOptionsPage() {
 }
 
 // The host may destroy its dialog, and the page with it, before it calls
-// this; only the page that is still registered is stopped.
+// this; only the page the install still reports to is stopped.
 void closeShopOptionsPage(shopPanel *page) {
-  if (page && g_shopPanel == static_cast<ShopPageLink *>(page)) page->stopShopOperations();
+  ChartInstall *install = livingInstall();
+  if (page && install && install->observedBy(page)) page->stopShopOperations();
 }

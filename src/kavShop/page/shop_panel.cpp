@@ -9,7 +9,7 @@
 #include "kav_globals.h"
 #include "ocpn_plugin.h"
 #include "shop_config.h"
-#include "shop_globals.h"
+#include "shop_model.h"
 #include "update_check.h"
 #include "xtr1_login.h"
 
@@ -31,7 +31,6 @@ shopPanel::shopPanel(wxWindow *parent, wxWindowID id, const wxPoint &pos, const 
       m_thumbnails([this](const itemChartPtr &chart) { thumbnailArrived(chart); }) {
   loadShopConfig();
   // An install still running for an earlier page goes on and shows here.
-  g_shopPanel = this;
   chartInstall().observe(this);
   createControls();
   Bind(wxEVT_BUTTON, &shopPanel::onInstallButton, this, ID_INSTALL_BUTTON);
@@ -41,10 +40,11 @@ shopPanel::shopPanel(wxWindow *parent, wxWindowID id, const wxPoint &pos, const 
   updateChartList(false);
 }
 
+// The host may destroy its dialog after the plug-in's DeInit took the
+// install away.
 shopPanel::~shopPanel() {
-  if (g_shopPanel != this) return;
-  g_shopPanel = nullptr;
-  chartInstall().observe(nullptr);
+  ChartInstall *install = livingInstall();
+  if (install && install->observedBy(this)) install->observe(nullptr);
 }
 
 void shopPanel::createControls() {
@@ -134,22 +134,21 @@ void shopPanel::onRefreshButton(wxCommandEvent &) {
     wxBusyCursor busy;
     result = getChartList(true);
   }
+  stopBusyIndicator();
+  setGauge(0);
   if (result == kLoginRefused) {
     setStatusText(kavTr("Status: Login refused: wrong e-mail address or password."));
-    stopBusyIndicator();
     yieldOnce();
     return;
   }
   if (result != 0) {
     setStatusText(kavTr("Status: Communications error.") + wxString::Format(" { %d }", result));
-    stopBusyIndicator();
     yieldOnce();
     return;
   }
-  g_chartListRefreshed = true;
+  g_chartListRefreshed() = true;
   setStatusText(kavTr("Status: Checking for updates."));
-  stopBusyIndicator();
-  const int check = doUpdateCheck();
+  const int check = doUpdateCheck(this);
   if (check != 0) {
     setStatusText(kavTr("Status: Chartset index download failed.") +
                   wxString::Format(" { %d }", check));
@@ -162,15 +161,15 @@ void shopPanel::onRefreshButton(wxCommandEvent &) {
 
 bool shopPanel::doShopLogin() {
   xtr1Login login(nullptr, wxID_ANY, kavTr("OpenCPN Login"), wxDefaultPosition, wxSize(500, 200));
-  login.emailCtrl->SetValue(g_loginUser);
-  login.passwordCtrl->SetValue(g_loginPass);
+  login.emailCtrl->SetValue(g_loginUser());
+  login.passwordCtrl->SetValue(g_loginPass());
   if (login.ShowModal() != xtr1Login::LOGIN_OK) {
     setStatusText(kavTr("Invalid Login."));
     yieldOnce();
     return false;
   }
-  g_loginUser = login.emailCtrl->GetValue().Strip(wxString::both);
-  g_loginPass = login.passwordCtrl->GetValue().Strip(wxString::both);
+  g_loginUser() = login.emailCtrl->GetValue().Strip(wxString::both);
+  g_loginPass() = login.passwordCtrl->GetValue().Strip(wxString::both);
   return true;
 }
 
@@ -191,7 +190,7 @@ void shopPanel::onInstallButton(wxCommandEvent &) {
     return;
   }
   wxString startDir = chart->installLocation;
-  if (startDir.empty()) startDir = g_lastInstallDir;
+  if (startDir.empty()) startDir = g_lastInstallDir();
   if (startDir.empty()) startDir = g_privateDataDir;
   wxString chosen;
   // An acceptance without a folder would install below the file system's root.
@@ -199,8 +198,8 @@ void shopPanel::onInstallButton(wxCommandEvent &) {
                                 startDir) == PI_DIR_SELECTOR_OK &&
       !chosen.empty()) {
     chart->pendingInstallLocation = chosen;
-    g_lastInstallDir = chosen;
-    install.startInstall(chart);
+    g_lastInstallDir() = chosen;
+    install.startInstall(chart, this);
     return;
   }
   install.declineFolder();
@@ -209,7 +208,7 @@ void shopPanel::onInstallButton(wxCommandEvent &) {
 void shopPanel::updateChartList(bool fetchThumbnails) {
   const itemChartPtr selected = selectedChart();
   if (fetchThumbnails) m_thumbnails.startRound();
-  chartList->setChartSets(g_ChartArray, selected ? selected->productSKU : wxString());
+  chartList->setChartSets(g_ChartArray(), selected ? selected->productSKU : wxString());
   Layout();
   updateActionControls();
   Refresh();

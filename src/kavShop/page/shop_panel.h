@@ -13,18 +13,16 @@
 #include "in_progress_indicator.h"
 #include "install_observer.h"
 #include "itemChart.h"
-#include "shop_page_link.h"
 #include "thumbnail_fetcher.h"
 
-class shopPanel : public wxPanel, public ShopPageLink, public InstallObserver {
+class shopPanel : public wxPanel, public InstallObserver {
  public:
   shopPanel(wxWindow *parent, wxWindowID id, const wxPoint &pos, const wxSize &size, long style);
   ~shopPanel() override;
 
-  void stopBusyIndicator() override;
-  void setGauge(int value) override;
-  void setStatusText(const wxString &text) override;
-  wxWindow *window() override { return this; }
+  void stopBusyIndicator();
+  void setGauge(int value);
+  void setStatusText(const wxString &text);
 
   void installStatus(const wxString &text) override { setStatusText(text); }
   void installGauge(int percent) override { setGauge(percent); }
