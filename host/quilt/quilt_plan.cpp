@@ -11,17 +11,20 @@
 
 namespace kavhost {
 
-std::vector<QuiltPatch> planQuilt(const std::vector<QuiltChart> &charts,
-                                  const PlugIn_ViewPort &vp) {
+std::vector<QuiltPatch> planQuilt(const std::vector<QuiltChart> &charts, const PlugIn_ViewPort &vp,
+                                  CoverageCache *kept) {
   std::vector<size_t> order(charts.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(),
             [&charts](size_t a, size_t b) { return moreDetailed(charts[a], charts[b]); });
   const ViewFrame frame(vp);
+  if (kept) kept->begin(vp);
   wxRegion open(0, 0, vp.pix_width, vp.pix_height);
   std::vector<QuiltPatch> patches;
   auto take = [&](size_t index, bool underzoom) {
-    wxRegion patch = coverageInView(*charts[index].chart, frame, vp.pix_width, vp.pix_height);
+    const QuiltChart &chart = charts[index];
+    wxRegion patch = kept ? kept->coverage(chart.path, *chart.chart)
+                          : coverageInView(*chart.chart, frame, vp.pix_width, vp.pix_height);
     patch.Intersect(open);
     const long long pixels = regionPixels(patch);
     if (pixels == 0) return;

@@ -330,18 +330,18 @@ std::vector<QuiltChart> ChartView::planFrame(std::vector<size_t> &indices) {
   if (!m_quilt) {
     // A single chart turned by a rotation asked of it: a quilt of itself.
     std::vector<QuiltChart> charts = openCharts({size_t(m_index)}, indices);
-    m_patches = planQuilt(charts, m_vp);
+    m_patches = planQuilt(charts, m_vp, &m_coverage);
     return charts;
   }
   std::vector<QuiltChart> charts = openCharts(candidates(box, false), indices);
-  m_patches = planQuilt(charts, m_vp);
+  m_patches = planQuilt(charts, m_vp, &m_coverage);
   // Charts of a larger range are opened only where those of the view's
   // scale leave the view open.
   long long drawn = 0;
   for (const QuiltPatch &patch : m_patches) drawn += patch.pixels;
   if (drawn < (long long)m_vp.pix_width * m_vp.pix_height) {
     charts = openCharts(candidates(box, true), indices);
-    m_patches = planQuilt(charts, m_vp);
+    m_patches = planQuilt(charts, m_vp, &m_coverage);
   }
   return charts;
 }

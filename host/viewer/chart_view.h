@@ -178,6 +178,7 @@ class ChartView {
   std::shared_ptr<ChartViews> m_ownViews;
   int m_poolListener = -1;
   std::vector<QuiltPatch> m_patches;
+  CoverageCache m_coverage;
   double m_frameMs = 0;
   double m_planMs = 0;
   std::string m_note;

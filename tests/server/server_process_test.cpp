@@ -96,8 +96,12 @@ TEST_F(ServerProcessTest, AServerWithALifelineEndsWithItsStarter) {
     client.close();
     PipeClient again;
     ASSERT_TRUE(server.connect(again, "life"));
-    ASSERT_TRUE(send(again, CMD_TEST));
-    EXPECT_EQ(readText(again, 2), "OK");
+    // The lifeline's end cuts a connection that has answered and not yet
+    // traced the answer; a second answer on it comes after that line.
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(send(again, CMD_TEST));
+      EXPECT_EQ(readText(again, 2), "OK");
+    }
     close(ends[1]);
     EXPECT_EQ(server.waitExit(), 0);
     EXPECT_FALSE(std::filesystem::exists(m_runtime.socketDir() + "/life"));
