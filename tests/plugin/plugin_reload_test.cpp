@@ -1,23 +1,30 @@
 // The plug-in loaded, used and unloaded several times in one host process,
 // as a plotter that disables and enables it does: each round starts its
-// server, opens and draws charts, and DeInit with the unload gives back
-// every thread, open file, mapping and server process the round took. The
-// first round is the baseline, after the toolkit's own one-time setup.
+// server, opens and draws charts, installs a chart set from the loopback
+// vendor service through the shop page, and DeInit with the unload gives
+// back every thread, open file, mapping and server process the round took.
+// The first round is the baseline, after the toolkit's own one-time setup.
 #include <dirent.h>
+#include <malloc.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 #include <wx/region.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "bap_writer.h"
 #include "chart_viewports.h"
+#include "host_config.h"
+#include "host_session.h"
 #include "host_settings.h"
 #include "host_toolkit.h"
 #include "plugin_loader.h"
 #include "process_watch.h"
+#include "shop_world.h"
 #include "temp_runtime_dir.h"
 
 namespace {
@@ -27,6 +34,22 @@ int entriesIn(const char *folder) {
   if (DIR *dir = opendir(folder)) {
     while (readdir(dir)) ++count;
     closedir(dir);
+  }
+  return count;
+}
+
+// The toolkit's own service threads start on the first dialog and the pool's
+// retire on glib's clock; they are not the plug-in's to give back.
+bool toolkitThread(const std::string &name) {
+  return name == "gmain" || name == "gdbus" || name == "dconf worker" || name.rfind("pool-", 0) == 0;
+}
+
+int threads() {
+  int count = 0;
+  for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    count += !toolkitThread(name);
   }
   return count;
 }
@@ -65,25 +88,107 @@ std::ostream &operator<<(std::ostream &out, const Footprint &f) {
 
 Footprint footprint() {
   const std::string pipeName = "OCPN_KAV" + std::to_string(getpid()) + "_";
-  return {entriesIn("/proc/self/task"), entriesIn("/proc/self/fd"), mappings(),
+  return {threads(), entriesIn("/proc/self/fd"), mappings(),
           processesWithArgument(pipeName).size()};
 }
+
+// The host as the shop command sees it, around the test's loader; the
+// command's JSON lines are kept for the test.
+class TestSession : public kavhost::HostSession {
+ public:
+  explicit TestSession(kavhost::PluginLoader &loader) : m_loader(loader) {}
+  const kavhost::PluginLoader &loader() const override { return m_loader; }
+  opencpn_plugin *plugin() const override { return m_loader.plugin(); }
+  PlugInChartBase *createChart(const wxString &className) const override {
+    return m_loader.createChart(className);
+  }
+  void emit(const std::string &jsonLine) const override { lines.push_back(jsonLine); }
+  void error(const std::string &text) const override { lines.push_back("error: " + text); }
+  bool headless() const override { return false; }
+  mutable std::vector<std::string> lines;
+
+ private:
+  kavhost::PluginLoader &m_loader;
+};
 
 class PluginReloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The allocator gives threads that contend arenas of their own and keeps
+    // them; with one, the mappings that come and go are the rounds' own.
+    mallopt(M_ARENA_MAX, 1);
+    if (!m_display.ok()) GTEST_SKIP() << "Xvfb could not be started";
+    ASSERT_TRUE(m_service.ok());
+    setenv("DISPLAY", m_display.name().c_str(), 1);
     kavhost::HostSettings &settings = kavhost::hostSettings();
     settings.exePath = KAV_BIN_DIR "/kavhost";
     settings.dataDir = wxString::FromUTF8(m_runtime.path() + "/data");
     settings.configFile = wxString::FromUTF8(m_runtime.path() + "/kavhost.conf");
-    ASSERT_TRUE(kavhost::startToolkit(true));
+    ASSERT_TRUE(kavhost::startToolkit(false));
+    ASSERT_FALSE(settings.headless);
     m_chart = m_runtime.path() + "/fixture.BAP";
     ASSERT_TRUE(bapfix::writeBap(m_chart, bapfix::makeMercatorChart()));
+    publishSet();
   }
   void TearDown() override { kavhost::stopToolkit(); }
 
-  // One round: load, open two charts, draw each at two scales, unload.
-  void useOnce() {
+  // The account holds one chart set of one archive with one chart.
+  void publishSet() {
+    m_service.writeFile("sets/SET1/A1.zip",
+                        kavtest::ZipBuilder().file("A1.BAP", kavtest::chartBytes("A1")).bytes());
+    m_service.writeFile("sets/SET1/index.xml",
+                        "<charts><chart><title>A1</title><raster_edition>1</raster_edition>"
+                        "<x_quorel_bzb_name>A1.zip</x_quorel_bzb_name></chart></charts>");
+    m_service.setAccount(std::string("{\"email\":\"") + kavtest::kTestUser +
+                         "\",\"password\":\"" + kavtest::kTestPassword + "\",\"api_key\":\"" +
+                         kavtest::kTestApiKey +
+                         "\",\"app_id\":\"30000\",\"products\":[{\"sku\":\"SKU1\",\"name\":"
+                         "\"Harbour\",\"maplib\":{\"code\":\"SET1\",\"basedir\":\"{https}/sets/"
+                         "SET1/\",\"index\":\"{https}/sets/SET1/index.xml\"}}]}");
+    std::ofstream(m_runtime.path() + "/password.txt") << kavtest::kTestPassword << "\n";
+    wxConfigBase *config = kavhost::hostConfig();
+    config->Write("/PlugIns/kav_pi/AccountServiceURL", wxString(m_service.accountURL()));
+    config->Write("/PlugIns/kav_pi/ThumbnailServerURL", wxString(m_service.thumbnailBase()));
+    config->Write("/PlugIns/kav_pi/APIKey", wxString(kavtest::kTestApiKey));
+    config->Write("/PlugIns/kav_pi/CABundle", wxString(m_service.caBundle()));
+  }
+
+  // The shop command's run on this load; its exit status and JSON lines.
+  static int runShop(kavhost::PluginLoader &loader, const std::vector<std::string> &args,
+                     std::string &shown) {
+    TestSession session(loader);
+    const int status = kavhost::runShopCommand(session, args);
+    for (const std::string &line : session.lines) shown += line + "\n";
+    return status;
+  }
+
+  // A fresh load knows of no refresh, whatever an earlier load did; then
+  // the shop page refreshes the account and installs the set into a folder
+  // of this round's own.
+  void installSet(kavhost::PluginLoader &loader, int round) {
+    std::string shown;
+    runShop(loader, {"--select", "SKU1"}, shown);
+    if (round > 1) {
+      EXPECT_NE(shown.find("\"sku\":\"SKU1\",\"name\":\"Harbour\",\"status\":9,"),
+                std::string::npos)
+          << "the shop's model of an earlier load is found by this one\n"
+          << shown;
+    }
+    const std::string folder = m_runtime.path() + "/charts" + std::to_string(round);
+    std::filesystem::create_directories(folder);
+    shown.clear();
+    const int status = runShop(loader,
+                               {"--user", kavtest::kTestUser, "--password-file",
+                                m_runtime.path() + "/password.txt", "--refresh", "--select",
+                                "SKU1", "--install", "--choose-dir", folder},
+                               shown);
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/SET1/A1.BAP")) << shown;
+  }
+
+  // One round: load, open two charts, draw each at two scales, install a
+  // chart set, unload.
+  void useOnce(int round) {
     kavhost::PluginLoader loader;
     std::string error;
     ASSERT_TRUE(loader.load(KAV_PLUGIN_DIR "/libkav_pi.so", &error)) << error;
@@ -99,16 +204,19 @@ class PluginReloadTest : public ::testing::Test {
       }
     }
     EXPECT_EQ(footprint().servers, 1u) << "the round's own server";
+    installSet(loader, round);
     loader.unload();
   }
 
+  kavtest::XvfbDisplay m_display;
+  kavtest::VendorService m_service;
   kav::test::TempRuntimeDir m_runtime;
   std::string m_chart;
 };
 
 TEST_F(PluginReloadTest, EachRoundGivesBackWhatItTook) {
   const Footprint before = footprint();
-  ASSERT_NO_FATAL_FAILURE(useOnce());
+  ASSERT_NO_FATAL_FAILURE(useOnce(1));
   // The server's end is seen a moment after DeInit has returned.
   for (int i = 0; i < 400 && footprint().servers != 0; ++i) usleep(5000);
   const Footprint baseline = footprint();
@@ -116,7 +224,7 @@ TEST_F(PluginReloadTest, EachRoundGivesBackWhatItTook) {
   EXPECT_EQ(baseline.threads, before.threads) << "the engine's threads outlive DeInit";
   for (int round = 2; round <= 4; ++round) {
     SCOPED_TRACE(round);
-    ASSERT_NO_FATAL_FAILURE(useOnce());
+    ASSERT_NO_FATAL_FAILURE(useOnce(round));
     for (int i = 0; i < 400 && !(footprint() == baseline); ++i) usleep(5000);
     EXPECT_EQ(footprint(), baseline);
   }
