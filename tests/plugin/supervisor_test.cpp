@@ -453,7 +453,19 @@ TEST_F(SupervisorTest, TraceOutputAskedForGoesToALogInTheDataFolder) {
   const bool answered = validate_server();
   g_serverVerbose = false;
   ASSERT_TRUE(answered);
-  EXPECT_TRUE(xtr1_inStream().isAvailable());
+  // The shutdown cuts every other connection at once, also one that has sent
+  // its answer and not yet printed the line after it; the answer to a second
+  // test on the same connection comes only once that line is in the log.
+  kav::pipe::PipeClient client;
+  int err = 0;
+  ASSERT_TRUE(client.open(serverPipeName.get(), 1000, &err)) << err;
+  const std::vector<char> test = kav::test::makeRequest(kav::CMD_TEST);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(client.writeMessage(test.data(), test.size(), &err)) << err;
+    char reply[2] = {};
+    ASSERT_TRUE(kav::test::readExact(client, reply, sizeof reply));
+    EXPECT_EQ(std::string(reply, 2), "OK");
+  }
   shutdown_server();
   const std::string log = kavtest::readFile(data + "kavserverd.log");
   EXPECT_NE(log.find("Pipe Server: Main thread awaiting client connection on"), std::string::npos)

@@ -321,8 +321,10 @@ TEST_F(EchoFixture, PeerOfAnotherUserIsDropped) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // A peer that was served took the one connection the fixture serves: the
+  // test ends here rather than wait for an answer that cannot come.
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "2: not another user, 3: not connected, 4: answered";
   ASSERT_EQ(chmod(m_runtime.socketDir().c_str(), 0700), 0);
   // The server is still there for its own user.
   PipeClient client;

@@ -24,12 +24,6 @@ wxRect clipToStride(const wxRect &dest, int stride) {
   return wxRect(x0, y0, std::max(x1 - x0, 0), y1 - y0);
 }
 
-void writeColour(unsigned char *dst, uint32_t colour) {
-  dst[0] = colour & 0xFF;
-  dst[1] = (colour >> 8) & 0xFF;
-  dst[2] = (colour >> 16) & 0xFF;
-}
-
 // The destination columns [first, end) of a subsampled band whose fixed
 // point position g lies on the chart, 0 <= g < W << p; the others are black.
 void columnsOnChart(int64_t gFirst, int64_t xStep, int64_t end, int columns, int &first,
@@ -60,31 +54,32 @@ void renderSubsample(ChartRaster &raster, const ScaleTarget &t, const wxRect &S,
   columnsOnChart(gFirst, xStep, end, E.width, first, last);
   const int lo = first < last ? int((gFirst + first * xStep) >> p) : 0;
   const int hi = first < last ? int(((gFirst + (last - 1) * xStep) >> p) + 1) : 0;
+  const int bytes = t.bytes;
   for (int i = E.y; i < E.y + E.height; ++i) {
     unsigned char *dst = t.pixel(i, E.x);
     const int64_t row = ((int64_t(i) * yStep) >> p) + S.y;
     // The columns are taken as the runs go by: each run writes the columns
     // whose chart pixel it covers.
-    unsigned char *column = dst + size_t(first) * 3;
-    unsigned char *const stop = dst + size_t(last) * 3;
+    unsigned char *column = dst + size_t(first) * bytes;
+    unsigned char *const stop = dst + size_t(last) * bytes;
     int64_t g = gFirst + first * xStep;
     const auto take = [&](int x, int count, int colour) {
       const int64_t runEnd = int64_t(x + count) << p;
       if (g >= runEnd || column == stop) return;
       const uint32_t c = raster.colourOf(colour);
       do {
-        writeColour(column, c);
-        column += 3;
+        putPixel(column, bytes, c);
+        column += bytes;
         g += xStep;
       } while (g < runEnd && column != stop);
     };
     if (first == last || row < 0 || row >= raster.height() ||
         !raster.walkRow(int(row), lo, hi, take)) {
-      fillBlack(dst, E.width);
+      fillBlack(dst, E.width, bytes);
       continue;
     }
-    fillBlack(dst, first);
-    fillBlack(stop, E.width - last);
+    fillBlack(dst, first, bytes);
+    fillBlack(stop, E.width - last, bytes);
   }
 }
 
@@ -106,8 +101,11 @@ bool renderMagnified(ChartRaster &raster, const ScaleTarget &t, const wxRect &S,
     column[size_t(j - E.x)] = columnOf(j) - left;
     straight = straight && column[size_t(j - E.x)] == j - E.x;
   }
-  std::vector<unsigned char> scratch(straight ? 0 : size_t(columns) * 3);
-  const size_t rowBytes = size_t(E.width) * 3;
+  // Rows are decoded as R, G, B bytes: straight into packed rows, else into
+  // scratch from which each column takes its pixel.
+  straight = straight && t.bytes == kRgbPixelBytes;
+  std::vector<unsigned char> scratch(straight ? 0 : size_t(columns) * kRgbPixelBytes);
+  const size_t rowBytes = size_t(E.width) * size_t(t.bytes);
   int previous = -1;
   for (int i = E.y; i < E.y + E.height; ++i) {
     unsigned char *dst = t.pixel(i, E.x);
@@ -121,8 +119,10 @@ bool renderMagnified(ChartRaster &raster, const ScaleTarget &t, const wxRect &S,
     const wxRect source(S.x + left, S.y + si, columns, 1);
     if (!raster.GetChartRow(source, decoded)) fillBlack(decoded, columns);
     if (straight) continue;
-    for (size_t k = 0; k < column.size(); ++k)
-      std::memcpy(dst + k * 3, scratch.data() + size_t(column[k]) * 3, 3);
+    for (size_t k = 0; k < column.size(); ++k) {
+      const unsigned char *rgb = scratch.data() + size_t(column[k]) * kRgbPixelBytes;
+      putRgb(dst + k * size_t(t.bytes), t.bytes, rgb[0], rgb[1], rgb[2]);
+    }
   }
   return true;
 }
@@ -147,12 +147,14 @@ void fetchBandRows(ChartRaster &raster, const wxRect &S, const wxRect &E, double
 
 bool RenderScaledRect(ChartRaster &raster, unsigned char *out, const wxRect &source,
                       const wxRect &dest, int stride, double factor, int scaleType,
-                      double rasterScaleFactor, size_t pitch) {
+                      double rasterScaleFactor, size_t pitch, int pixelBytes) {
   if (!out || stride <= 0 || !(factor > 0) || !std::isfinite(factor)) return false;
+  if (pixelBytes != kRgbPixelBytes && pixelBytes != kSurfacePixelBytes) return false;
   const int destWidth = roundHalfAway(source.width / factor);
   const int destHeight = roundHalfAway(source.height / factor);
   if (destWidth <= 0 || destHeight <= 0) return false;
-  const ScaleTarget target{out, stride, pitch ? pitch : size_t(stride) * 3};
+  const ScaleTarget target{out, stride, pitch ? pitch : size_t(stride) * size_t(pixelBytes),
+                           pixelBytes};
   const wxRect E = clipToStride(dest, stride);
   const ChartRaster::Reading reading(raster);
   // Scratch memory that cannot be had renders nothing.
