@@ -194,6 +194,32 @@ void within(double p, double d, int n, double limit, int &lo, int &hi) {
   hi = std::min(hi, int(std::clamp(std::ceil(last), 0.0, double(n))));
 }
 
+// `n` view pixels from picture point (px, py) on by (sx, sy) each, in
+// sixteen bits of fraction.
+struct Stretch {
+  long long px, py, sx, sy;
+  int n, maxX, maxY;
+};
+
+// `bytes` a pixel, a constant for the compiler where BPP is not 0: a call
+// or a loop to copy three bytes would cost more than they do. A stretch
+// along one picture row, as every stretch of an unturned patch is, takes
+// its row once.
+template <int BPP>
+void copyStretchOf(const BitmapRows &from, Stretch s, unsigned char *o, int bytes) {
+  const size_t b = BPP ? size_t(BPP) : size_t(bytes);
+  if (s.sy == 0) {
+    const unsigned char *row = from.row(std::clamp(int(s.py >> 16), 0, s.maxY));
+    for (int k = 0; k < s.n; ++k, s.px += s.sx, o += b)
+      std::memcpy(o, row + size_t(std::clamp(int(s.px >> 16), 0, s.maxX)) * b, b);
+    return;
+  }
+  for (int k = 0; k < s.n; ++k, s.px += s.sx, s.py += s.sy, o += b) {
+    const int ix = std::clamp(int(s.px >> 16), 0, s.maxX);
+    std::memcpy(o, from.row(std::clamp(int(s.py >> 16), 0, s.maxY)) + size_t(ix) * b, b);
+  }
+}
+
 // n view pixels from `out` take the picture pixels under start + k (dx, dy),
 // those that fall on the picture.
 void copyStretch(const BitmapRows &from, Point2 start, double dx, double dy, int n, double w,
@@ -201,19 +227,21 @@ void copyStretch(const BitmapRows &from, Point2 start, double dx, double dy, int
   int lo = 0, hi = n;
   within(start.x, dx, n, w, lo, hi);
   within(start.y, dy, n, h, lo, hi);
+  if (hi <= lo) return;
   // Sixteen bits of fraction: a stretch is at most a mesh step of a view
   // long, far too short for the steps to add up to a pixel's error.
   constexpr double kOne = 65536;
-  const long long sx = std::llround(dx * kOne), sy = std::llround(dy * kOne);
-  long long px = std::llround((start.x + lo * dx) * kOne), py = std::llround((start.y + lo * dy) * kOne);
-  const int maxX = int(w) - 1, maxY = int(h) - 1;
+  const Stretch s{std::llround((start.x + lo * dx) * kOne),
+                  std::llround((start.y + lo * dy) * kOne),
+                  std::llround(dx * kOne),
+                  std::llround(dy * kOne),
+                  hi - lo,
+                  int(w) - 1,
+                  int(h) - 1};
   unsigned char *o = out + size_t(lo) * size_t(bpp);
-  for (int k = lo; k < hi; ++k, px += sx, py += sy, o += bpp) {
-    const int ix = std::clamp(int(px >> 16), 0, maxX), iy = std::clamp(int(py >> 16), 0, maxY);
-    const unsigned char *in = from.pixel(ix, iy);
-    // Byte by byte: a call to copy three bytes would cost more than they do.
-    for (int b = 0; b < bpp; ++b) o[b] = in[b];
-  }
+  if (bpp == 3) return copyStretchOf<3>(from, s, o, bpp);
+  if (bpp == 4) return copyStretchOf<4>(from, s, o, bpp);
+  copyStretchOf<0>(from, s, o, bpp);
 }
 
 // Each view pixel of the patch takes the picture pixel under its centre,
