@@ -3,6 +3,7 @@
 #include "chart_engine.h"
 #include "server_link_settings.h"
 #include "server_supervisor.h"
+#include "view_memory.h"
 
 PluginState::PluginState(wxConfigBase *config) {
   startChartEngine(readChartEngineSettings(config));
@@ -11,6 +12,7 @@ PluginState::PluginState(wxConfigBase *config) {
 
 PluginState::~PluginState() {
   stopChartEngine();
+  releaseViewMemory();
   shutdown_server();
   g_serverProcessId = 0;
   g_missingServerShown = false;

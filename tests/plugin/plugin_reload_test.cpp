@@ -2,10 +2,14 @@
 // as a plotter that disables and enables it does: each round starts its
 // server, opens and draws charts, installs a chart set from the loopback
 // vendor service through the shop page, and DeInit with the unload gives
-// back every thread, open file, mapping and server process the round took.
+// back every thread, open file, mapping, server process and the memory of
+// its views (bytes held from the allocator) the round took.
 // The first round is the baseline, after the toolkit's own one-time setup.
 #include <dirent.h>
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -54,6 +58,21 @@ int threads() {
   return count;
 }
 
+// A view's frame is about 1 MB. What the toolkit and the host keep of a
+// round (log lines, the configuration's text) is well below the slack.
+constexpr int kViewWidth = 640, kViewHeight = 400;
+constexpr size_t kHeldSlackBytes = 256 * 1024;
+
+// The bytes the program holds from the allocator.
+size_t heldBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
 // The address sanitizer's allocator maps memory of its own as the rounds
 // allocate and keeps it; under it only the mappings of files are counted.
 bool counted(const std::string &mapping) {
@@ -71,11 +90,14 @@ int mappings() {
   return count;
 }
 
+// The held bytes vary a little from round to round and are compared
+// within a slack; the counts exactly.
 struct Footprint {
   int threads = 0;
   int files = 0;
   int maps = 0;
   size_t servers = 0;
+  size_t held = 0;
   bool operator==(const Footprint &o) const {
     return threads == o.threads && files == o.files && maps == o.maps && servers == o.servers;
   }
@@ -83,13 +105,13 @@ struct Footprint {
 
 std::ostream &operator<<(std::ostream &out, const Footprint &f) {
   return out << f.threads << " threads, " << f.files << " files, " << f.maps << " mappings, "
-             << f.servers << " servers";
+             << f.servers << " servers, " << f.held << " bytes held";
 }
 
 Footprint footprint() {
   const std::string pipeName = "OCPN_KAV" + std::to_string(getpid()) + "_";
   return {threads(), entriesIn("/proc/self/fd"), mappings(),
-          processesWithArgument(pipeName).size()};
+          processesWithArgument(pipeName).size(), heldBytes()};
 }
 
 // The host as the shop command sees it, around the test's loader; the
@@ -192,14 +214,17 @@ class PluginReloadTest : public ::testing::Test {
     kavhost::PluginLoader loader;
     std::string error;
     ASSERT_TRUE(loader.load(KAV_PLUGIN_DIR "/libkav_pi.so", &error)) << error;
+    // A view size of the round's own: memory kept for views of an earlier
+    // round's size is not taken again, so what DeInit keeps adds up.
+    const int width = kViewWidth + 16 * round, height = kViewHeight;
     for (int i = 0; i < 2; ++i) {
       std::unique_ptr<PlugInChartBase> chart(loader.createChart());
       ASSERT_NE(chart, nullptr);
       ASSERT_EQ(chart->Init(wxString::FromUTF8(m_chart), 0), 0);
       for (double scale : {1.0, 0.37}) {
         const PlugIn_ViewPort vp = kavtest::viewOn(*chart, scale, chart->GetSize_X() / 2.0,
-                                                   chart->GetSize_Y() / 2.0, 300, 200, 1);
-        const wxBitmap drawn = chart->RenderRegionView(vp, wxRegion(0, 0, 300, 200));
+                                                   chart->GetSize_Y() / 2.0, width, height, 1);
+        const wxBitmap drawn = chart->RenderRegionView(vp, wxRegion(0, 0, width, height));
         EXPECT_TRUE(drawn.IsOk());
       }
     }
@@ -226,6 +251,9 @@ TEST_F(PluginReloadTest, EachRoundGivesBackWhatItTook) {
     SCOPED_TRACE(round);
     ASSERT_NO_FATAL_FAILURE(useOnce(round));
     for (int i = 0; i < 400 && !(footprint() == baseline); ++i) usleep(5000);
+    const size_t held = heldBytes();
+    EXPECT_LT(held, baseline.held + kHeldSlackBytes)
+        << "held " << held << " bytes, " << held - baseline.held << " more than the first round";
     EXPECT_EQ(footprint(), baseline);
   }
 }
