@@ -153,7 +153,8 @@ bool ChartXTR1::renderAsked(const wxRect &source, const wxRect &dest, const wxRe
   }
   if (2 * area >= int64_t(dest.width) * dest.height) return RenderFullView(source, dest, scale_type);
   const wxRect box = neededPart(region, dest);
-  const bool asBox = !box.IsEmpty() && (100 * area >= kBoxFilledPercent * box.width * int64_t(box.height) ||
+  const int64_t boxArea = int64_t(box.width) * box.height;
+  const bool asBox = !box.IsEmpty() && (100 * area >= kBoxFilledPercent * boxArea ||
                                         parts.size() > kDrawnRectangles);
   if (asBox) parts.assign(1, box);
   const double factor = double(source.width) / dest.width;
