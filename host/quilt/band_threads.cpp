@@ -54,7 +54,8 @@ void BandThreads::takeBands() {
   while (m_fill && m_next < m_bands) {
     const std::function<void(int, int)> &fill = *m_fill;
     const int k = m_next++, bands = m_bands;
-    const int first = int(int64_t(m_rows) * k / bands), end = int(int64_t(m_rows) * (k + 1) / bands);
+    const int first = int(int64_t(m_rows) * k / bands);
+    const int end = int(int64_t(m_rows) * (k + 1) / bands);
     lock.unlock();
     fill(first, end);
     lock.lock();

@@ -280,7 +280,8 @@ bool copyTurned(const wxBitmap &drawn, const wxRegion &patch, const Mesh &m, Bit
   if (!from.ok() || from.bytesPerPixel() != to.bytesPerPixel()) return false;
   const int bpp = to.bytesPerPixel();
   const double w = from.size().x, h = from.size().y;
-  eachRow(patchRects(patch, wxRect(wxPoint(0, 0), to.size())), threads, [&](const wxRect &r, int y) {
+  const std::vector<wxRect> rects = patchRects(patch, wxRect(wxPoint(0, 0), to.size()));
+  eachRow(rects, threads, [&](const wxRect &r, int y) {
     const double fy = (y + 0.5 - m.y0) / m.stepY;
     const int ry = std::clamp(int(std::floor(fy)), 0, m.rows - 2);
     unsigned char *out = to.pixel(r.x, y);
