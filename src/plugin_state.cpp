@@ -5,7 +5,10 @@
 #include "server_supervisor.h"
 #include "view_memory.h"
 
-PluginState::PluginState(wxConfigBase *config) {
+PluginState::PluginState(wxConfigBase *config, const PluginPlaces &places)
+    : m_supervisor(places.serverPath, places.dataDir) {
+  m_shop.versionText = places.versionText;
+  m_shop.dataDir = places.dataDir;
   startChartEngine(readChartEngineSettings(config));
   applyServerLinkSettings(readServerLinkSettings(config));
 }
@@ -14,6 +17,4 @@ PluginState::~PluginState() {
   stopChartEngine();
   releaseViewMemory();
   shutdown_server();
-  g_serverProcessId = 0;
-  g_missingServerShown = false;
 }

@@ -24,7 +24,6 @@
 #include "generated_chart.h"
 #include "chart_raster.h"
 #include "chart_xtr1.h"
-#include "kav_globals.h"
 #include "pixel_cache.h"
 #include "render_pool.h"
 #include "server_supervisor.h"
@@ -40,6 +39,7 @@ class BenchChart : public ChartXTR1 {
 };
 
 struct Setup {
+  SupervisorState supervisor;
   std::string dir, path;
   long long fileBytes = 0;
   benchcharts::GeneratedChart large;
@@ -48,7 +48,7 @@ struct Setup {
     partLogFromOutput();
     dir = mkdtemp(pattern);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    g_serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
+    supervisor.serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
     bapfix::MercatorChartOptions options;
     options.width = kWidth;
     options.height = kHeight;

@@ -35,7 +35,6 @@
 #include "chart_xtr1.h"
 #include "command_run.h"
 #include "generated_chart.h"
-#include "kav_globals.h"
 #include "pixel_cache.h"
 #include "server_process.h"
 #include "server_supervisor.h"
@@ -365,7 +364,7 @@ int main() {
   char pattern[] = "/tmp/kav-gdal-bench-XXXXXX";
   const std::string dir = mkdtemp(pattern);
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  g_serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
+  SupervisorState supervisor(wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"");
   GDALAllRegister();
   const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
 

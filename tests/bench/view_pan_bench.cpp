@@ -21,7 +21,6 @@
 #include "chart_viewports.h"
 #include "chart_xtr1.h"
 #include "generated_chart.h"
-#include "kav_globals.h"
 #include "pixel_cache.h"
 #include "render_bands.h"
 #include "server_supervisor.h"
@@ -116,7 +115,7 @@ int main() {
   char pattern[] = "/tmp/kav-pan-bench-XXXXXX";
   const std::string dir = mkdtemp(pattern);
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  g_serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
+  SupervisorState supervisor(wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"");
   const benchcharts::GeneratedChart chart = benchcharts::writeGeneratedChart(dir);
   const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
   ChartEngineSettings settings;

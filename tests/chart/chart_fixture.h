@@ -19,7 +19,6 @@
 #include "chart_engine.h"
 #include "chart_viewports.h"
 #include "chart_xtr1.h"
-#include "kav_globals.h"
 #include "log_recorder.h"
 #include "server_supervisor.h"
 
@@ -41,11 +40,13 @@ class ChartTest : public ::testing::Test {
     char pattern[] = "/tmp/kav-chart-test-XXXXXX";
     s_dir = mkdtemp(pattern);
     setenv("XDG_RUNTIME_DIR", s_dir.c_str(), 1);
+    s_supervisor = new SupervisorState(wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"");
     setSupervisorPauseMs(50);
-    g_serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
   }
   static void TearDownTestSuite() {
     shutdown_server();
+    delete s_supervisor;
+    s_supervisor = nullptr;
     std::string command = "rm -rf '" + s_dir + "'";
     if (system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << s_dir;
   }
@@ -66,6 +67,8 @@ class ChartTest : public ::testing::Test {
   }
 
   static std::string s_dir;
+  // What the plug-in holds from Init to DeInit, for the suite.
+  static inline SupervisorState *s_supervisor = nullptr;
   kavtest::LogRecorder m_log;
   wxLog *m_oldLog = nullptr;
 };
