@@ -24,6 +24,7 @@
 #include "pixel_cache.h"
 #include "render_bands.h"
 #include "server_supervisor.h"
+#include "view_pixels.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ std::vector<double> pan(const std::string &path, double factor, const wxRegion &
 std::vector<double> scrolls() {
   std::vector<double> times;
   PixelCache cache(kViewW, kViewH, 24);
-  std::memset(cache.data(), 7, size_t(kViewW) * kViewH * 3);
+  std::memset(cache.data(), 7, size_t(cache.linePitch()) * kViewH);
   for (int k = 0; k < kFrames; ++k) {
     const Clock::time_point start = Clock::now();
     cache.scroll(4, 2, runOnRenderThreads);
@@ -90,10 +91,12 @@ std::vector<double> scrolls() {
   return times;
 }
 
-// One copy of a whole view between two buffers that are not fresh.
+// One copy of a whole view, of the frames' pixel size, between two buffers
+// that are not fresh.
 std::vector<double> copies() {
   std::vector<double> times;
-  std::vector<unsigned char> from(size_t(kViewW) * kViewH * 3, 7), to(from.size(), 9);
+  std::vector<unsigned char> from(size_t(kViewW) * kViewH * kSurfacePixelBytes, 7),
+      to(from.size(), 9);
   for (int k = 0; k < kFrames; ++k) {
     const Clock::time_point start = Clock::now();
     std::memcpy(to.data(), from.data(), from.size());

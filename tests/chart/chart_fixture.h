@@ -26,6 +26,7 @@
 class TestChart : public ChartXTR1 {
  public:
   using ChartXTR1::cache_rect;
+  using ChartXTR1::m_cache_part;
   using ChartXTR1::m_cache_valid;
   using ChartXTR1::m_color_scheme;
   using ChartXTR1::placeView;
