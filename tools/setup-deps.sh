@@ -29,6 +29,8 @@ packages=(
   lintian
   # the viewer finds a large folder's charts in a view through Boost's R-tree
   libboost-dev
+  # frames are written straight into the toolkit's own cairo surfaces, which paint without conversion
+  libcairo2-dev
 )
 
 missing=()

@@ -1,12 +1,15 @@
 // The pixels of a bitmap in place, row by row, without a copy of the picture:
 // every host loop over a bitmap's pixels steps by this class's stride and
-// bytes per pixel, so the bitmap's layout is known in one place.
+// bytes per pixel, so the bitmap's layout is known in one place. The pixels
+// are the toolkit's own surface (on GTK 3 an RGB24 cairo image surface),
+// reached without turning it into another picture the next paint converts.
 #pragma once
 
 #include <cstddef>
 
 #include <wx/bitmap.h>
-#include <wx/rawbmp.h>
+
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace kavhost {
 
@@ -14,6 +17,11 @@ class BitmapRows {
  public:
   // The bitmap's pixels, shared with it; ok() is false when it has none.
   explicit BitmapRows(wxBitmap &bitmap);
+  // Tells the toolkit the pixels may have changed, before the bitmap is painted.
+  ~BitmapRows();
+  BitmapRows(const BitmapRows &) = delete;
+  BitmapRows &operator=(const BitmapRows &) = delete;
+
   bool ok() const { return m_base != nullptr; }
   unsigned char *row(int y) { return m_base + std::ptrdiff_t(y) * m_stride; }
   const unsigned char *row(int y) const { return m_base + std::ptrdiff_t(y) * m_stride; }
@@ -28,14 +36,15 @@ class BitmapRows {
   int red() const { return m_red; }
   int green() const { return m_green; }
   int blue() const { return m_blue; }
-  wxSize size() const { return m_data.GetSize(); }
+  wxSize size() const { return m_size; }
 
  private:
-  wxNativePixelData m_data;
+  cairo_surface_t *m_surface = nullptr;
   unsigned char *m_base = nullptr;
   std::ptrdiff_t m_stride = 0;
   int m_bytesPerPixel = 0;
   int m_red = 0, m_green = 0, m_blue = 0;
+  wxSize m_size;
 };
 
 }  // namespace kavhost

@@ -18,49 +18,63 @@ using Spans = std::vector<std::pair<int, int>>;  // [first, last) columns
 constexpr double kPieceViewPixels = 24;
 constexpr int kMostPieces = 4096;
 
-// The columns of one row whose centres lie inside the polygon (even-odd).
-Spans rowSpans(const Polygon &polygon, double y, int width) {
-  std::vector<double> crossings;
+// The columns of [left, right) in one row whose centres lie inside the
+// polygon (even-odd), into `spans`; `crossings` is the caller's buffer.
+void rowSpans(const Polygon &polygon, double y, int left, int right,
+              std::vector<double> &crossings, Spans &spans) {
+  crossings.clear();
+  spans.clear();
   for (size_t k = 0, prev = polygon.size() - 1; k < polygon.size(); prev = k++) {
     const Point2 &a = polygon[k], &b = polygon[prev];
     if ((a.y > y) == (b.y > y)) continue;
     crossings.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
   }
   std::sort(crossings.begin(), crossings.end());
-  Spans spans;
   for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
-    const double from = std::clamp(std::ceil(crossings[k] - 0.5), 0.0, double(width));
-    const double to = std::clamp(std::ceil(crossings[k + 1] - 0.5), 0.0, double(width));
+    const double from = std::clamp(std::ceil(crossings[k] - 0.5), double(left), double(right));
+    const double to = std::clamp(std::ceil(crossings[k + 1] - 0.5), double(left), double(right));
     if (to > from) spans.emplace_back(int(from), int(to));
   }
-  return spans;
+}
+
+// Rectangles of successive bands merged pairwise: adding them one by one
+// would merge the whole region again for each.
+wxRegion unionOf(const std::vector<wxRect> &rects, size_t from, size_t to) {
+  if (to - from == 1) return wxRegion(rects[from]);
+  const size_t middle = from + (to - from) / 2;
+  wxRegion region = unionOf(rects, from, middle);
+  region.Union(unionOf(rects, middle, to));
+  return region;
 }
 
 // Rows with the same spans become one band of rectangles.
-wxRegion fill(const Polygon &polygon, int width, int height) {
-  wxRegion region;
-  Spans band;
+wxRegion fill(const Polygon &polygon, const wxRect &within) {
+  const int left = within.x, right = within.x + within.width;
+  const double top = within.y, bottom = within.y + within.height;
+  std::vector<wxRect> rects;
+  std::vector<double> crossings;
+  Spans band, spans;
   int bandTop = 0;
-  const auto flush = [&](int bottom) {
+  const auto flush = [&](int end) {
     for (const auto &span : band)
-      region.Union(span.first, bandTop, span.second - span.first, bottom - bandTop);
+      rects.emplace_back(span.first, bandTop, span.second - span.first, end - bandTop);
   };
   // Rows beyond the polygon's reach have no spans: a small patch of a tall
   // view costs its own rows only.
-  double top = height, bottom = 0;
-  for (const Point2 &p : polygon) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
-  const int first = int(std::clamp(std::floor(top - 0.5), 0.0, double(height)));
-  const int last = int(std::clamp(std::ceil(bottom + 0.5), double(first), double(height)));
+  double high = bottom, low = top;
+  for (const Point2 &p : polygon) high = std::min(high, p.y), low = std::max(low, p.y);
+  const int first = int(std::clamp(std::floor(high - 0.5), top, bottom));
+  const int last = int(std::clamp(std::ceil(low + 0.5), double(first), bottom));
   bandTop = first;
   for (int row = first; row < last; ++row) {
-    Spans spans = rowSpans(polygon, row + 0.5, width);
+    rowSpans(polygon, row + 0.5, left, right, crossings, spans);
     if (spans == band) continue;
     flush(row);
-    band = std::move(spans);
+    band.swap(spans);
     bandTop = row;
   }
   flush(last);
-  return region;
+  return rects.empty() ? wxRegion() : unionOf(rects, 0, rects.size());
 }
 
 // Sutherland-Hodgman against one side of a rectangle: keeps the points
@@ -106,16 +120,22 @@ std::vector<GeoPolygon> coverageOrExtent(PlugInChartBase &chart) {
 }
 
 // True when the segment's box, widened by a share of its length for the
-// bend, meets the view.
-bool nearView(const Point2 &a, const Point2 &b, int width, int height) {
+// bend, meets the rectangle.
+bool nearRect(const Point2 &a, const Point2 &b, const wxRect &r) {
   const double slack = 0.1 * std::hypot(b.x - a.x, b.y - a.y) + 2;
-  return std::max(a.x, b.x) + slack >= 0 && std::min(a.x, b.x) - slack <= width &&
-         std::max(a.y, b.y) + slack >= 0 && std::min(a.y, b.y) - slack <= height;
+  return std::max(a.x, b.x) + slack >= r.x && std::min(a.x, b.x) - slack <= r.x + r.width &&
+         std::max(a.y, b.y) + slack >= r.y && std::min(a.y, b.y) - slack <= r.y + r.height;
+}
+
+bool insideRect(const Polygon &polygon, const wxRect &r) {
+  return std::all_of(polygon.begin(), polygon.end(), [&r](const Point2 &p) {
+    return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
+  });
 }
 
 // The chart-grid polygon in view coordinates, its edges cut into pieces
-// short in the view where they come near it.
-Polygon intoView(const ChartInView &placed, const Polygon &grid, int width, int height) {
+// short in the view where they come near the rectangle.
+Polygon intoView(const ChartInView &placed, const Polygon &grid, const wxRect &within) {
   std::vector<Point2> corners;
   std::vector<bool> good;
   for (const Point2 &g : grid) {
@@ -128,7 +148,7 @@ Polygon intoView(const ChartInView &placed, const Polygon &grid, int width, int 
     if (!good[k]) continue;
     view.push_back(corners[k]);
     const size_t n = (k + 1) % grid.size();
-    if (!good[n] || !nearView(corners[k], corners[n], width, height)) continue;
+    if (!good[n] || !nearRect(corners[k], corners[n], within)) continue;
     const double length = std::hypot(corners[n].x - corners[k].x, corners[n].y - corners[k].y);
     const int pieces = int(std::min<double>(kMostPieces, std::ceil(length / kPieceViewPixels)));
     for (int p = 1; p < pieces; ++p) {
@@ -144,10 +164,11 @@ Polygon intoView(const ChartInView &placed, const Polygon &grid, int width, int 
 
 }  // namespace
 
-wxRegion coverageInView(PlugInChartBase &chart, const ViewFrame &frame, int width, int height) {
+CoverageRegion coverageWithin(PlugInChartBase &chart, const ViewFrame &frame,
+                              const wxRect &within) {
   const ChartInView placed(chart, frame);
   const double rasterWidth = chart.GetSize_X(), rasterHeight = chart.GetSize_Y();
-  wxRegion covered;
+  CoverageRegion covered;
   for (const GeoPolygon &polygon : coverageOrExtent(chart)) {
     Polygon grid;
     for (const GeoPoint &p : polygon) {
@@ -158,12 +179,19 @@ wxRegion coverageInView(PlugInChartBase &chart, const ViewFrame &frame, int widt
     // Pixels of the raster only, however wide the coverage is drawn.
     grid = clipToRect(grid, 0, 0, rasterWidth, rasterHeight);
     if (grid.size() < 3) continue;
-    // A pixel beyond the view on each side keeps the fill's crossings exact.
-    const Polygon view = clipToRect(intoView(placed, grid, width, height), -1, -1, width + 1,
-                                    height + 1);
-    if (view.size() >= 3) covered.Union(fill(view, width, height));
+    Polygon view = intoView(placed, grid, within);
+    if (!insideRect(view, within)) covered.whole = false;
+    // A pixel beyond the rectangle on each side keeps the fill's crossings
+    // exact.
+    view = clipToRect(std::move(view), within.x - 1, within.y - 1, within.x + within.width + 1,
+                      within.y + within.height + 1);
+    if (view.size() >= 3) covered.region.Union(fill(view, within));
   }
   return covered;
+}
+
+wxRegion coverageInView(PlugInChartBase &chart, const ViewFrame &frame, int width, int height) {
+  return coverageWithin(chart, frame, wxRect(0, 0, width, height)).region;
 }
 
 long long regionPixels(const wxRegion &region) {

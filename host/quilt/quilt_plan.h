@@ -10,7 +10,9 @@
 #include <wx/colour.h>
 #include <wx/region.h>
 
+#include "band_threads.h"
 #include "chart_views.h"
+#include "coverage_cache.h"
 #include "quilt_rule.h"
 
 namespace kavhost {
@@ -25,14 +27,17 @@ struct QuiltPatch {
 // The patches of the view, most detailed chart first; charts that the rule
 // leaves out, or that the more detailed ones hide, have none. Then, where
 // no chart admits the view's scale, under-zoomed patches, least detailed
-// chart first.
-std::vector<QuiltPatch> planQuilt(const std::vector<QuiltChart> &charts, const PlugIn_ViewPort &vp);
+// chart first. With `kept`, the charts' coverage is taken from the regions
+// it keeps between frames where the view allows.
+std::vector<QuiltPatch> planQuilt(const std::vector<QuiltChart> &charts, const PlugIn_ViewPort &vp,
+                                  CoverageCache *kept = nullptr);
 
 // Where a quilt keeps each chart's own view between frames: the table and
 // the canvas that draws. Without a table every chart starts afresh.
 struct QuiltCanvas {
   ChartViews *views = nullptr;
   const void *canvas = nullptr;
+  BandThreads *threads = nullptr;  // that share the patches' rows, or none
 };
 
 // Draws every patch and composes them over the background into `picture`

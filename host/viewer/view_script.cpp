@@ -239,12 +239,14 @@ void ViewScript::expand(const std::string &line) {
   } else if (verb == "times") {
     steps.push_back({"times",
                      [this] {
-                       std::vector<double> all;
+                       std::vector<double> all, shown;
                        for (size_t k = 0; k < m_frame.canvasCount(); ++k) {
                          const std::vector<double> times = m_frame.canvasAt(k)->takePaintTimes();
                          all.insert(all.end(), times.begin(), times.end());
+                         const std::vector<double> shows = m_frame.canvasAt(k)->takeShowTimes();
+                         shown.insert(shown.end(), shows.begin(), shows.end());
                        }
-                       m_session.emit(JsonObject().add("paint_ms", all).str());
+                       m_session.emit(JsonObject().add("paint_ms", all).add("show_ms", shown).str());
                        return true;
                      },
                      always});

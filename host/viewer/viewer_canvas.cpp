@@ -58,6 +58,7 @@ void ViewerCanvas::OnPaint(wxPaintEvent &) {
   const auto start = std::chrono::steady_clock::now();
   const bool fresh = !m_painted || m_paintedRevision != m_view.revision();
   m_view.render();
+  const auto drawn = std::chrono::steady_clock::now();
   wxAutoBufferedPaintDC dc(this);
   dc.SetBackground(wxBrush(background()));
   dc.Clear();
@@ -70,9 +71,11 @@ void ViewerCanvas::OnPaint(wxPaintEvent &) {
     dc.Blit(valid.x, valid.y, valid.width, valid.height, &source, valid.x, valid.y);
   }
   paintOverlays(dc);
-  if (fresh)
-    m_paintTimes.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  if (fresh) {
+    const auto end = std::chrono::steady_clock::now();
+    m_paintTimes.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    m_showTimes.push_back(std::chrono::duration<double, std::milli>(end - drawn).count());
+  }
   m_painted = true;
   m_paintedRevision = m_view.revision();
   if (m_changed) m_changed();

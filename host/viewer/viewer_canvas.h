@@ -36,6 +36,9 @@ class ViewerCanvas : public wxPanel {
   // How long each paint that drew a new frame took, in milliseconds, since
   // the last call; for a script to gather.
   std::vector<double> takePaintTimes() { return std::exchange(m_paintTimes, {}); }
+  // Of those paints, how long putting the frame drawn on the window took,
+  // its drawing left out.
+  std::vector<double> takeShowTimes() { return std::exchange(m_showTimes, {}); }
   unsigned wheelEvents() const { return m_wheels; }
   bool painted() const { return m_painted; }
   unsigned paintedRevision() const { return m_paintedRevision; }
@@ -85,7 +88,7 @@ class ViewerCanvas : public wxPanel {
   enum class Measuring { No, FirstClick, SecondClick, ShiftDrag } m_measuring = Measuring::No;
   bool m_measured = false;
   double m_measureLat[2] = {0, 0}, m_measureLon[2] = {0, 0};
-  std::vector<double> m_paintTimes;
+  std::vector<double> m_paintTimes, m_showTimes;
   PositionStyle m_style = PositionStyle::DegreesMinutes;
   ScaleBar m_scaleBar;
   ScaleBarLayout m_scaleBarLayout;

@@ -115,12 +115,13 @@ bool ChartXTR1::renderScaled(const wxRect &source, const wxRect &dest, int strid
                              [&](int first, int end) {
                                const wxRect band(dest.x, dest.y + first, dest.width, end - first);
                                return RenderScaledRect(*m_raster, target.out, source, band, stride,
-                                                       factor, scale_type, r, target.pitch);
+                                                       factor, scale_type, r, target.pitch,
+                                                       target.bytesPerPixel);
                              });
   if (!ok) {
     const wxRect black = dest.Intersect(wxRect(0, 0, stride, m_pixel_cache->height()));
     for (int y = black.y; y <= black.GetBottom(); ++y)
-      fillBlack(target.out + size_t(y) * target.pitch + size_t(black.x) * 3, black.width);
+      fillBlack(target.pixel(black.x, y), black.width, target.bytesPerPixel);
   }
   return ok;
 }

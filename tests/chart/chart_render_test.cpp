@@ -245,7 +245,8 @@ TEST_F(RenderTest, SeveralRectanglesAtAnOddScaleAreDrawnOneByOne) {
 // whatever their number: on a fresh chart everything outside them stays
 // black, and inside them the pixels are those of the whole view (by hand:
 // the 2 x 2 means at factor 2). A region that covers half the view or more
-// is drawn whole.
+// is drawn whole. The cache keeps the view, or the one rectangle drawn, for
+// a pan to move; scattered rectangles leave it nothing.
 TEST_F(RenderTest, SmallRegionsAreDrawnOnlyInTheirRectangles) {
   auto rects = [](std::initializer_list<wxRect> list) { return std::vector<wxRect>(list); };
   std::vector<wxRect> many;
@@ -291,6 +292,9 @@ TEST_F(RenderTest, SmallRegionsAreDrawnOnlyInTheirRectangles) {
               << "drawn outside the region at " << i << "," << j;
         }
       }
-    EXPECT_EQ(chart->m_cache_valid, c.whole);
+    EXPECT_EQ(chart->m_cache_valid, c.whole || c.parts.size() == 1);
+    if (chart->m_cache_valid)
+      EXPECT_EQ(chart->m_cache_part,
+                c.whole ? wxRect(0, 0, 200, 150) : c.parts[0].Intersect(wxRect(0, 0, 200, 150)));
   }
 }

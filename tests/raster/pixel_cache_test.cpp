@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <cairo.h>
+
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/init.h>
@@ -43,11 +45,12 @@ class PixelCacheTest : public ::testing::Test {
 std::unique_ptr<kavtest::XvfbDisplay> PixelCacheTest::s_display;
 bool PixelCacheTest::s_started = false;
 
+// A pixel as a GTK RGB24 cairo surface holds it: one native-endian word
+// 0x00RRGGBB.
 void setPixel(PixelCache &cache, int x, int y, unsigned char r, unsigned char g, unsigned char b) {
   unsigned char *p = cache.data() + y * cache.linePitch() + x * cache.bytesPerPixel();
-  p[0] = r;
-  p[1] = g;
-  p[2] = b;
+  const uint32_t word = uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+  std::memcpy(p, &word, sizeof word);
 }
 
 // Every pixel different: R and G from its place, B from both.
@@ -57,9 +60,17 @@ void fillDistinct(PixelCache &cache, int seed) {
       setPixel(cache, x, y, (x * 7 + seed) & 0xFF, (y * 11 + seed) & 0xFF, (x ^ y) + seed);
 }
 
+// The view's pixels as R, G, B bytes, row after row.
 std::vector<unsigned char> pixelsOf(PixelCache &cache) {
   const unsigned char *data = cache.data();
-  return std::vector<unsigned char>(data, data + size_t(cache.linePitch()) * cache.height());
+  std::vector<unsigned char> rgb;
+  for (int y = 0; y < cache.height(); ++y)
+    for (int x = 0; x < cache.width(); ++x) {
+      uint32_t word;
+      std::memcpy(&word, data + y * cache.linePitch() + x * cache.bytesPerPixel(), sizeof word);
+      rgb.insert(rgb.end(), {uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)});
+    }
+  return rgb;
 }
 
 std::vector<unsigned char> imageBytes(const wxImage &image) {
@@ -69,20 +80,20 @@ std::vector<unsigned char> imageBytes(const wxImage &image) {
 
 }  // namespace
 
-TEST_F(PixelCacheTest, LayoutIsPackedRgbRows) {
+TEST_F(PixelCacheTest, LayoutIsTheSurfacesWords) {
   PixelCache cache(7, 3, 24);
   EXPECT_EQ(cache.width(), 7);
   EXPECT_EQ(cache.height(), 3);
   EXPECT_EQ(cache.bpp(), 24);
-  EXPECT_EQ(cache.bytesPerPixel(), 3);
-  EXPECT_EQ(cache.linePitch(), 21);
   ASSERT_NE(cache.data(), nullptr);
+  EXPECT_EQ(cache.bytesPerPixel(), 4);
+  EXPECT_GE(cache.linePitch(), 28);
 }
 
 // The pixels are the bitmap's own: one bitmap object that shows every change.
 TEST_F(PixelCacheTest, TheBitmapShowsThePixelsAsTheyAreWritten) {
   PixelCache cache(4, 2, 24);
-  std::memset(cache.data(), 0, 4 * 2 * 3);
+  std::memset(cache.data(), 0, size_t(cache.linePitch()) * 2);
   setPixel(cache, 3, 1, 200, 100, 50);
   wxBitmap &first = cache.GetBitmap();
   ASSERT_TRUE(first.IsOk());
@@ -114,18 +125,19 @@ TEST_F(PixelCacheTest, EmptyViewHasNoPixelsAndAnEmptyBitmap) {
 // whole drawing are left alone.
 TEST_F(PixelCacheTest, UndrawnPixelsAreBlackenedOnceAndDrawnOnesKept) {
   PixelCache cache(5, 4, 24);
-  std::memset(cache.data(), 0x77, 5 * 4 * 3);
+  std::memset(cache.data(), 0x77, size_t(cache.linePitch()) * 4);
   cache.BlackenUndrawn();
-  for (int k = 0; k < 5 * 4 * 3; ++k) ASSERT_EQ(cache.data()[k], 0) << k;
+  const std::vector<unsigned char> black(5 * 4 * 3, 0);
+  EXPECT_TRUE(pixelsOf(cache) == black);
   setPixel(cache, 2, 2, 1, 2, 3);
   cache.BlackenUndrawn();
-  EXPECT_EQ(cache.data()[(2 * 5 + 2) * 3], 1);
+  EXPECT_EQ(pixelsOf(cache)[(2 * 5 + 2) * 3], 1);
 
   PixelCache whole(3, 3, 24);
-  std::memset(whole.data(), 0x42, 3 * 3 * 3);
+  std::memset(whole.data(), 0x42, size_t(whole.linePitch()) * 3);
   whole.MarkDrawn();
   whole.BlackenUndrawn();
-  EXPECT_EQ(whole.data()[0], 0x42);
+  EXPECT_EQ(pixelsOf(whole)[0], 0x42);
 }
 
 // Widths whose rows the toolkit would pad and ones it would not: the bitmap
@@ -139,7 +151,8 @@ TEST_F(PixelCacheTest, TheBitmapShowsTheImageWhateverItsRowPadding) {
       const wxBitmap &bitmap = cache.GetBitmap();
       ASSERT_TRUE(bitmap.IsOk()) << w;
       EXPECT_TRUE(imageBytes(bitmap.ConvertToImage()) == pixelsOf(cache)) << w;
-      const wxImage image(w, 9, cache.data(), true);
+      std::vector<unsigned char> rgb = pixelsOf(cache);
+      const wxImage image(w, 9, rgb.data(), true);
       const wxBitmap made(image, -1, 1.0);
       EXPECT_EQ(bitmap.GetWidth(), made.GetWidth());
       EXPECT_EQ(bitmap.GetHeight(), made.GetHeight());
@@ -209,4 +222,52 @@ TEST_F(PixelCacheTest, PansLeaveTheBitmapsTheHostStillHoldsAsTheyWere) {
     for (size_t k = 0; k < held.size(); ++k)
       EXPECT_TRUE(imageBytes(held[k].ConvertToImage()) == handed[k]) << "bitmap " << k;
   }
+}
+
+namespace {
+
+// A mark on a bitmap's surface that counts the surface's end.
+const cairo_user_data_key_t kMarkKey{};
+
+cairo_surface_t *surfaceOf(const wxBitmap &bitmap) {
+  cairo_t *cr = bitmap.CairoCreate();
+  cairo_surface_t *surface = cairo_get_target(cr);
+  cairo_destroy(cr);
+  return surface;
+}
+
+void markSurface(const wxBitmap &bitmap, int *ended) {
+  cairo_surface_set_user_data(surfaceOf(bitmap), &kMarkKey, ended,
+                              [](void *count) { ++*static_cast<int *>(count); });
+}
+
+bool marked(const wxBitmap &bitmap) {
+  return cairo_surface_get_user_data(surfaceOf(bitmap), &kMarkKey) != nullptr;
+}
+
+}  // namespace
+
+// A view that ends keeps its surface for the next view of its size, until
+// the plug-in lets go of all view memory: then the surface ends, and the
+// next view has a new one.
+TEST_F(PixelCacheTest, KeptSurfacesLiveUntilViewMemoryIsReleased) {
+  constexpr int w = 31, h = 17;
+  int ended = 0;
+  {
+    PixelCache cache(w, h, 24);
+    fillDistinct(cache, 1);
+    markSurface(cache.GetBitmap(), &ended);
+  }
+  EXPECT_EQ(ended, 0);
+  {
+    PixelCache again(w, h, 24);
+    fillDistinct(again, 2);
+    EXPECT_TRUE(marked(again.GetBitmap()));
+  }
+  EXPECT_EQ(ended, 0);
+  releaseViewMemory();
+  EXPECT_EQ(ended, 1);
+  PixelCache fresh(w, h, 24);
+  fillDistinct(fresh, 3);
+  EXPECT_FALSE(marked(fresh.GetBitmap()));
 }

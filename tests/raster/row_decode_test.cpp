@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -280,6 +282,78 @@ TEST(RowDecodeFailure, RowsReadTogetherAreTheRowsReadOneByOne) {
       EXPECT_EQ(okFetched, okSingle) << c.name << ", row " << row;
     }
     EXPECT_EQ(fetched.cachedRows(), single.cachedRows()) << c.name;
+  }
+}
+
+// A stream over the test's bytes that keeps the largest read asked of it.
+class ReadRecordingStream : public wxInputStream {
+ public:
+  explicit ReadRecordingStream(const std::vector<uint8_t> &bytes) : m_bytes(bytes) {}
+  wxFileOffset GetLength() const override { return wxFileOffset(m_bytes.size()); }
+  bool IsSeekable() const override { return true; }
+  size_t largestRead() const { return m_largest; }
+
+ protected:
+  size_t OnSysRead(void *buffer, size_t size) override {
+    m_largest = std::max(m_largest, size);
+    const size_t n = m_at < m_bytes.size() ? std::min(size, m_bytes.size() - m_at) : 0;
+    std::memcpy(buffer, m_bytes.data() + m_at, n);
+    m_at += n;
+    if (n == 0) m_lasterror = wxSTREAM_EOF;
+    return n;
+  }
+  wxFileOffset OnSysSeek(wxFileOffset pos, wxSeekMode mode) override {
+    const wxFileOffset from = mode == wxFromStart     ? 0
+                              : mode == wxFromCurrent ? wxFileOffset(m_at)
+                                                      : wxFileOffset(m_bytes.size());
+    m_at = size_t(from + pos);
+    return wxFileOffset(m_at);
+  }
+  wxFileOffset OnSysTell() const override { return wxFileOffset(m_at); }
+
+ private:
+  const std::vector<uint8_t> &m_bytes;
+  size_t m_at = 0;
+  size_t m_largest = 0;
+};
+
+// Rows of one pixel each: every row is about `width` bytes in the file.
+bapfix::IndexImage singlePixelRuns(int width, int height) {
+  bapfix::IndexImage image(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.at(x, y) = uint8_t(1 + (x + y) % 2);
+  return image;
+}
+
+// A band's rows are read together in pieces of at most an eighth of the row
+// cache, and of at most 4 MiB: a band of a large chart never takes one
+// buffer the size of all its rows.
+TEST(RowDecodeFailure, RowsReadTogetherAreReadInBoundedPieces) {
+  const struct {
+    const char *name;
+    int height;
+    size_t cacheBytes;
+    size_t largestRead;
+  } cases[] = {
+      {"an eighth of a small cache", 40, size_t(256) << 10, size_t(32) << 10},
+      {"4 MiB of the usual cache", 1100, kDefaultRowCacheBytes, size_t(4) << 20},
+  };
+  const PaletteSet palettes = testPalettes();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryChart chart(singlePixelRuns(4000, c.height));
+    ASSERT_GT(chart.file.size(), c.largestRead);  // the band is more than one piece
+    ReadRecordingStream stream(chart.file);
+    ChartRaster raster(stream, chart.offsets, 4000, c.height, kBits, true, c.cacheBytes);
+    raster.setPalette(palettes.select(0));
+    raster.fetchRows(0, c.height);
+    EXPECT_LE(stream.largestRead(), c.largestRead);
+    // Read together, not one by one.
+    EXPECT_GT(stream.largestRead(), c.largestRead / 2);
+    for (const int row : {0, c.height / 2, c.height - 1})
+      EXPECT_EQ(decodeGuarded(raster, row, 0, 4000, 4000),
+                rgbOf(rowIndices(chart.image, row, 0, 4000), *palettes.select(0)))
+          << "row " << row;
   }
 }
 

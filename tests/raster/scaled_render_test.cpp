@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "raster_fixture.h"
@@ -194,5 +195,50 @@ TEST_F(ScaledRender, MagnificationNeedsAUsableChartFactor) {
     EXPECT_FALSE(RenderScaledRect(raster, buf.data(), wxRect(0, 0, 4, 4), wxRect(0, 0, 8, 8), 8, 0.5,
                                   SCALE_SUBSAMPLE, r));
     EXPECT_EQ(buf, std::vector<uint8_t>(buf.size(), kUntouched)) << r;
+  }
+}
+
+// Into a view surface, each pixel one native-endian word 0x00RRGGBB in rows
+// with padding, every way of the scaler writes the pixels it writes as R,
+// G, B bytes, and nothing outside the destination.
+TEST_F(ScaledRender, SurfaceWordsHoldWhatRgbBytesHold) {
+  const struct {
+    wxRect source;
+    double factor;
+    int type;
+    wxRect dest;
+  } cases[] = {
+      {wxRect(2, 5, 4, 4), 0.5, SCALE_SMOOTH, wxRect(0, 0, 8, 8)},        // magnified
+      {wxRect(13, 13, 3, 3), 0.375, SCALE_SMOOTH, wxRect(1, 2, 6, 5)},    // columns repeat
+      {wxRect(-3, 2, 12, 10), 1.0, SCALE_SMOOTH, wxRect(0, 0, 12, 10)},   // off the left edge
+      {wxRect(0, 0, 16, 16), 2.0, SCALE_SMOOTH, wxRect(0, 0, 8, 8)},
+      {wxRect(1, 0, 15, 16), 2.5, SCALE_SMOOTH, wxRect(1, 2, 4, 3)},
+      {wxRect(4, 0, 18, 15), 3.0, SCALE_SMOOTH, wxRect(0, 0, 6, 5)},      // beyond the right edge
+      {wxRect(0, 0, 16, 16), 8.0, SCALE_SMOOTH, wxRect(0, 0, 2, 2)},
+      {wxRect(0, 0, 16, 16), 2.0, SCALE_SUBSAMPLE, wxRect(0, 0, 8, 8)},
+      {wxRect(-3, 1, 10, 10), 2.5, SCALE_SUBSAMPLE, wxRect(0, 0, 4, 4)},
+      {wxRect(8, 0, 16, 16), 4.0, SCALE_SUBSAMPLE, wxRect(1, 2, 2, 1)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE("factor " + std::to_string(c.factor) + " type " + std::to_string(c.type));
+    const int w = c.dest.GetRight() + 2, h = c.dest.GetBottom() + 2;
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3, kUntouched);
+    ASSERT_TRUE(RenderScaledRect(raster, rgb.data(), c.source, c.dest, w, c.factor, c.type, c.factor));
+    const size_t pitch = size_t(w) * 4 + 12;
+    std::vector<uint8_t> words(pitch * size_t(h), kUntouched);
+    ASSERT_TRUE(RenderScaledRect(raster, words.data(), c.source, c.dest, w, c.factor, c.type,
+                                 c.factor, pitch, 4));
+    for (int i = 0; i < h; ++i)
+      for (int j = 0; j < w; ++j) {
+        uint32_t word;
+        std::memcpy(&word, words.data() + size_t(i) * pitch + size_t(j) * 4, sizeof word);
+        if (!c.dest.Contains(j, i)) {
+          EXPECT_EQ(word, 0xABABABABu) << i << "," << j;
+          continue;
+        }
+        const std::vector<int> held = {int(word >> 16 & 0xFF), int(word >> 8 & 0xFF), int(word & 0xFF)};
+        EXPECT_EQ(held, out(rgb, w, i, j)) << i << "," << j;
+        EXPECT_EQ(word >> 24, 0u) << i << "," << j;
+      }
   }
 }

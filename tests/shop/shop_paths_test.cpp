@@ -4,6 +4,13 @@
 #include "shop_paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "url_encoding.h"
 
@@ -58,6 +65,37 @@ TEST(ChartDirectoryComparison, WholeComponentsOnly) {
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.hostDir) + " holds " + c.chartDir);
     EXPECT_EQ(isSameOrBelow(c.hostDir, c.chartDir), c.holds);
+  }
+}
+
+// A folder of another user is not the plug-in's to take, private or open:
+// it is refused, and neither its mode nor what it holds is touched.
+TEST(EnsureDirectory, AFolderOfAnotherUserIsRefusedAndLeftAsItIs) {
+  namespace fs = std::filesystem;
+  std::string base = (fs::temp_directory_path() / "kav-paths-XXXXXX").string();
+  ASSERT_NE(mkdtemp(base.data()), nullptr);
+  const struct Removed {
+    std::string path;
+    ~Removed() { fs::remove_all(path); }
+  } removed{base};
+  const fs::path theirs = fs::path(base) / "theirs", kept = theirs / "kept";
+  ASSERT_TRUE(fs::create_directory(theirs));
+  std::ofstream(kept) << "theirs";
+  const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+  if (chown(theirs.c_str(), other, other) != 0)
+    GTEST_SKIP() << "cannot give a folder to uid " << other << " here: " << std::strerror(errno);
+  for (const mode_t mode : {mode_t(0700), mode_t(0777)}) {
+    for (const TakenBack takenBack : {TakenBack::KeepContents, TakenBack::Empty}) {
+      SCOPED_TRACE(std::string(mode == 0700 ? "private" : "open to all") +
+                   (takenBack == TakenBack::Empty ? ", emptied" : ", kept"));
+      ASSERT_EQ(chmod(theirs.c_str(), mode), 0);
+      EXPECT_FALSE(ensureDirectory(theirs.string(), takenBack));
+      struct stat info;
+      ASSERT_EQ(lstat(theirs.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, mode);
+      EXPECT_EQ(info.st_uid, other);
+      EXPECT_TRUE(fs::exists(kept));
+    }
   }
 }
 

@@ -5,15 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include <wx/rawbmp.h>
-
 namespace {
 
-// The view is drawn into the bitmap's raw rows, which must hold R, G, B
-// bytes as the scaler writes them.
-static_assert(wxNativePixelFormat::SizePixel == 3 && wxNativePixelFormat::RED == 0 &&
-                  wxNativePixelFormat::GREEN == 1 && wxNativePixelFormat::BLUE == 2,
-              "the toolkit's bitmap rows are not R, G, B bytes");
+constexpr size_t kPixelBytes = kSurfacePixelBytes;
 
 // A byte filled or copied costs about a thirtieth of a drawn pixel's work.
 constexpr int64_t kBytesPerDrawnPixel = 96;
@@ -55,7 +49,7 @@ bool oneBand(int rows, int64_t, const std::function<bool(int, int)> &fill) {
 }
 
 PixelCache::PixelCache(int width, int height, int bpp)
-    : m_width(width), m_height(height), m_bpp(bpp), m_pitch(size_t(std::max(width, 0)) * 3) {
+    : m_width(width), m_height(height), m_bpp(bpp), m_pitch(size_t(std::max(width, 0)) * kPixelBytes) {
   // An empty view has no pixels.
   if (width > 0 && height > 0) m_surface = takeViewSurface(width, height);
 }
@@ -66,11 +60,7 @@ ViewTarget PixelCache::targetOf(ViewFrame &frame) {
   if (!frame.bitmap || !frame.bitmap->IsOk() || frame.bitmap->GetWidth() != m_width ||
       frame.bitmap->GetHeight() != m_height)
     return {};
-  // Taking the raw rows also drops what the toolkit made of the old pixels.
-  wxNativePixelData raw(*frame.bitmap);
-  if (!raw) return {};
-  wxNativePixelData::Iterator origin(raw);
-  return {&origin.Red(), size_t(raw.GetRowStride())};
+  return viewPixelsOf(*frame.bitmap);
 }
 
 ViewFrame &PixelCache::freshFrame(int index) {
@@ -87,23 +77,26 @@ ViewFrame *PixelCache::ownFrame(bool keepView, const RowBands &bands) {
   if (!m_surface) return nullptr;
   ViewSurface &s = *m_surface;
   ViewFrame &current = s.frames[s.current];
-  if (!current.bitmap) freshFrame(s.current);
+  if (!current.bitmap && !freshFrame(s.current).bitmap) return nullptr;
   if (!heldHereAlone(*current.bitmap)) {
     const int other = 1 - s.current;
     ViewFrame &next = s.frames[other];
-    if (!next.bitmap || !heldHereAlone(*next.bitmap)) freshFrame(other);
-    if (keepView) copyView(current, next, 0, 0, bands);
+    if ((!next.bitmap || !heldHereAlone(*next.bitmap)) && !freshFrame(other).bitmap)
+      return nullptr;
+    if (keepView) copyView(current, next, 0, 0, wxRect(0, 0, m_width, m_height), bands);
     s.current = other;
   }
   ViewFrame &own = s.frames[s.current];
   return targetOf(own).out ? &own : nullptr;
 }
 
-// to(x, y) = from(x + dx, y + dy) wherever that lies in the view; only what
-// is not black on both sides is copied.
-void PixelCache::copyView(ViewFrame &from, ViewFrame &to, int dx, int dy, const RowBands &bands) {
+// to(x, y) = from(x + dx, y + dy) wherever that lies in the view and in
+// `keep`; only what is not black on both sides is copied. What lies outside
+// `keep` stays as `to` had it.
+void PixelCache::copyView(ViewFrame &from, ViewFrame &to, int dx, int dy, const wxRect &keep,
+                          const RowBands &bands) {
   const wxRect view(0, 0, m_width, m_height);
-  const wxRect moved = view.Intersect(wxRect(-dx, -dy, m_width, m_height));
+  const wxRect moved = view.Intersect(wxRect(-dx, -dy, m_width, m_height)).Intersect(keep);
   wxRect shifted = from.inked;
   shifted.Offset(-dx, -dy);
   shifted = shifted.Intersect(moved);
@@ -114,12 +107,11 @@ void PixelCache::copyView(ViewFrame &from, ViewFrame &to, int dx, int dy, const 
   to.inked = inked;
   const ViewTarget a = targetOf(from), b = targetOf(to);
   if (copied.IsEmpty() || !a.out || !b.out) return;
-  const int64_t bytes = int64_t(copied.width) * copied.height * 3;
+  const int64_t bytes = int64_t(copied.width) * copied.height * int64_t(kPixelBytes);
   bands(copied.height, bytes / kBytesPerDrawnPixel, [&](int first, int end) {
     for (int y = copied.y + first; y < copied.y + end; ++y)
-      std::memcpy(b.out + size_t(y) * b.pitch + size_t(copied.x) * 3,
-                  a.out + size_t(y + dy) * a.pitch + size_t(copied.x + dx) * 3,
-                  size_t(copied.width) * 3);
+      std::memcpy(b.pixel(copied.x, y), a.pixel(copied.x + dx, y + dy),
+                  size_t(copied.width) * kPixelBytes);
     return true;
   });
 }
@@ -141,12 +133,12 @@ void PixelCache::blackenOutside(const wxRect &keep, const RowBands &bands) {
   frame->inked = keep.Intersect(inked);
   const ViewTarget t = targetOf(*frame);
   if (parts.empty() || !t.out) return;
-  const int64_t bytes = int64_t(inked.width) * inked.height * 3;
+  const int64_t bytes = int64_t(inked.width) * inked.height * int64_t(kPixelBytes);
   bands(inked.height, bytes / kBytesPerDrawnPixel, [&](int first, int end) {
     for (const wxRect &r : parts)
       for (int y = std::max(r.y, inked.y + first); y < std::min(r.GetBottom() + 1, inked.y + end);
            ++y)
-        std::memset(t.out + size_t(y) * t.pitch + size_t(r.x) * 3, 0, size_t(r.width) * 3);
+        std::memset(t.pixel(r.x, y), 0, size_t(r.width) * kPixelBytes);
     return true;
   });
 }
@@ -160,7 +152,7 @@ void PixelCache::blackenAround(const wxRect &within, const wxRect &keep, const R
   if (parts.empty() || !t.out) return;
   for (const wxRect &r : parts)
     for (int y = r.y; y <= r.GetBottom(); ++y)
-      std::memset(t.out + size_t(y) * t.pitch + size_t(r.x) * 3, 0, size_t(r.width) * 3);
+      std::memset(t.pixel(r.x, y), 0, size_t(r.width) * kPixelBytes);
 }
 
 void PixelCache::BlackenUndrawn(const RowBands &bands) {
@@ -171,13 +163,13 @@ void PixelCache::BlackenUndrawn(const RowBands &bands) {
 
 // Into the other frame, so the copy needs no care for overlap and the
 // frame the host may still hold stays as it was.
-void PixelCache::scroll(int dx, int dy, const RowBands &bands) {
+void PixelCache::scroll(int dx, int dy, const wxRect &keep, const RowBands &bands) {
   if (!m_surface || !m_surface->frames[m_surface->current].bitmap) return;
   ViewSurface &s = *m_surface;
   const int other = 1 - s.current;
   ViewFrame &next = s.frames[other];
-  if (!next.bitmap || !heldHereAlone(*next.bitmap)) freshFrame(other);
-  copyView(s.frames[s.current], next, dx, dy, bands);
+  if ((!next.bitmap || !heldHereAlone(*next.bitmap)) && !freshFrame(other).bitmap) return;
+  copyView(s.frames[s.current], next, dx, dy, keep, bands);
   s.current = other;
 }
 
@@ -191,10 +183,12 @@ unsigned char *PixelCache::data() {
 }
 
 wxBitmap &PixelCache::GetBitmap() {
-  if (!m_surface) {
+  if (m_surface && !m_surface->frames[m_surface->current].bitmap) blackenOutside(wxRect());
+  if (!m_surface || !m_surface->frames[m_surface->current].bitmap) {
     m_empty.reset(new wxBitmap);
     return *m_empty;
   }
-  if (!m_surface->frames[m_surface->current].bitmap) blackenOutside(wxRect());
-  return *m_surface->frames[m_surface->current].bitmap;
+  wxBitmap &shown = *m_surface->frames[m_surface->current].bitmap;
+  viewPixelsWritten(shown);
+  return shown;
 }

@@ -1,5 +1,5 @@
-// The last rendering of a view: 24-bit R, G, B pixels the size of the view,
-// drawn straight into the rows of the bitmap the host gets. Two bitmaps
+// The last rendering of a view: pixels the size of the view, drawn straight
+// into the surface of the bitmap the host gets (ViewTarget's layout). Two bitmaps
 // take turns: a frame is drawn into the one the host does not hold, which
 // is never one the host kept. Their memory comes from, and goes back to,
 // the process's view memory.
@@ -21,12 +21,6 @@
 using RowBands =
     std::function<bool(int rows, int64_t pixels, const std::function<bool(int, int)> &fill)>;
 bool oneBand(int rows, int64_t pixels, const std::function<bool(int, int)> &fill);
-
-// Where view pixel (i, j) is written: out + i x pitch + j x 3.
-struct ViewTarget {
-  unsigned char *out = nullptr;
-  size_t pitch = 0;
-};
 
 class PixelCache {
  public:
@@ -54,9 +48,13 @@ class PixelCache {
   // The view's pixels need not be kept: the next drawing may go into a
   // frame the host does not hold without a copy of them.
   void forgetView(const RowBands &bands = oneBand) { ownFrame(false, bands); }
-  // The view moves by (dx, dy) pixels: view pixel (x, y) shows what (x + dx,
-  // y + dy) showed, in one copy. What came into view is left to be drawn.
-  void scroll(int dx, int dy, const RowBands &bands = oneBand);
+  // The view moves by (dx, dy) pixels: view pixel (x, y) of `keep` shows
+  // what (x + dx, y + dy) showed, in one copy; what lies outside `keep`
+  // need not be kept. What came into view is left to be drawn.
+  void scroll(int dx, int dy, const wxRect &keep, const RowBands &bands = oneBand);
+  void scroll(int dx, int dy, const RowBands &bands = oneBand) {
+    scroll(dx, dy, wxRect(0, 0, m_width, m_height), bands);
+  }
 
   // The pixels, rows linePitch() bytes apart, for the caller to write anywhere.
   unsigned char *data();
@@ -64,12 +62,13 @@ class PixelCache {
   int height() const { return m_height; }
   int bpp() const { return m_bpp; }
   int linePitch() const { return int(m_pitch); }
-  int bytesPerPixel() const { return 3; }
+  int bytesPerPixel() const { return kSurfacePixelBytes; }
 
  private:
   ViewFrame *ownFrame(bool keepView, const RowBands &bands);
   ViewFrame &freshFrame(int index);
-  void copyView(ViewFrame &from, ViewFrame &to, int dx, int dy, const RowBands &bands);
+  void copyView(ViewFrame &from, ViewFrame &to, int dx, int dy, const wxRect &keep,
+                const RowBands &bands);
   ViewTarget targetOf(ViewFrame &frame);
 
   int m_width;

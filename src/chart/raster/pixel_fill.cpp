@@ -4,12 +4,24 @@
 #include <cstring>
 
 namespace {
+
 constexpr int kBlockPixels = 8;
 constexpr int kLongRun = 16;
+
+void fillWords(unsigned char *out, int count, uint32_t colour) {
+  const uint32_t word = surfaceWord(colour);
+  if (word == 0) {
+    std::memset(out, 0, size_t(count) * kSurfacePixelBytes);
+    return;
+  }
+  for (int i = 0; i < count; ++i, out += kSurfacePixelBytes) std::memcpy(out, &word, sizeof word);
+}
+
 }  // namespace
 
-void fillPixels(unsigned char *out, int count, uint32_t colour) {
+void fillPixels(unsigned char *out, int count, uint32_t colour, int pixelBytes) {
   if (count <= 0) return;
+  if (pixelBytes == kSurfacePixelBytes) return fillWords(out, count, colour);
   const size_t bytes = size_t(count) * 3;
   const unsigned char r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
   if (r == g && g == b && (r == 0 || r == 0xFF)) {

@@ -1,12 +1,16 @@
-// Writing runs of one colour as R, G, B bytes.
+// Writing runs of one colour as R, G, B bytes or as a view surface's words.
 #pragma once
 
 #include <cstdint>
 
-// `count` pixels of the packed colour R | G << 8 | B << 16.
-void fillPixels(unsigned char *out, int count, uint32_t colour);
+#include "view_pixels.h"
 
-inline void fillBlack(unsigned char *out, int count) { fillPixels(out, count, 0); }
+// `count` pixels of the packed colour R | G << 8 | B << 16, `bytes` per pixel.
+void fillPixels(unsigned char *out, int count, uint32_t colour, int bytes = kRgbPixelBytes);
+
+inline void fillBlack(unsigned char *out, int count, int bytes = kRgbPixelBytes) {
+  fillPixels(out, count, 0, bytes);
+}
 
 // The rectangle (x, y, w, h), clipped to a buffer of `stride` x `height` pixels, made black.
 void fillBlackRect(unsigned char *out, int stride, int height, int x, int y, int w, int h);

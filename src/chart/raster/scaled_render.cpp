@@ -9,7 +9,6 @@
 #include "chart_rounding.h"
 #include "pixel_fill.h"
 #include "row_sample.h"
-#include "row_walk.h"
 #include "scaled_render_parts.h"
 
 using chart_rounding::roundHalfAway;
@@ -23,12 +22,6 @@ wxRect clipToStride(const wxRect &dest, int stride) {
   const int x1 = std::min<int64_t>(int64_t(dest.x) + dest.width, stride);
   const int y1 = int(std::max<int64_t>(int64_t(dest.y) + dest.height, y0));
   return wxRect(x0, y0, std::max(x1 - x0, 0), y1 - y0);
-}
-
-void writeColour(unsigned char *dst, uint32_t colour) {
-  dst[0] = colour & 0xFF;
-  dst[1] = (colour >> 8) & 0xFF;
-  dst[2] = (colour >> 16) & 0xFF;
 }
 
 // The destination columns [first, end) of a subsampled band whose fixed
@@ -59,8 +52,9 @@ void renderSubsample(ChartRaster &raster, const ScaleTarget &t, const wxRect &S,
   const int64_t gFirst = int64_t(S.x) * one + int64_t(E.x) * xStep;
   int first = 0, last = 0;
   columnsOnChart(gFirst, xStep, end, E.width, first, last);
+  const int bytes = t.bytes;
   if (first == last) {
-    for (int i = E.y; i < E.y + E.height; ++i) fillBlack(t.pixel(i, E.x), E.width);
+    for (int i = E.y; i < E.y + E.height; ++i) fillBlack(t.pixel(i, E.x), E.width, bytes);
     return;
   }
   const ColumnSamples columns(gFirst + first * xStep, xStep, p, last - first);
@@ -70,14 +64,14 @@ void renderSubsample(ChartRaster &raster, const ScaleTarget &t, const wxRect &S,
     const int64_t row = ((int64_t(i) * yStep) >> p) + S.y;
     if (row < 0 || row >= raster.height() ||
         !raster.sampleRow(int(row), columns, indices.data())) {
-      fillBlack(dst, E.width);
+      fillBlack(dst, E.width, bytes);
       continue;
     }
-    fillBlack(dst, first);
-    unsigned char *column = dst + size_t(first) * 3;
-    for (int k = 0; k < last - first; ++k, column += 3)
-      writeColour(column, raster.colourOf(indices[size_t(k)]));
-    fillBlack(column, E.width - last);
+    fillBlack(dst, first, bytes);
+    unsigned char *column = dst + size_t(first) * bytes;
+    for (int k = 0; k < last - first; ++k, column += bytes)
+      putPixel(column, bytes, raster.colourOf(indices[size_t(k)]));
+    fillBlack(column, E.width - last, bytes);
   }
 }
 
@@ -99,8 +93,11 @@ bool renderMagnified(ChartRaster &raster, const ScaleTarget &t, const wxRect &S,
     column[size_t(j - E.x)] = columnOf(j) - left;
     straight = straight && column[size_t(j - E.x)] == j - E.x;
   }
-  std::vector<unsigned char> scratch(straight ? 0 : size_t(columns) * 3);
-  const size_t rowBytes = size_t(E.width) * 3;
+  // Rows are decoded as R, G, B bytes: straight into packed rows, else into
+  // scratch from which each column takes its pixel.
+  straight = straight && t.bytes == kRgbPixelBytes;
+  std::vector<unsigned char> scratch(straight ? 0 : size_t(columns) * kRgbPixelBytes);
+  const size_t rowBytes = size_t(E.width) * size_t(t.bytes);
   int previous = -1;
   for (int i = E.y; i < E.y + E.height; ++i) {
     unsigned char *dst = t.pixel(i, E.x);
@@ -114,8 +111,10 @@ bool renderMagnified(ChartRaster &raster, const ScaleTarget &t, const wxRect &S,
     const wxRect source(S.x + left, S.y + si, columns, 1);
     if (!raster.GetChartRow(source, decoded)) fillBlack(decoded, columns);
     if (straight) continue;
-    for (size_t k = 0; k < column.size(); ++k)
-      std::memcpy(dst + k * 3, scratch.data() + size_t(column[k]) * 3, 3);
+    for (size_t k = 0; k < column.size(); ++k) {
+      const unsigned char *rgb = scratch.data() + size_t(column[k]) * kRgbPixelBytes;
+      putRgb(dst + k * size_t(t.bytes), t.bytes, rgb[0], rgb[1], rgb[2]);
+    }
   }
   return true;
 }
@@ -140,12 +139,14 @@ void fetchBandRows(ChartRaster &raster, const wxRect &S, const wxRect &E, double
 
 bool RenderScaledRect(ChartRaster &raster, unsigned char *out, const wxRect &source,
                       const wxRect &dest, int stride, double factor, int scaleType,
-                      double rasterScaleFactor, size_t pitch) {
+                      double rasterScaleFactor, size_t pitch, int pixelBytes) {
   if (!out || stride <= 0 || !(factor > 0) || !std::isfinite(factor)) return false;
+  if (pixelBytes != kRgbPixelBytes && pixelBytes != kSurfacePixelBytes) return false;
   const int destWidth = roundHalfAway(source.width / factor);
   const int destHeight = roundHalfAway(source.height / factor);
   if (destWidth <= 0 || destHeight <= 0) return false;
-  const ScaleTarget target{out, stride, pitch ? pitch : size_t(stride) * 3};
+  const ScaleTarget target{out, stride, pitch ? pitch : size_t(stride) * size_t(pixelBytes),
+                           pixelBytes};
   const wxRect E = clipToStride(dest, stride);
   const ChartRaster::Reading reading(raster);
   // Scratch memory that cannot be had renders nothing.

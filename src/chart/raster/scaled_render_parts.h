@@ -7,13 +7,17 @@
 #include <wx/gdicmn.h>
 
 #include "chart_raster.h"
+#include "view_pixels.h"
 
-// Rows of `stride` pixels, `pitch` bytes apart.
+// Rows of `stride` pixels, `pitch` bytes apart, `bytes` per pixel.
 struct ScaleTarget {
   unsigned char *out;
   int stride;
   size_t pitch;
-  unsigned char *pixel(int i, int j) const { return out + size_t(i) * pitch + size_t(j) * 3; }
+  int bytes;
+  unsigned char *pixel(int i, int j) const {
+    return out + size_t(i) * pitch + size_t(j) * size_t(bytes);
+  }
 };
 
 // Box averaging of n x n chart pixels, n = max(trunc(factor), 2).

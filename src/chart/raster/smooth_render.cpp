@@ -194,18 +194,20 @@ void smoothRowFromRuns(ChartRaster &raster, const ScaleTarget &t, const wxRect &
   const Divider divide(unsigned(b.n * b.n));
   Lanes running = 0;
   unsigned char *dst = t.pixel(i, j0);
-  for (size_t k = 0; k < b.drawn; ++k, dst += 3) {
+  for (size_t k = 0; k < b.drawn; ++k, dst += t.bytes) {
     running += whole[k];
     const Lanes sum = partial[k] + running;
-    dst[0] = static_cast<unsigned char>(divide(unsigned(sum & kLaneMask)));
-    dst[1] = static_cast<unsigned char>(divide(unsigned((sum >> kLaneBits) & kLaneMask)));
-    dst[2] = static_cast<unsigned char>(divide(unsigned((sum >> (2 * kLaneBits)) & kLaneMask)));
+    putRgb(dst, t.bytes, divide(unsigned(sum & kLaneMask)),
+           divide(unsigned((sum >> kLaneBits) & kLaneMask)),
+           divide(unsigned((sum >> (2 * kLaneBits)) & kLaneMask)));
   }
-  fillBlack(dst, int(count - b.drawn));
+  fillBlack(dst, int(count - b.drawn), t.bytes);
 }
 
-// Per-channel average of the n x n block at `block`, rows `rowPixels` apart.
-void averageBlock(const unsigned char *block, int n, int rowPixels, unsigned char *dst) {
+// Per-channel average of the n x n block of R, G, B bytes at `block`, rows
+// `rowPixels` apart, written as a pixel of `bytes`.
+void averageBlock(const unsigned char *block, int n, int rowPixels, unsigned char *dst,
+                  int bytes) {
   unsigned sum[3] = {0, 0, 0};
   for (int r = 0; r < n; ++r) {
     const unsigned char *p = block + size_t(r) * size_t(rowPixels) * 3;
@@ -216,7 +218,7 @@ void averageBlock(const unsigned char *block, int n, int rowPixels, unsigned cha
     }
   }
   const unsigned cells = unsigned(n) * unsigned(n);
-  for (int k = 0; k < 3; ++k) dst[k] = static_cast<unsigned char>(sum[k] / cells);
+  putRgb(dst, bytes, sum[0] / cells, sum[1] / cells, sum[2] / cells);
 }
 
 // The pixel way: n chart rows of the window decoded into a scratch buffer
@@ -237,9 +239,9 @@ void smoothBandFromPixels(ChartRaster &raster, const ScaleTarget &t, const wxRec
       const size_t c0 = size_t(b.start[size_t(j - j0)] - S.x - win.first);
       const size_t last = size_t(n - 1) * size_t(win.width) + c0 + size_t(n - 1);
       if (size_t(j - j0) < b.drawn && last < scratchPixels)
-        averageBlock(scratch.data() + c0 * 3, n, win.width, dst);
+        averageBlock(scratch.data() + c0 * 3, n, win.width, dst, t.bytes);
       else
-        fillBlack(dst, 1);
+        fillBlack(dst, 1, t.bytes);
     }
   }
 }

@@ -1,138 +1,112 @@
-// A view's bitmap whose pixels lie in pages of its own: fresh pages read as
-// black, so a new view writes only what it draws. The pages of the first
-// views are made resident ahead of their frame (huge pages where the kernel
-// gives them, in one call), so that drawing them takes no page fault; the
-// toolkit frees the pages with the bitmap.
+// A view's bitmap is the toolkit's own image surface (on GTK 3 an RGB24
+// cairo surface), written in place by the render threads, so that a paint
+// is a copy to the screen with no conversion. Its pixels are reached
+// through the surface, never through the toolkit's raw pixel access, which
+// would turn it back into a picture the next paint converts again. A fresh
+// surface reads as black. Before the first view, the pages of a 1920 x 1080
+// view's two frames are made resident (huge pages where the kernel gives
+// them, in one call) and kept for it, so that drawing them takes no page
+// fault.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <memory>
+#include <new>
 
 #include "view_memory.h"
 
-#ifdef __WXGTK3__
-#include <gdk-pixbuf/gdk-pixbuf.h>
+#ifndef __WXGTK3__
+#error "view bitmaps are written as the GTK 3 toolkit's cairo image surfaces"
+#endif
+#include <cairo.h>
 
 namespace {
 
-constexpr size_t kHugePage = size_t(2) << 20;
 // Before the first view is made, memory is made ready for one of this size,
 // the commonest screen's.
 constexpr int kFirstViewWidth = 1920, kFirstViewHeight = 1080;
-// A view's two frames.
-constexpr int kReadyBlocks = 2;
+constexpr size_t kHugePage = size_t(2) << 20;
 
-size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
-
-struct Block {
-  void *pages = nullptr;
-  size_t bytes = 0;
-};
-
-std::mutex g_ready_lock;
-Block g_ready[kReadyBlocks];
 std::atomic<int> g_views_made{0};
 
-// Whole huge pages on their own boundary, the slack around them given back.
-Block freshBlock(size_t bytes) {
-  const size_t size = roundUp(bytes, kHugePage);
-  void *p = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                 -1, 0);
-  if (p == MAP_FAILED) return {};
-  const uintptr_t start = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t aligned = roundUp(start, kHugePage);
-  if (aligned > start) munmap(p, aligned - start);
-  const size_t tail = start + size + kHugePage - (aligned + size);
-  if (tail > 0) munmap(reinterpret_cast<void *>(aligned + size), tail);
-  return Block{reinterpret_cast<void *>(aligned), size};
-}
-
-// Every page resident: one call where the kernel has it, else a write to each.
-void makeResident(const Block &block) {
-  madvise(block.pages, block.bytes, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-  if (madvise(block.pages, block.bytes, MADV_POPULATE_WRITE) == 0) return;
-#endif
-  const size_t page = size_t(sysconf(_SC_PAGESIZE));
-  auto *bytes = static_cast<volatile unsigned char *>(block.pages);
-  for (size_t at = 0; at < block.bytes; at += page) bytes[at] = 0;
-}
-
-// A ready block of at least `bytes` and less than twice them, else fresh
-// pages; ready blocks made for a view of another size go back.
-Block takeBlock(size_t bytes) {
-  Block taken, unused[kReadyBlocks];
-  {
-    std::lock_guard<std::mutex> lock(g_ready_lock);
-    for (int k = 0; k < kReadyBlocks; ++k) {
-      Block &ready = g_ready[k];
-      if (!taken.pages && ready.pages && ready.bytes >= bytes && ready.bytes < 2 * bytes + kHugePage)
-        taken = ready;
-      else if (ready.pages && (ready.bytes < bytes || ready.bytes >= 2 * bytes + kHugePage))
-        unused[k] = ready;
-      else
-        continue;
-      ready = Block{};
-    }
-  }
-  for (const Block &block : unused)
-    if (block.pages) munmap(block.pages, block.bytes);
-  return taken.pages ? taken : freshBlock(bytes);
-}
-
-void unmapPixels(guchar *pixels, gpointer bytes) { munmap(pixels, size_t(bytes)); }
-
-wxBitmap *bitmapOnFreshPages(int width, int height) {
-  // Rows packed as the scaler writes them.
-  const int stride = width * 3;
-  const size_t bytes = size_t(stride) * size_t(height);
-  ++g_views_made;
-  const Block block = takeBlock(bytes);
-  if (!block.pages) return nullptr;
-  GdkPixbuf *pixbuf = gdk_pixbuf_new_from_data(static_cast<guchar *>(block.pages),
-                                               GDK_COLORSPACE_RGB, FALSE, 8, width, height,
-                                               stride, unmapPixels,
-                                               reinterpret_cast<gpointer>(block.bytes));
-  if (!pixbuf) {
-    munmap(block.pages, block.bytes);
+// The bitmap's own surface; making it also drops what the toolkit derived
+// from earlier pixels. Null for a bitmap without an RGB24 image surface.
+cairo_surface_t *imageSurfaceOf(const wxBitmap &bitmap) {
+  if (!bitmap.IsOk()) return nullptr;
+  cairo_t *cr = bitmap.CairoCreate();
+  if (!cr) return nullptr;
+  // The bitmap keeps its surface alive after the context goes.
+  cairo_surface_t *surface = cairo_get_target(cr);
+  cairo_destroy(cr);
+  if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24 ||
+      cairo_image_surface_get_width(surface) != bitmap.GetWidth() ||
+      cairo_image_surface_get_height(surface) != bitmap.GetHeight())
     return nullptr;
-  }
-  return new wxBitmap(pixbuf);
+  return surface;
+}
+
+// Every whole page of [p, p + bytes) resident: one call where the kernel
+// has it, else a write of zero to each, which leaves a fresh surface black.
+void makeResident(unsigned char *p, size_t bytes) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(p) + page - 1) / page * page;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) / page * page;
+  if (end <= start) return;
+  void *first = reinterpret_cast<void *>(start);
+  if (end - start >= kHugePage) madvise(first, end - start, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  if (madvise(first, end - start, MADV_POPULATE_WRITE) == 0) return;
+#endif
+  auto *bytesAt = static_cast<volatile unsigned char *>(first);
+  for (size_t at = 0; at < end - start; at += page) bytesAt[at] = 0;
+}
+
+wxBitmap *surfaceBitmap(int width, int height) {
+  auto *bitmap = new wxBitmap(width, height, 24);
+  if (imageSurfaceOf(*bitmap)) return bitmap;
+  delete bitmap;
+  return nullptr;
 }
 
 }  // namespace
 
-void prepareViewMemory() {
-  if (g_views_made.load() > 0) return;
-  // The toolkit sets up its bitmap types with the first bitmap it makes.
-  delete new wxBitmap(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 1, 1));
-  const size_t bytes = size_t(kFirstViewWidth) * kFirstViewHeight * 3;
-  for (Block &ready : g_ready) {
-    {
-      std::lock_guard<std::mutex> lock(g_ready_lock);
-      if (ready.pages) continue;
-    }
-    Block block = freshBlock(bytes);
-    if (!block.pages) return;
-    makeResident(block);
-    std::lock_guard<std::mutex> lock(g_ready_lock);
-    std::swap(block, ready);
-    if (block.pages) munmap(block.pages, block.bytes);
-  }
+ViewTarget viewPixelsOf(wxBitmap &bitmap) {
+  cairo_surface_t *surface = imageSurfaceOf(bitmap);
+  if (!surface) return {};
+  cairo_surface_flush(surface);
+  unsigned char *data = cairo_image_surface_get_data(surface);
+  if (!data) return {};
+  return {data, size_t(cairo_image_surface_get_stride(surface)), kSurfacePixelBytes};
 }
-#else
-void prepareViewMemory() {}
-#endif
+
+void viewPixelsWritten(wxBitmap &bitmap) {
+  if (cairo_surface_t *surface = imageSurfaceOf(bitmap)) cairo_surface_mark_dirty(surface);
+}
 
 wxBitmap *newViewBitmap(int width, int height, bool *black) {
-#ifdef __WXGTK3__
-  if (wxBitmap *bitmap = bitmapOnFreshPages(width, height)) {
-    *black = true;
-    return bitmap;
+  ++g_views_made;
+  *black = true;
+  return surfaceBitmap(width, height);
+}
+
+// Memory that cannot be had now is left to the first frame.
+void prepareViewMemory() {
+  if (g_views_made.load() > 0) return;
+  try {
+    auto surface = std::make_unique<ViewSurface>(kFirstViewWidth, kFirstViewHeight);
+    for (ViewFrame &frame : surface->frames) {
+      frame.bitmap.reset(surfaceBitmap(kFirstViewWidth, kFirstViewHeight));
+      if (!frame.bitmap) return;
+      const ViewTarget pixels = viewPixelsOf(*frame.bitmap);
+      if (!pixels.out) return;
+      makeResident(pixels.out, pixels.pitch * size_t(kFirstViewHeight));
+    }
+    // Once: of two charts opened together, only the first keeps its frames.
+    if (g_views_made.exchange(1) > 0) return;
+    keepViewSurface(std::move(surface));
+  } catch (const std::bad_alloc &) {
   }
-#endif
-  *black = false;
-  return new wxBitmap(width, height, 24);
 }

@@ -57,3 +57,9 @@ void keepViewSurface(std::unique_ptr<ViewSurface> surface) {
   }
   kept.push_back(std::move(surface));
 }
+
+void releaseViewMemory() {
+  std::vector<std::unique_ptr<ViewSurface>> released;
+  std::lock_guard<std::mutex> lock(g_kept_lock);
+  released.swap(keptSurfaces());
+}

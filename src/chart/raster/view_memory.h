@@ -10,7 +10,9 @@
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
 
-// A bitmap of the view, drawn into through its own R, G, B rows.
+#include "view_pixels.h"
+
+// A bitmap of the view, drawn into through its surface's pixels.
 struct ViewFrame {
   std::unique_ptr<wxBitmap> bitmap;
   // Every pixel outside is black.
@@ -26,8 +28,15 @@ struct ViewSurface {
   int current = 0;
 };
 
-// A new bitmap of a view; *black tells whether all its pixels are black.
+// A new bitmap of a view, the toolkit's own surface; *black tells whether
+// all its pixels are black. Null when memory cannot be had.
 wxBitmap *newViewBitmap(int width, int height, bool *black);
+
+// The pixels of a view bitmap, to be written in place; none for a bitmap
+// that is not the toolkit's RGB24 image surface. After writing, and before
+// the bitmap is painted, viewPixelsWritten tells the toolkit.
+ViewTarget viewPixelsOf(wxBitmap &bitmap);
+void viewPixelsWritten(wxBitmap &bitmap);
 
 // Until the process makes its first view, makes the pages of a 1920 x 1080
 // view's two frames resident, so that drawing them takes no page fault: for
@@ -40,3 +49,7 @@ std::unique_ptr<ViewSurface> takeViewSurface(int width, int height);
 // Keeps the surface for the next view of its size. A bitmap someone else
 // still holds is let go of here, never written again.
 void keepViewSurface(std::unique_ptr<ViewSurface> surface);
+
+// Lets go of every surface kept for later views, while the toolkit still
+// runs: for the plug-in's end. Views made later start afresh.
+void releaseViewMemory();

@@ -43,11 +43,17 @@ EntryWriter::EntryWriter(int archiveFd, std::vector<std::unique_ptr<FileJob>> &j
                          unsigned threads)
     : m_archiveFd(archiveFd), m_jobs(jobs) {
   try {
-    for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { run(); });
+    for (unsigned i = 0; i < threads; ++i) {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_threads.emplace_back([this] { run(); });
+      ++m_running;
+    }
   } catch (const std::system_error &) {
     // The system has no thread to spare: those started do the work.
   }
-  if (m_threads.empty()) run();
+  if (!m_threads.empty()) return;
+  m_running = 1;
+  run();
 }
 
 EntryWriter::~EntryWriter() {
@@ -58,8 +64,10 @@ EntryWriter::~EntryWriter() {
 FileJob::Result EntryWriter::wait(size_t position, std::chrono::milliseconds slice) {
   FileJob &job = *m_jobs[position];
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_done.wait_for(lock, slice, [&] { return job.result != FileJob::Pending; });
-  return static_cast<FileJob::Result>(job.result.load());
+  m_done.wait_for(lock, slice, [&] { return job.result != FileJob::Pending || m_running == 0; });
+  const auto result = static_cast<FileJob::Result>(job.result.load());
+  // Once every thread has ended, a job still pending will never be written.
+  return result == FileJob::Pending && m_running == 0 ? FileJob::CannotRead : result;
 }
 
 void EntryWriter::run() {
@@ -78,6 +86,9 @@ void EntryWriter::run() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_done.notify_all();
   }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  --m_running;
+  m_done.notify_all();
 }
 
 // Streams the entry's data into its staged file; libzip checks the data

@@ -40,7 +40,8 @@ class EntryWriter {
   EntryWriter &operator=(const EntryWriter &) = delete;
 
   // Waits until the job at this position is done, or at most `slice`; its
-  // result, Pending when the slice ran out first.
+  // result, Pending when the slice ran out first, CannotRead when every
+  // thread has ended without doing it.
   FileJob::Result wait(size_t position, std::chrono::milliseconds slice);
   // Jobs not yet started are left undone.
   void stop() { m_stop = true; }
@@ -56,5 +57,6 @@ class EntryWriter {
   std::atomic<bool> m_stop{false};
   std::mutex m_mutex;
   std::condition_variable m_done;
+  unsigned m_running = 0;  // the threads still taking jobs, under m_mutex
   std::vector<std::thread> m_threads;
 };
