@@ -8,6 +8,9 @@
 
 #include <wx/confbase.h>
 
+#include <memory>
+
+#include "chart_engine.h"
 #include "chart_install.h"
 #include "shop_model.h"
 #include "supervisor_state.h"
@@ -30,6 +33,9 @@ class PluginState {
   PluginState &operator=(const PluginState &) = delete;
 
  private:
+  // Ended first, in the destructor: no render thread is left to draw
+  // into view memory or ask for the server.
+  std::unique_ptr<ChartEngine> m_engine;
   SupervisorState m_supervisor;
   // The install ends before the model it works on.
   ShopModel m_shop;

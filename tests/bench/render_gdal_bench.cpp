@@ -41,6 +41,9 @@
 
 namespace {
 
+// The engine the plug-in holds from Init to DeInit; a new one replaces it.
+std::unique_ptr<ChartEngine> s_engine;
+
 using Clock = std::chrono::steady_clock;
 
 // The table goes to the standard output as it was at the start; the link's
@@ -203,7 +206,7 @@ struct Figures {
 void startEngine(int threads) {
   ChartEngineSettings settings;
   settings.renderThreads = threads;
-  startChartEngine(settings);
+  s_engine = std::make_unique<ChartEngine>(settings);
   chartRenderPool();
 }
 
@@ -393,7 +396,7 @@ int main() {
           "gdal_transl", "ratio", "bytes");
   for (const BenchChartFiles &c : charts) printDecodeRow(dir, c);
 
-  stopChartEngine();
+  s_engine.reset();
   shutdown_server();
   const std::string command = "rm -rf '" + dir + "'";
   if (system(command.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", dir.c_str());

@@ -28,6 +28,9 @@
 
 namespace {
 
+// The engine the plug-in holds from Init to DeInit; a new one replaces it.
+std::unique_ptr<ChartEngine> s_engine;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr int kViewW = 1920, kViewH = 1080;
@@ -120,7 +123,7 @@ int main() {
   const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
   ChartEngineSettings settings;
   settings.renderThreads = threads;
-  startChartEngine(settings);
+  s_engine = std::make_unique<ChartEngine>(settings);
 
   fprintf(g_table,
           "Cached pan of 4 x 2 view pixels a frame, %d x %d view, generated chart %d x %d, %d "
@@ -140,7 +143,7 @@ int main() {
     fprintf(g_table, "%6d %9.3f %9.3f %9.3f %9.3f %10.2f %10.2f\n", factor, median(p), median(h),
             median(s), median(c), median(p) / median(c), median(h) / median(c));
   }
-  stopChartEngine();
+  s_engine.reset();
   shutdown_server();
   const std::string command = "rm -rf '" + dir + "'";
   if (system(command.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", dir.c_str());

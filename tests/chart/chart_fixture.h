@@ -84,9 +84,14 @@ struct ViewSpec {
 class EngineChartTest : public ChartTest {
  protected:
   void TearDown() override {
-    stopChartEngine();
+    m_engine.reset();
     ChartTest::TearDown();
   }
+  // The engine the plug-in holds from Init to DeInit; a new one replaces it.
+  void startEngine(const ChartEngineSettings &settings) {
+    m_engine = std::make_unique<ChartEngine>(settings);
+  }
+  std::unique_ptr<ChartEngine> m_engine;
   std::unique_ptr<TestChart> openPath(const std::string &path) {
     std::unique_ptr<TestChart> chart(new TestChart);
     EXPECT_EQ(0, chart->Init(path, 0)) << path;
