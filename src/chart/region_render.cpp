@@ -91,7 +91,7 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
   const int cs1d = source.width / dest.width;
   const bool notDigital = scaleX <= 1 || std::fabs(scaleX - roundHalfAway(scaleX)) > 1e-4 ||
                           cs1d != roundHalfAway(scaleX);
-  if (f < 1 || (nRect > 4 && nRect < 20 && notDigital)) {
+  if ((f < 1 && !showsChartPixels(source, dest)) || (nRect > 4 && nRect < 20 && notDigital)) {
     trace("   RenderRegion by rect iterator   n_rect: %d\n", nRect);
     m_pixel_cache->BlackenUndrawn(runOnRenderThreads);
     for (wxRegionIterator it(Region); it; ++it) {

@@ -83,7 +83,8 @@ class RenderTest : public ChartTest {
 
 // The three kinds of scale, each rendered whole on a fresh chart: box
 // averages at 2, subsampling through the cache path at 16 (beyond the
-// smoothing limit), pixel replication by rectangles when magnified.
+// smoothing limit), pixel replication when magnified (through the cache
+// path too, as a power of two).
 TEST_F(RenderTest, WholeViewsAverageSubsampleOrReplicateByTheirFactor) {
   using Expected = int (RenderTest::*)(const wxRect &s, int i, int j, int c) const;
   const struct {
@@ -101,7 +102,7 @@ TEST_F(RenderTest, WholeViewsAverageSubsampleOrReplicateByTheirFactor) {
       {"factor 16", 320.25, 240.25, 40, 30, 16, wxRect(0, 0, 640, 480),
        "  Render Region By GVUC\n", true, &RenderTest::subsampled},
       {"factor 0.5", 100.25, 100.25, 64, 48, 0.5, wxRect(84, 88, 32, 24),
-       "   RenderRegion by rect iterator   n_rect: 1\n", false, &RenderTest::replicated},
+       "  Render Region By GVUC\n", true, &RenderTest::replicated},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -293,8 +294,9 @@ TEST_F(RenderTest, SmallRegionsAreDrawnOnlyInTheirRectangles) {
         }
       }
     EXPECT_EQ(chart->m_cache_valid, c.whole || c.parts.size() == 1);
-    if (chart->m_cache_valid)
+    if (chart->m_cache_valid) {
       EXPECT_EQ(chart->m_cache_part,
                 c.whole ? wxRect(0, 0, 200, 150) : c.parts[0].Intersect(wxRect(0, 0, 200, 150)));
+    }
   }
 }

@@ -246,14 +246,15 @@ struct PanStep {
 // must show what a whole render of its view shows there, and the cache a
 // whole render's pixels when the whole view is asked at the end: many small
 // steps, steps that cross the patch's edge or leave it behind, a patch that
-// shrinks and grows again, at factors 1, 2 and 4, the first view drawn
-// whole or for its patch alone (then smaller than half the view).
+// shrinks and grows again, at factors 1, 2 and 4 and magnified two and four
+// times (steps of whole chart pixels), the first view drawn whole or for
+// its patch alone (then smaller than half the view).
 TEST_F(ViewCacheTest, APatchPannedKeepsAndDrawsOnlyWhatItNeeds) {
   const wxRect left(0, 0, 90, 150), corner(120, 90, 80, 60), middle(40, 30, 120, 90),
       whole(0, 0, 200, 150);
   const struct {
     const char *name;
-    int factor;
+    double factor;
     bool firstWhole;
     std::vector<PanStep> steps;
   } cases[] = {
@@ -267,6 +268,10 @@ TEST_F(ViewCacheTest, APatchPannedKeepsAndDrawsOnlyWhatItNeeds) {
         {-2, -2, middle}, {3, 1, whole}}},
       {"a small patch first, at one chart pixel per view pixel", 1, false,
        {{5, 3, corner}, {-7, 2, corner}, {4, -6, middle}, {-9, 0, left}, {6, 6, whole}}},
+      {"magnified twice, by whole chart pixels", 0.5, true,
+       {{2, 0, left}, {2, 2, left}, {-4, 6, middle}, {8, -2, corner}, {-2, -2, whole}}},
+      {"magnified four times, a small patch first", 0.25, false,
+       {{4, 4, corner}, {-8, 0, corner}, {12, -4, middle}, {-4, 8, whole}}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
