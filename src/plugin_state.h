@@ -8,17 +8,35 @@
 
 #include <wx/confbase.h>
 
+#include <memory>
+
+#include "chart_engine.h"
 #include "chart_install.h"
 #include "shop_model.h"
+#include "supervisor_state.h"
+
+// What Init finds out about the plug-in's place.
+struct PluginPlaces {
+  // major.minor.patch of the project's version.
+  wxString versionText;
+  // The server program's path, enclosed in double quotes.
+  wxString serverPath;
+  // The plug-in's private data directory, with a trailing separator.
+  wxString dataDir;
+};
 
 class PluginState {
  public:
-  explicit PluginState(wxConfigBase *config);
+  PluginState(wxConfigBase *config, const PluginPlaces &places);
   ~PluginState();
   PluginState(const PluginState &) = delete;
   PluginState &operator=(const PluginState &) = delete;
 
  private:
+  // Ended first, in the destructor: no render thread is left to draw
+  // into view memory or ask for the server.
+  std::unique_ptr<ChartEngine> m_engine;
+  SupervisorState m_supervisor;
   // The install ends before the model it works on.
   ShopModel m_shop;
   ChartInstall m_install;

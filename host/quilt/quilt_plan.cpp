@@ -75,7 +75,7 @@ bool drawQuilt(const std::vector<QuiltChart> &charts, const PlugIn_ViewPort &vp,
     const std::string &path = charts[patch.chart].path;
     const ChartOwnView *last = canvas.views ? canvas.views->find(canvas.canvas, path) : nullptr;
     ChartOwnView drawn;
-    if (!drawPatch(chart, vp, frame, patch.region, last, drawn, to)) return false;
+    if (!drawPatch(chart, vp, frame, patch.region, last, drawn, to, canvas.threads)) return false;
     if (canvas.views) canvas.views->keep(canvas.canvas, path, drawn);
   }
   return true;

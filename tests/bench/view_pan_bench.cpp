@@ -21,12 +21,15 @@
 #include "chart_viewports.h"
 #include "chart_xtr1.h"
 #include "generated_chart.h"
-#include "kav_globals.h"
 #include "pixel_cache.h"
 #include "render_bands.h"
 #include "server_supervisor.h"
+#include "view_pixels.h"
 
 namespace {
+
+// The engine the plug-in holds from Init to DeInit; a new one replaces it.
+std::unique_ptr<ChartEngine> s_engine;
 
 using Clock = std::chrono::steady_clock;
 
@@ -79,7 +82,7 @@ std::vector<double> pan(const std::string &path, double factor, const wxRegion &
 std::vector<double> scrolls() {
   std::vector<double> times;
   PixelCache cache(kViewW, kViewH, 24);
-  std::memset(cache.data(), 7, size_t(kViewW) * kViewH * 3);
+  std::memset(cache.data(), 7, size_t(cache.linePitch()) * kViewH);
   for (int k = 0; k < kFrames; ++k) {
     const Clock::time_point start = Clock::now();
     cache.scroll(4, 2, runOnRenderThreads);
@@ -88,10 +91,12 @@ std::vector<double> scrolls() {
   return times;
 }
 
-// One copy of a whole view between two buffers that are not fresh.
+// One copy of a whole view, of the frames' pixel size, between two buffers
+// that are not fresh.
 std::vector<double> copies() {
   std::vector<double> times;
-  std::vector<unsigned char> from(size_t(kViewW) * kViewH * 3, 7), to(from.size(), 9);
+  std::vector<unsigned char> from(size_t(kViewW) * kViewH * kSurfacePixelBytes, 7),
+      to(from.size(), 9);
   for (int k = 0; k < kFrames; ++k) {
     const Clock::time_point start = Clock::now();
     std::memcpy(to.data(), from.data(), from.size());
@@ -113,12 +118,12 @@ int main() {
   char pattern[] = "/tmp/kav-pan-bench-XXXXXX";
   const std::string dir = mkdtemp(pattern);
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  g_serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
+  SupervisorState supervisor(wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"");
   const benchcharts::GeneratedChart chart = benchcharts::writeGeneratedChart(dir);
   const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
   ChartEngineSettings settings;
   settings.renderThreads = threads;
-  startChartEngine(settings);
+  s_engine = std::make_unique<ChartEngine>(settings);
 
   fprintf(g_table,
           "Cached pan of 4 x 2 view pixels a frame, %d x %d view, generated chart %d x %d, %d "
@@ -138,7 +143,7 @@ int main() {
     fprintf(g_table, "%6d %9.3f %9.3f %9.3f %9.3f %10.2f %10.2f\n", factor, median(p), median(h),
             median(s), median(c), median(p) / median(c), median(h) / median(c));
   }
-  stopChartEngine();
+  s_engine.reset();
   shutdown_server();
   const std::string command = "rm -rf '" + dir + "'";
   if (system(command.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", dir.c_str());

@@ -7,9 +7,6 @@
 // The first round is the baseline, after the toolkit's own one-time setup.
 #include <dirent.h>
 #include <malloc.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -30,6 +27,11 @@
 #include "process_watch.h"
 #include "shop_world.h"
 #include "temp_runtime_dir.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own count; its header does not come with every compiler.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 

@@ -48,9 +48,13 @@ class PixelCache {
   // The view's pixels need not be kept: the next drawing may go into a
   // frame the host does not hold without a copy of them.
   void forgetView(const RowBands &bands = oneBand) { ownFrame(false, bands); }
-  // The view moves by (dx, dy) pixels: view pixel (x, y) shows what (x + dx,
-  // y + dy) showed, in one copy. What came into view is left to be drawn.
-  void scroll(int dx, int dy, const RowBands &bands = oneBand);
+  // The view moves by (dx, dy) pixels: view pixel (x, y) of `keep` shows
+  // what (x + dx, y + dy) showed, in one copy; what lies outside `keep`
+  // need not be kept. What came into view is left to be drawn.
+  void scroll(int dx, int dy, const wxRect &keep, const RowBands &bands = oneBand);
+  void scroll(int dx, int dy, const RowBands &bands = oneBand) {
+    scroll(dx, dy, wxRect(0, 0, m_width, m_height), bands);
+  }
 
   // The pixels, rows linePitch() bytes apart, for the caller to write anywhere.
   unsigned char *data();
@@ -63,7 +67,8 @@ class PixelCache {
  private:
   ViewFrame *ownFrame(bool keepView, const RowBands &bands);
   ViewFrame &freshFrame(int index);
-  void copyView(ViewFrame &from, ViewFrame &to, int dx, int dy, const RowBands &bands);
+  void copyView(ViewFrame &from, ViewFrame &to, int dx, int dy, const wxRect &keep,
+                const RowBands &bands);
   ViewTarget targetOf(ViewFrame &frame);
 
   int m_width;
