@@ -248,28 +248,36 @@ void copyStretchOf(const BitmapRows &from, Stretch s, unsigned char *o, int byte
 }
 
 // n view pixels from `out` take the picture pixels under start + k (dx, dy),
-// those that fall on the picture.
+// those that fall on the picture and whose k lies in [k0, k1): the same
+// pixels whatever the window, as the steps are whole numbers.
 void copyStretch(const BitmapRows &from, Point2 start, double dx, double dy, int n, double w,
-                 double h, unsigned char *out, int bpp) {
+                 double h, unsigned char *out, int bpp, int k0, int k1) {
   int lo = 0, hi = n;
   within(start.x, dx, n, w, lo, hi);
   within(start.y, dy, n, h, lo, hi);
-  if (hi <= lo) return;
+  const int first = std::max(lo, k0), end = std::min(hi, k1);
+  if (end <= first) return;
   // Sixteen bits of fraction: a stretch is at most a mesh step of a view
   // long, far too short for the steps to add up to a pixel's error.
   constexpr double kOne = 65536;
-  const Stretch s{std::llround((start.x + lo * dx) * kOne),
-                  std::llround((start.y + lo * dy) * kOne),
-                  std::llround(dx * kOne),
-                  std::llround(dy * kOne),
-                  hi - lo,
+  const long long sx = std::llround(dx * kOne), sy = std::llround(dy * kOne);
+  const Stretch s{std::llround((start.x + lo * dx) * kOne) + (first - lo) * sx,
+                  std::llround((start.y + lo * dy) * kOne) + (first - lo) * sy,
+                  sx,
+                  sy,
+                  end - first,
                   int(w) - 1,
                   int(h) - 1};
-  unsigned char *o = out + size_t(lo) * size_t(bpp);
+  unsigned char *o = out + size_t(first) * size_t(bpp);
   if (bpp == 3) return copyStretchOf<3>(from, s, o, bpp);
   if (bpp == 4) return copyStretchOf<4>(from, s, o, bpp);
   copyStretchOf<0>(from, s, o, bpp);
 }
+
+// View columns of a tile of a turned patch: a band's rows are copied a tile
+// at a time, so that the picture pixels they read, a turned tile of them,
+// stay in the caches.
+constexpr int kTileColumns = 128;
 
 // Each view pixel of the patch takes the picture pixel under its centre,
 // stepping along each row's stretch between two nodes.
@@ -280,28 +288,42 @@ bool copyTurned(const wxBitmap &drawn, const wxRegion &patch, const Mesh &m, Bit
   if (!from.ok() || from.bytesPerPixel() != to.bytesPerPixel()) return false;
   const int bpp = to.bytesPerPixel();
   const double w = from.size().x, h = from.size().y;
-  const std::vector<wxRect> rects = patchRects(patch, wxRect(wxPoint(0, 0), to.size()));
-  eachRow(rects, threads, [&](const wxRect &r, int y) {
+  // Row y of rectangle r, its pixels in columns [xa, xb).
+  const auto turnRow = [&](const wxRect &r, int y, int xa, int xb) {
     const double fy = (y + 0.5 - m.y0) / m.stepY;
     const int ry = std::clamp(int(std::floor(fy)), 0, m.rows - 2);
-    unsigned char *out = to.pixel(r.x, y);
-    for (int x = r.x; x < r.x + r.width;) {
+    for (int x = r.x; x < r.x + r.width && x < xb;) {
       const double fx = (x + 0.5 - m.x0) / m.stepX;
       const int c = std::clamp(int(std::floor(fx)), 0, m.cols - 2);
       const int end = c == m.cols - 2
                           ? r.x + r.width
                           : std::min(r.x + r.width, int(std::ceil(m.x0 + (c + 1) * m.stepX - 0.5)));
-      const Point2 a = lerp(m.at(c, ry), m.at(c, ry + 1), fy - ry);
-      const Point2 b = lerp(m.at(c + 1, ry), m.at(c + 1, ry + 1), fy - ry);
-      const double dx = (b.x - a.x) / m.stepX, dy = (b.y - a.y) / m.stepX;
-      const Point2 start{a.x + (fx - c) * (b.x - a.x), a.y + (fx - c) * (b.y - a.y)};
       // At least one pixel, so that a stretch rounded to nothing moves on.
       const int n = std::max(end, x + 1) - x;
-      copyStretch(from, start, dx, dy, n, w, h, out, bpp);
+      if (x + n > xa) {
+        const Point2 a = lerp(m.at(c, ry), m.at(c, ry + 1), fy - ry);
+        const Point2 b = lerp(m.at(c + 1, ry), m.at(c + 1, ry + 1), fy - ry);
+        const double dx = (b.x - a.x) / m.stepX, dy = (b.y - a.y) / m.stepX;
+        const Point2 start{a.x + (fx - c) * (b.x - a.x), a.y + (fx - c) * (b.y - a.y)};
+        copyStretch(from, start, dx, dy, n, w, h, to.pixel(x, y), bpp, xa - x, xb - x);
+      }
       x += n;
-      out += size_t(n) * size_t(bpp);
     }
-  });
+  };
+  const std::vector<wxRect> rects = patchRects(patch, wxRect(wxPoint(0, 0), to.size()));
+  if (rects.empty()) return true;
+  wxRect box = rects.front();
+  for (const wxRect &r : rects) box.Union(r);
+  const auto band = [&](int first, int end) {
+    for (int xa = box.x; xa <= box.GetRight(); xa += kTileColumns)
+      for (const wxRect &r : rects)
+        for (int y = std::max(r.y, box.y + first); y < std::min(r.y + r.height, box.y + end); ++y)
+          turnRow(r, y, xa, xa + kTileColumns);
+  };
+  if (threads)
+    threads->run(box.height, band);
+  else
+    band(0, box.height);
   return true;
 }
 
