@@ -37,14 +37,16 @@ kav_pi::kav_pi(void *ppimgr) : opencpn_plugin_19(ppimgr) {
 kav_pi::~kav_pi() { delete m_icon; }
 
 int kav_pi::Init() {
-  g_versionText = wxString::Format("%d.%d.%d", KAV_VERSION_MAJOR, KAV_VERSION_MINOR, KAV_VERSION_PATCH);
   m_shop_page = nullptr;
   AddLocaleCatalog(kCatalogName);
   m_class_names.Add("ChartXTR1");
-  g_serverPath = serverPathFor(GetOCPN_ExePath());
-  g_privateDataDir = privateDataDir();
-  wxLogMessage("%s", "Path to serverd is: " + g_serverPath);
-  m_state = std::make_unique<PluginState>(GetOCPNConfigObject());
+  PluginPlaces places;
+  places.versionText =
+      wxString::Format("%d.%d.%d", KAV_VERSION_MAJOR, KAV_VERSION_MINOR, KAV_VERSION_PATCH);
+  places.serverPath = serverPathFor(GetOCPN_ExePath());
+  places.dataDir = privateDataDir();
+  wxLogMessage("%s", "Path to serverd is: " + places.serverPath);
+  m_state = std::make_unique<PluginState>(GetOCPNConfigObject(), places);
   return INSTALLS_PLUGIN_CHART | INSTALLS_TOOLBOX_PAGE;
 }
 

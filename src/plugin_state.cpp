@@ -1,17 +1,19 @@
 #include "plugin_state.h"
 
-#include "chart_engine.h"
 #include "server_link_settings.h"
 #include "server_supervisor.h"
+#include "view_memory.h"
 
-PluginState::PluginState(wxConfigBase *config) {
-  startChartEngine(readChartEngineSettings(config));
+PluginState::PluginState(wxConfigBase *config, const PluginPlaces &places)
+    : m_engine(std::make_unique<ChartEngine>(readChartEngineSettings(config))),
+      m_supervisor(places.serverPath, places.dataDir) {
+  m_shop.versionText = places.versionText;
+  m_shop.dataDir = places.dataDir;
   applyServerLinkSettings(readServerLinkSettings(config));
 }
 
 PluginState::~PluginState() {
-  stopChartEngine();
+  m_engine.reset();
+  releaseViewMemory();
   shutdown_server();
-  g_serverProcessId = 0;
-  g_missingServerShown = false;
 }

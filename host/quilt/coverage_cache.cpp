@@ -61,7 +61,8 @@ wxRegion CoverageCache::coverage(const std::string &path, PlugInChartBase &chart
   }
   kept.used = m_plan;
   wxRegion region = kept.region;
-  region.Offset(-m_offset.x, -m_offset.y);
+  // An empty region has nothing to move, and the toolkit refuses to.
+  if (!region.IsEmpty()) region.Offset(-m_offset.x, -m_offset.y);
   return region;
 }
 

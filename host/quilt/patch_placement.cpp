@@ -96,17 +96,44 @@ const wxBitmap *render(PlugInChartBase &chart, const PlugIn_ViewPort &own, const
              : nullptr;
 }
 
-bool copyMoved(const wxBitmap &drawn, const wxRegion &patch, int tx, int ty, BitmapRows &to) {
+// The patch's rectangles within `within`, and their rows [first, end) of
+// the box, one band at a time on the threads when there are any.
+std::vector<wxRect> patchRects(const wxRegion &patch, const wxRect &within) {
+  std::vector<wxRect> rects;
+  for (wxRegionIterator it(patch); it; ++it) {
+    const wxRect r = it.GetRect().Intersect(within);
+    if (!r.IsEmpty()) rects.push_back(r);
+  }
+  return rects;
+}
+
+template <class Row>
+void eachRow(const std::vector<wxRect> &rects, BandThreads *threads, const Row &row) {
+  if (rects.empty()) return;
+  wxRect box = rects.front();
+  for (const wxRect &r : rects) box.Union(r);
+  const auto band = [&](int first, int end) {
+    for (const wxRect &r : rects)
+      for (int y = std::max(r.y, box.y + first); y < std::min(r.y + r.height, box.y + end); ++y)
+        row(r, y);
+  };
+  if (threads)
+    threads->run(box.height, band);
+  else
+    band(0, box.height);
+}
+
+bool copyMoved(const wxBitmap &drawn, const wxRegion &patch, int tx, int ty, BitmapRows &to,
+               BandThreads *threads) {
   wxBitmap shared(drawn);
   BitmapRows from(shared);
   if (!from.ok() || from.bytesPerPixel() != to.bytesPerPixel()) return false;
   const size_t bpp = size_t(to.bytesPerPixel());
-  const wxRect within = wxRect(wxPoint(-tx, -ty), from.size()).Intersect(wxRect(wxPoint(0, 0), to.size()));
-  for (wxRegionIterator it(patch); it; ++it) {
-    const wxRect r = it.GetRect().Intersect(within);
-    for (int y = r.y; y < r.y + r.height; ++y)
-      std::memcpy(to.pixel(r.x, y), from.pixel(r.x + tx, y + ty), size_t(r.width) * bpp);
-  }
+  const wxRect within =
+      wxRect(wxPoint(-tx, -ty), from.size()).Intersect(wxRect(wxPoint(0, 0), to.size()));
+  eachRow(patchRects(patch, within), threads, [&](const wxRect &r, int y) {
+    std::memcpy(to.pixel(r.x, y), from.pixel(r.x + tx, y + ty), size_t(r.width) * bpp);
+  });
   return true;
 }
 
@@ -194,62 +221,109 @@ void within(double p, double d, int n, double limit, int &lo, int &hi) {
   hi = std::min(hi, int(std::clamp(std::ceil(last), 0.0, double(n))));
 }
 
+// `n` view pixels from picture point (px, py) on by (sx, sy) each, in
+// sixteen bits of fraction.
+struct Stretch {
+  long long px, py, sx, sy;
+  int n, maxX, maxY;
+};
+
+// `bytes` a pixel, a constant for the compiler where BPP is not 0: a call
+// or a loop to copy three bytes would cost more than they do. A stretch
+// along one picture row, as every stretch of an unturned patch is, takes
+// its row once.
+template <int BPP>
+void copyStretchOf(const BitmapRows &from, Stretch s, unsigned char *o, int bytes) {
+  const size_t b = BPP ? size_t(BPP) : size_t(bytes);
+  if (s.sy == 0) {
+    const unsigned char *row = from.row(std::clamp(int(s.py >> 16), 0, s.maxY));
+    for (int k = 0; k < s.n; ++k, s.px += s.sx, o += b)
+      std::memcpy(o, row + size_t(std::clamp(int(s.px >> 16), 0, s.maxX)) * b, b);
+    return;
+  }
+  for (int k = 0; k < s.n; ++k, s.px += s.sx, s.py += s.sy, o += b) {
+    const int ix = std::clamp(int(s.px >> 16), 0, s.maxX);
+    std::memcpy(o, from.row(std::clamp(int(s.py >> 16), 0, s.maxY)) + size_t(ix) * b, b);
+  }
+}
+
 // n view pixels from `out` take the picture pixels under start + k (dx, dy),
-// those that fall on the picture.
+// those that fall on the picture and whose k lies in [k0, k1): the same
+// pixels whatever the window, as the steps are whole numbers.
 void copyStretch(const BitmapRows &from, Point2 start, double dx, double dy, int n, double w,
-                 double h, unsigned char *out, int bpp) {
+                 double h, unsigned char *out, int bpp, int k0, int k1) {
   int lo = 0, hi = n;
   within(start.x, dx, n, w, lo, hi);
   within(start.y, dy, n, h, lo, hi);
+  const int first = std::max(lo, k0), end = std::min(hi, k1);
+  if (end <= first) return;
   // Sixteen bits of fraction: a stretch is at most a mesh step of a view
   // long, far too short for the steps to add up to a pixel's error.
   constexpr double kOne = 65536;
   const long long sx = std::llround(dx * kOne), sy = std::llround(dy * kOne);
-  long long px = std::llround((start.x + lo * dx) * kOne), py = std::llround((start.y + lo * dy) * kOne);
-  const int maxX = int(w) - 1, maxY = int(h) - 1;
-  unsigned char *o = out + size_t(lo) * size_t(bpp);
-  for (int k = lo; k < hi; ++k, px += sx, py += sy, o += bpp) {
-    const int ix = std::clamp(int(px >> 16), 0, maxX), iy = std::clamp(int(py >> 16), 0, maxY);
-    const unsigned char *in = from.pixel(ix, iy);
-    // Byte by byte: a call to copy three bytes would cost more than they do.
-    for (int b = 0; b < bpp; ++b) o[b] = in[b];
-  }
+  const Stretch s{std::llround((start.x + lo * dx) * kOne) + (first - lo) * sx,
+                  std::llround((start.y + lo * dy) * kOne) + (first - lo) * sy,
+                  sx,
+                  sy,
+                  end - first,
+                  int(w) - 1,
+                  int(h) - 1};
+  unsigned char *o = out + size_t(first) * size_t(bpp);
+  if (bpp == 3) return copyStretchOf<3>(from, s, o, bpp);
+  if (bpp == 4) return copyStretchOf<4>(from, s, o, bpp);
+  copyStretchOf<0>(from, s, o, bpp);
 }
+
+// View columns of a tile of a turned patch: a band's rows are copied a tile
+// at a time, so that the picture pixels they read, a turned tile of them,
+// stay in the caches.
+constexpr int kTileColumns = 128;
 
 // Each view pixel of the patch takes the picture pixel under its centre,
 // stepping along each row's stretch between two nodes.
-bool copyTurned(const wxBitmap &drawn, const wxRegion &patch, const Mesh &m, BitmapRows &to) {
+bool copyTurned(const wxBitmap &drawn, const wxRegion &patch, const Mesh &m, BitmapRows &to,
+                BandThreads *threads) {
   wxBitmap shared(drawn);
   BitmapRows from(shared);
   if (!from.ok() || from.bytesPerPixel() != to.bytesPerPixel()) return false;
   const int bpp = to.bytesPerPixel();
   const double w = from.size().x, h = from.size().y;
-  const wxRect view(wxPoint(0, 0), to.size());
-  std::vector<Point2> row(size_t(m.cols));
-  for (wxRegionIterator it(patch); it; ++it) {
-    const wxRect r = it.GetRect().Intersect(view);
-    for (int y = r.y; y < r.y + r.height; ++y) {
-      const double fy = (y + 0.5 - m.y0) / m.stepY;
-      const int ry = std::clamp(int(std::floor(fy)), 0, m.rows - 2);
-      for (int c = 0; c < m.cols; ++c) row[size_t(c)] = lerp(m.at(c, ry), m.at(c, ry + 1), fy - ry);
-      unsigned char *out = to.pixel(r.x, y);
-      for (int x = r.x; x < r.x + r.width;) {
-        const double fx = (x + 0.5 - m.x0) / m.stepX;
-        const int c = std::clamp(int(std::floor(fx)), 0, m.cols - 2);
-        const int end = c == m.cols - 2
-                            ? r.x + r.width
-                            : std::min(r.x + r.width, int(std::ceil(m.x0 + (c + 1) * m.stepX - 0.5)));
-        const Point2 a = row[size_t(c)], b = row[size_t(c) + 1];
+  // Row y of rectangle r, its pixels in columns [xa, xb).
+  const auto turnRow = [&](const wxRect &r, int y, int xa, int xb) {
+    const double fy = (y + 0.5 - m.y0) / m.stepY;
+    const int ry = std::clamp(int(std::floor(fy)), 0, m.rows - 2);
+    for (int x = r.x; x < r.x + r.width && x < xb;) {
+      const double fx = (x + 0.5 - m.x0) / m.stepX;
+      const int c = std::clamp(int(std::floor(fx)), 0, m.cols - 2);
+      const int end = c == m.cols - 2
+                          ? r.x + r.width
+                          : std::min(r.x + r.width, int(std::ceil(m.x0 + (c + 1) * m.stepX - 0.5)));
+      // At least one pixel, so that a stretch rounded to nothing moves on.
+      const int n = std::max(end, x + 1) - x;
+      if (x + n > xa) {
+        const Point2 a = lerp(m.at(c, ry), m.at(c, ry + 1), fy - ry);
+        const Point2 b = lerp(m.at(c + 1, ry), m.at(c + 1, ry + 1), fy - ry);
         const double dx = (b.x - a.x) / m.stepX, dy = (b.y - a.y) / m.stepX;
         const Point2 start{a.x + (fx - c) * (b.x - a.x), a.y + (fx - c) * (b.y - a.y)};
-        // At least one pixel, so that a stretch rounded to nothing moves on.
-        const int n = std::max(end, x + 1) - x;
-        copyStretch(from, start, dx, dy, n, w, h, out, bpp);
-        x += n;
-        out += size_t(n) * size_t(bpp);
+        copyStretch(from, start, dx, dy, n, w, h, to.pixel(x, y), bpp, xa - x, xb - x);
       }
+      x += n;
     }
-  }
+  };
+  const std::vector<wxRect> rects = patchRects(patch, wxRect(wxPoint(0, 0), to.size()));
+  if (rects.empty()) return true;
+  wxRect box = rects.front();
+  for (const wxRect &r : rects) box.Union(r);
+  const auto band = [&](int first, int end) {
+    for (int xa = box.x; xa <= box.GetRight(); xa += kTileColumns)
+      for (const wxRect &r : rects)
+        for (int y = std::max(r.y, box.y + first); y < std::min(r.y + r.height, box.y + end); ++y)
+          turnRow(r, y, xa, xa + kTileColumns);
+  };
+  if (threads)
+    threads->run(box.height, band);
+  else
+    band(0, box.height);
   return true;
 }
 
@@ -257,7 +331,7 @@ bool copyTurned(const wxBitmap &drawn, const wxRegion &patch, const Mesh &m, Bit
 
 bool drawPatch(PlugInChartBase &chart, const PlugIn_ViewPort &vp, const ViewFrame &frame,
                const wxRegion &patch, const ChartOwnView *last, ChartOwnView &drawn,
-               BitmapRows &to) {
+               BitmapRows &to, BandThreads *threads) {
   const ChartInView placed(chart, frame);
   const double width = vp.pix_width, height = vp.pix_height;
   Linear l;
@@ -300,12 +374,12 @@ bool drawPatch(PlugInChartBase &chart, const PlugIn_ViewPort &vp, const ViewFram
     wxRegion region(patch);
     region.Offset(tx, ty);
     const wxBitmap *picture = render(chart, own, region);
-    return picture && copyMoved(*picture, patch, tx, ty, to);
+    return picture && copyMoved(*picture, patch, tx, ty, to, threads);
   }
   const Mesh mesh = meshOver(placed, l, patch.GetBox(), width, height, source, fx);
   const wxRegion region(meshBounds(mesh, size));
   const wxBitmap *picture = render(chart, own, region);
-  return picture && copyTurned(*picture, patch, mesh, to);
+  return picture && copyTurned(*picture, patch, mesh, to, threads);
 }
 
 }  // namespace kavhost

@@ -8,6 +8,7 @@
 
 #include <wx/region.h>
 
+#include "band_threads.h"
 #include "bitmap_rows.h"
 #include "chart_views.h"
 #include "ocpn_plugin.h"
@@ -16,9 +17,10 @@
 namespace kavhost {
 
 // `last` is the chart's view of the canvas's previous frame, or null; the
-// view drawn now goes into `drawn`. False when the chart drew nothing.
+// view drawn now goes into `drawn`; `threads`, when given, share the
+// patch's rows. False when the chart drew nothing.
 bool drawPatch(PlugInChartBase &chart, const PlugIn_ViewPort &vp, const ViewFrame &frame,
                const wxRegion &patch, const ChartOwnView *last, ChartOwnView &drawn,
-               BitmapRows &to);
+               BitmapRows &to, BandThreads *threads);
 
 }  // namespace kavhost

@@ -13,10 +13,12 @@ namespace kavhost {
 
 std::vector<QuiltPatch> planQuilt(const std::vector<QuiltChart> &charts, const PlugIn_ViewPort &vp,
                                   CoverageCache *kept) {
+  std::vector<DetailRank> ranks;
+  for (const QuiltChart &chart : charts) ranks.push_back(detailRank(chart));
   std::vector<size_t> order(charts.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(),
-            [&charts](size_t a, size_t b) { return moreDetailed(charts[a], charts[b]); });
+            [&ranks](size_t a, size_t b) { return moreDetailed(ranks[a], ranks[b]); });
   const ViewFrame frame(vp);
   if (kept) kept->begin(vp);
   wxRegion open(0, 0, vp.pix_width, vp.pix_height);
@@ -73,7 +75,7 @@ bool drawQuilt(const std::vector<QuiltChart> &charts, const PlugIn_ViewPort &vp,
     const std::string &path = charts[patch.chart].path;
     const ChartOwnView *last = canvas.views ? canvas.views->find(canvas.canvas, path) : nullptr;
     ChartOwnView drawn;
-    if (!drawPatch(chart, vp, frame, patch.region, last, drawn, to)) return false;
+    if (!drawPatch(chart, vp, frame, patch.region, last, drawn, to, canvas.threads)) return false;
     if (canvas.views) canvas.views->keep(canvas.canvas, path, drawn);
   }
   return true;

@@ -10,6 +10,7 @@
 #include <wx/colour.h>
 #include <wx/region.h>
 
+#include "band_threads.h"
 #include "chart_views.h"
 #include "coverage_cache.h"
 #include "quilt_rule.h"
@@ -36,6 +37,7 @@ std::vector<QuiltPatch> planQuilt(const std::vector<QuiltChart> &charts, const P
 struct QuiltCanvas {
   ChartViews *views = nullptr;
   const void *canvas = nullptr;
+  BandThreads *threads = nullptr;  // that share the patches' rows, or none
 };
 
 // Draws every patch and composes them over the background into `picture`

@@ -37,12 +37,19 @@ bool underzoomDraws(const ScaleRange &range, const PlugIn_ViewPort &vp) {
          scale <= range.max / kMaxOverNative * kUnderzoomLimit * (1 + kSlack);
 }
 
+DetailRank detailRank(const QuiltChart &chart) {
+  return {chart.chart->GetNativeScale(), chart.chart->GetEditionDate(), &chart.path};
+}
+
+bool moreDetailed(const DetailRank &a, const DetailRank &b) {
+  if (a.nativeScale != b.nativeScale) return a.nativeScale < b.nativeScale;
+  if (a.edition.IsValid() && b.edition.IsValid() && a.edition != b.edition)
+    return a.edition > b.edition;
+  return *a.path < *b.path;
+}
+
 bool moreDetailed(const QuiltChart &a, const QuiltChart &b) {
-  const int sa = a.chart->GetNativeScale(), sb = b.chart->GetNativeScale();
-  if (sa != sb) return sa < sb;
-  const wxDateTime ea = a.chart->GetEditionDate(), eb = b.chart->GetEditionDate();
-  if (ea.IsValid() && eb.IsValid() && ea != eb) return ea > eb;
-  return a.path < b.path;
+  return moreDetailed(detailRank(a), detailRank(b));
 }
 
 }  // namespace kavhost

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/datetime.h>
+
 #include "ocpn_plugin.h"
 
 namespace kavhost {
@@ -39,5 +41,14 @@ bool underzoomDraws(const ScaleRange &range, const PlugIn_ViewPort &vp);
 // The smaller native scale denominator first, then the later edition, then
 // the path.
 bool moreDetailed(const QuiltChart &a, const QuiltChart &b);
+// What that order looks at, asked of the chart once: a sort of many charts
+// then asks nothing of them.
+struct DetailRank {
+  int nativeScale;
+  wxDateTime edition;
+  const std::string *path;
+};
+DetailRank detailRank(const QuiltChart &chart);
+bool moreDetailed(const DetailRank &a, const DetailRank &b);
 
 }  // namespace kavhost

@@ -17,6 +17,10 @@
 namespace kavhost {
 namespace {
 
+// Threads beside the canvas's own that turn or copy patches into the
+// picture: a copy is bound by memory, which a few threads fill.
+constexpr int kBandHelpers = 3;
+
 // Chart pixels per view pixel for a viewport, as the chart rounds them.
 double rasterFactor(PlugInChartBase &chart, const PlugIn_ViewPort &vp) {
   wxRect source;
@@ -34,7 +38,8 @@ double canvasScaleFactor() {
 ChartView::ChartView(wxSize size, int scheme)
     : m_pool(std::make_shared<ChartPool>(nullptr, 0)),
       m_scheme(scheme),
-      m_ownViews(std::make_shared<ChartViews>()) {
+      m_ownViews(std::make_shared<ChartViews>()),
+      m_bandThreads(std::make_shared<BandThreads>(kBandHelpers)) {
   m_vp.pix_width = size.x;
   m_vp.pix_height = size.y;
   m_vp.rv_rect = wxRect(0, 0, size.x, size.y);
@@ -45,7 +50,8 @@ ChartView::ChartView(const ChartView &sharing, wxSize size)
       m_scheme(sharing.m_scheme),
       m_quilt(sharing.m_quilt),
       m_rotationAsked(sharing.m_rotationAsked),
-      m_ownViews(sharing.m_ownViews) {
+      m_ownViews(sharing.m_ownViews),
+      m_bandThreads(sharing.m_bandThreads) {
   m_vp = sharing.m_vp;
   m_vp.pix_width = size.x;
   m_vp.pix_height = size.y;
@@ -355,7 +361,7 @@ void ChartView::renderQuilt() {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   // Into the viewer's own picture, never into a chart's frame shown before.
   if (!drawQuilt(charts, m_vp, m_patches, hostBackground(m_scheme), m_picture,
-                 {m_ownViews.get(), this}))
+                 {m_ownViews.get(), this, m_bandThreads.get()}))
     m_patches.clear();
   m_bitmap = m_picture;
   m_frameMs =

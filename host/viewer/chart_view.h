@@ -177,6 +177,8 @@ class ChartView {
   bool m_quilt = false;
   bool m_rotationAsked = false;
   std::shared_ptr<ChartViews> m_ownViews;
+  // Shared by the canvases, which draw in turn.
+  std::shared_ptr<BandThreads> m_bandThreads;
   int m_poolListener = -1;
   std::vector<QuiltPatch> m_patches;
   CoverageCache m_coverage;

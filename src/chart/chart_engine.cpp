@@ -21,11 +21,10 @@ constexpr long kMaxRowCacheMiB = 64 * 1024;
 // All open charts together keep the rows of this many charts at their bound.
 constexpr size_t kRowCachedCharts = 4;
 
-std::mutex g_engine_lock;
-bool g_engine_started = false;
-int g_render_threads = 1;
-std::shared_ptr<RenderPool> g_render_pool;
-size_t g_row_cache_bytes = kDefaultRowCacheBytes;
+// Guards which engine lives and its pool: a chart on a render thread may
+// ask for them while the plug-in lets the engine go.
+std::mutex s_living_lock;
+ChartEngine *s_living = nullptr;
 
 int machineCores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
@@ -41,46 +40,48 @@ ChartEngineSettings readChartEngineSettings(wxConfigBase *config) {
   return settings;
 }
 
-void startChartEngine(const ChartEngineSettings &settings) {
-  std::shared_ptr<RenderPool> pool;
-  std::lock_guard<std::mutex> lock(g_engine_lock);
-  g_render_pool.swap(pool);
-  g_engine_started = true;
-  g_render_threads = settings.renderThreads > 0 ? settings.renderThreads : machineCores();
-  g_row_cache_bytes = settings.rowCacheBytes > 0 ? settings.rowCacheBytes : kDefaultRowCacheBytes;
-  setAllRowCachesLimit(kRowCachedCharts * g_row_cache_bytes);
-  // A pool started before ends with `pool`, after the lock is let go.
+ChartEngine::ChartEngine(const ChartEngineSettings &settings)
+    : m_threads(settings.renderThreads > 0 ? settings.renderThreads : machineCores()),
+      m_rowCacheBytes(settings.rowCacheBytes > 0 ? settings.rowCacheBytes
+                                                 : kDefaultRowCacheBytes) {
+  {
+    std::lock_guard<std::mutex> lock(s_living_lock);
+    s_living = this;
+  }
+  setAllRowCachesLimit(kRowCachedCharts * m_rowCacheBytes);
 }
 
-void stopChartEngine() {
+ChartEngine::~ChartEngine() {
   std::shared_ptr<RenderPool> pool;
+  bool living = false;
   {
-    std::lock_guard<std::mutex> lock(g_engine_lock);
-    pool.swap(g_render_pool);
-    g_engine_started = false;
-    g_row_cache_bytes = kDefaultRowCacheBytes;
+    std::lock_guard<std::mutex> lock(s_living_lock);
+    pool.swap(m_pool);
+    living = s_living == this;
+    if (living) s_living = nullptr;
   }
-  setAllRowCachesLimit(0);
+  if (living) setAllRowCachesLimit(0);
   // The threads are joined here, outside the lock, unless a render still holds the pool.
 }
 
 // The threads start with the first chart opened for drawing, or the first
 // drawing that wants them: a host that only lists or scans charts starts none.
 std::shared_ptr<RenderPool> chartRenderPool() {
-  std::lock_guard<std::mutex> lock(g_engine_lock);
-  if (g_engine_started && !g_render_pool) {
+  std::lock_guard<std::mutex> lock(s_living_lock);
+  if (!s_living) return nullptr;
+  if (!s_living->m_pool) {
     try {
-      g_render_pool = std::make_shared<RenderPool>(g_render_threads);
+      s_living->m_pool = std::make_shared<RenderPool>(s_living->m_threads);
     } catch (const std::bad_alloc &) {
       return nullptr;
     }
   }
-  return g_render_pool;
+  return s_living->m_pool;
 }
 
 size_t chartRowCacheBytes() {
-  std::lock_guard<std::mutex> lock(g_engine_lock);
-  return g_row_cache_bytes;
+  std::lock_guard<std::mutex> lock(s_living_lock);
+  return s_living ? s_living->m_rowCacheBytes : kDefaultRowCacheBytes;
 }
 
 void prepareFirstDrawing() {

@@ -75,6 +75,7 @@ class ChartXTR1 : public PlugInChartBase {
   bool renderAsked(const wxRect &source, const wxRect &dest, const wxRegion &region,
                    int scale_type);
   bool showsChartPixels(const wxRect &source, const wxRect &dest) const;
+  static wxRect neededPart(const wxRegion &region, const wxRect &dest);
   wxBitmap &renderRegion(const PlugIn_ViewPort &vp, const wxRegion &region);
   wxBitmap *makeThumbnail(int width, int height, int scheme);
   void noteUnreadableRows();
@@ -125,6 +126,9 @@ class ChartXTR1 : public PlugInChartBase {
   // View cache.
   wxRect cache_rect;
   bool m_cache_valid = false;
+  // The part of the view whose cached pixels are those a whole render of
+  // cache_rect gives; the rest may be stale.
+  wxRect m_cache_part;
   wxRect m_last_dest_rect;
   wxRegion m_last_region;
   int m_max_smooth_factor = 8;

@@ -94,7 +94,7 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
   const int cs1d = source.width / dest.width;
   const bool notDigital = scaleX <= 1 || std::fabs(scaleX - roundHalfAway(scaleX)) > 1e-4 ||
                           cs1d != roundHalfAway(scaleX);
-  if (f < 1 || (nRect > 4 && nRect < 20 && notDigital)) {
+  if ((f < 1 && !showsChartPixels(source, dest)) || (nRect > 4 && nRect < 20 && notDigital)) {
     trace("   RenderRegion by rect iterator   n_rect: %d\n", nRect);
     m_pixel_cache->BlackenUndrawn(runOnRenderThreads);
     for (wxRegionIterator it(Region); it; ++it) {
@@ -116,6 +116,9 @@ namespace {
 // Beyond this many rectangles a region is drawn as its bounding box: each
 // rectangle drawn costs a hand-out to the render threads.
 constexpr size_t kDrawnRectangles = 64;
+// A region that fills this share of its bounding box, or more, is drawn as
+// the box: one rectangle that a pan then moves, for a few pixels more.
+constexpr int64_t kBoxFilledPercent = 75;
 
 // The view pixels that may show the chart: those whose chart pixels, or the
 // block averaged for them, lie within a few chart pixels of it. Every other
@@ -138,9 +141,9 @@ wxRect chartPart(const wxRect &S, const wxRect &D, double factor, int width, int
 
 // A view rendered afresh for a region that covers less than half of it:
 // only the region's rectangles are drawn (their bounding box when they are
-// many), with the pixels a whole view has there, into a frame whose other
-// pixels need not be kept. The cache then holds no whole view, so the next
-// view is rendered afresh too.
+// many or fill most of it), with the pixels a whole view has there, into a
+// frame whose other pixels need not be kept. A box drawn is what the cache
+// then holds, for the next frame to move; pieces leave it nothing.
 bool ChartXTR1::renderAsked(const wxRect &source, const wxRect &dest, const wxRegion &region,
                             int scale_type) {
   std::vector<wxRect> parts;
@@ -152,7 +155,11 @@ bool ChartXTR1::renderAsked(const wxRect &source, const wxRect &dest, const wxRe
     area += int64_t(part.width) * part.height;
   }
   if (2 * area >= int64_t(dest.width) * dest.height) return RenderFullView(source, dest, scale_type);
-  if (parts.size() > kDrawnRectangles) parts.assign(1, region.GetBox().Intersect(dest));
+  const wxRect box = neededPart(region, dest);
+  const int64_t boxArea = int64_t(box.width) * box.height;
+  const bool asBox = !box.IsEmpty() && (100 * area >= kBoxFilledPercent * boxArea ||
+                                        parts.size() > kDrawnRectangles);
+  if (asBox) parts.assign(1, box);
   const double factor = double(source.width) / dest.width;
   const wxRect onChart = chartPart(source, dest, factor, m_size_x, m_size_y);
   m_pixel_cache->BlackenUndrawn(runOnRenderThreads);
@@ -163,7 +170,8 @@ bool ChartXTR1::renderAsked(const wxRect &source, const wxRect &dest, const wxRe
     if (!drawn.IsEmpty()) renderScaled(source, drawn, dest.width, factor, scale_type);
   }
   cache_rect = source;
-  m_cache_valid = false;
+  m_cache_valid = asBox;
+  m_cache_part = asBox ? box : wxRect();
   return true;
 }
 
@@ -175,5 +183,6 @@ bool ChartXTR1::RenderFullView(const wxRect &source, const wxRect &dest, int sca
   m_pixel_cache->MarkDrawn();
   cache_rect = source;
   m_cache_valid = true;
+  m_cache_part = dest;
   return true;
 }

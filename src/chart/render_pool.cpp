@@ -1,6 +1,8 @@
 #include "render_pool.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 struct RenderPool::Job {
@@ -14,6 +16,9 @@ struct RenderPool::Job {
 };
 
 namespace {
+
+// Below the size the heap gives back on a free.
+constexpr size_t kWarmHeapBytes = size_t(96) << 10;
 
 bool runTask(const std::function<void(int)> &task, int index) {
   try {
@@ -61,6 +66,14 @@ void RenderPool::finish(Job &job, bool ok) {
 }
 
 void RenderPool::work() {
+  // A thread's first allocation makes its heap, and the heap's pages are
+  // faulted in as they are first written; both cost more than a band, so
+  // the heap is made, and its first pages written, before any job.
+  if (void *const first = std::malloc(kWarmHeapBytes)) {
+    std::memset(first, 0, kWarmHeapBytes);
+    asm volatile("" : : "r"(first) : "memory");
+    std::free(first);
+  }
   std::unique_lock<std::mutex> lock(m_lock);
   for (;;) {
     m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });

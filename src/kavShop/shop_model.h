@@ -15,6 +15,10 @@ class ShopModel {
   ShopModel(const ShopModel &) = delete;
   ShopModel &operator=(const ShopModel &) = delete;
 
+  // The plug-in's version text, major.minor.patch of the project's version.
+  wxString versionText;
+  // The plug-in's private data directory, with a trailing separator.
+  wxString dataDir;
   ArrayOfCharts charts;
   wxString loginUser;
   wxString loginPass;  // held in memory only

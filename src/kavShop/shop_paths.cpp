@@ -10,9 +10,9 @@
 #include <system_error>
 #include <vector>
 
-#include "kav_globals.h"
+#include "shop_model.h"
 
-wxString shopTempDir() { return g_privateDataDir + "tmp" + wxFileName::GetPathSeparator(); }
+wxString shopTempDir() { return shopModel().dataDir + "tmp" + wxFileName::GetPathSeparator(); }
 
 bool ensureDirectory(const wxString &dir, TakenBack takenBack) {
   const wxString path = wxFileName::DirName(dir).GetPath();

@@ -6,7 +6,6 @@
 #include <wx/wfstream.h>
 
 #include "itemChart.h"
-#include "kav_globals.h"
 #include "safe_names.h"
 #include "shop_model.h"
 #include "shop_settings.h"
@@ -38,7 +37,7 @@ long fetchThumbnail(const wxString &url, const wxString &file, const ShopSetting
 }  // namespace
 
 wxString itemChart::thumbnailFilePath() const {
-  return g_privateDataDir + "ChartImage-" + productSKU + ".png";
+  return shopModel().dataDir + "ChartImage-" + productSKU + ".png";
 }
 
 wxString itemChart::thumbnailRequestURL() {

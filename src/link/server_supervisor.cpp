@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -24,11 +23,6 @@
 #include "server_location.h"
 #include "xtr1_inStream.h"
 
-long g_serverProcessId = 0;
-bool g_missingServerShown = false;
-bool g_supervisorTrace = false;
-bool g_serverVerbose = false;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -46,20 +40,13 @@ constexpr int kValidateBudgetMs = 15000;
 constexpr int kCheckWaitMs = 2000;
 constexpr int kListenPollMs = 5;
 
-// Charts opened together on several threads start one server between them;
-// the globals of the supervisor are written under it.
-std::mutex g_supervising;
-// 0: the usual pauses, the usual budget.
-std::atomic<int> g_pauseMs{0};
-std::atomic<int> g_budgetMs{0};
-
-int pauseMs(int defaultMs) {
-  const int ms = g_pauseMs;
+int pauseMs(const SupervisorState &state, int defaultMs) {
+  const int ms = state.pauseMs;
   return ms > 0 ? ms : defaultMs;
 }
 
-Clock::time_point validateDeadline() {
-  const int ms = g_budgetMs;
+Clock::time_point validateDeadline(const SupervisorState &state) {
+  const int ms = state.budgetMs;
   return Clock::now() + std::chrono::milliseconds(ms > 0 ? ms : kValidateBudgetMs);
 }
 
@@ -72,8 +59,8 @@ void pauseUntil(int ms, Clock::time_point deadline) {
   if (left > 0) wxMilliSleep(unsigned(std::min<long long>(ms, left)));
 }
 
-void trace(const char *text, int value = 0) {
-  if (g_supervisorTrace) printf(text, value);
+void trace(const SupervisorState &state, const char *text, int value = 0) {
+  if (state.trace) printf(text, value);
 }
 
 // What one liveness check found.
@@ -104,9 +91,9 @@ struct Outcome {
 
 // Logs the failure, clears the server path so that no later call starts a
 // server, and keeps the box for after the lock.
-Outcome giveUp(const wxString &text, bool withBox) {
+Outcome giveUp(SupervisorState &state, const wxString &text, bool withBox) {
   wxLogMessage("%s", "kav_pi: " + text);
-  g_serverPath.clear();
+  state.serverPath.clear();
   return {false, withBox ? text : wxString()};
 }
 
@@ -118,14 +105,14 @@ wxString missingText(const wxString &path) {
   return text;
 }
 
-Outcome reportMissing(const wxString &path) {
-  const bool firstTime = !g_missingServerShown;
-  g_missingServerShown = true;
+Outcome reportMissing(SupervisorState &state, const wxString &path) {
+  const bool firstTime = !state.missingServerShown;
+  state.missingServerShown = true;
   if (!firstTime) {
-    g_serverPath.clear();
+    state.serverPath.clear();
     return {};
   }
-  return giveUp(missingText(path), true);
+  return giveUp(state, missingText(path), true);
 }
 
 // A server cannot listen in a folder that is not private to this user, or
@@ -141,72 +128,73 @@ wxString socketFolderProblem(const std::string &pipeName) {
 
 // A started server listens within milliseconds; waiting for that instead of
 // a fixed second is what makes the first chart open at once.
-void awaitListening(const std::string &name, long pid) {
-  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(pauseMs(1000));
+void awaitListening(const SupervisorState &state, const std::string &name, long pid) {
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(pauseMs(state, 1000));
   while (!kav::pipe::pipeHasListener(name) && Clock::now() < end && !awaitProcessEnd(pid, 0))
     wxMilliSleep(kListenPollMs);
 }
 
 // The server's trace output, when asked for, goes beside the plug-in's data.
-std::string serverLogFile() {
-  if (!g_serverVerbose || g_privateDataDir.empty()) return {};
-  return std::string((g_privateDataDir + "kavserverd.log").fn_str());
+std::string serverLogFile(const SupervisorState &state) {
+  if (!state.verbose || state.dataDir.empty()) return {};
+  return std::string((state.dataDir + "kavserverd.log").fn_str());
 }
 
 // The server's command line is an argument vector: the program path goes to
 // exec as it is, so spaces or quotes in it never split it. The server gets
 // the lifeline, so it ends with this process, however that ends.
-bool startServer(const wxString &path, const std::string &name, int &error) {
+bool startServer(SupervisorState &state, const wxString &path, const std::string &name,
+                 int &error) {
   DetachedProgram server;
   server.argv = {std::string(path.fn_str()), "-p", name};
-  wxString commandLine = g_serverPath + " -p " + wxString(name);
-  if (g_serverVerbose) {
+  wxString commandLine = state.serverPath + " -p " + wxString(name);
+  if (state.verbose) {
     server.argv.push_back("-d");
     commandLine += " -d";
   }
   server.argv.insert(server.argv.end(), {"-w", std::to_string(kLifelineFd)});
   commandLine += wxString::Format(" -w %d", kLifelineFd);
-  server.outputFile = serverLogFile();
+  server.outputFile = serverLogFile(state);
   server.lifeline = true;
   wxLogMessage("%s", "kav_pi: starting serverd utility: " + commandLine);
-  g_serverProcessId = startDetachedProcess(server, &error);
-  if (g_serverProcessId == 0) return false;
-  awaitListening(name, g_serverProcessId);
+  state.serverProcessId = startDetachedProcess(server, &error);
+  if (state.serverProcessId == 0) return false;
+  awaitListening(state, name, state.serverProcessId);
   return true;
 }
 
 // A server that has ended will not answer: the checks stop with it.
-bool awaitServer(Clock::time_point deadline) {
+bool awaitServer(const SupervisorState &state, Clock::time_point deadline) {
   for (int count = kServerChecks; count > 0 && msUntil(deadline) > 0; --count) {
     if (checkServer(deadline).answered) {
       wxLogMessage("%s", "kav_pi: serverd Check OK..." + wxString::Format("LoopCount: %d", count));
       return true;
     }
-    if (awaitProcessEnd(g_serverProcessId, 0)) return false;
-    pauseUntil(pauseMs(1000), deadline);
+    if (awaitProcessEnd(state.serverProcessId, 0)) return false;
+    pauseUntil(pauseMs(state, 1000), deadline);
   }
   return false;
 }
 
-Outcome validateLocked() {
-  std::lock_guard<std::mutex> lock(g_supervising);
-  const Clock::time_point deadline = validateDeadline();
-  trace("\n-------validate_server\n");
+Outcome validateLocked(SupervisorState &state) {
+  std::lock_guard<std::mutex> lock(state.supervising);
+  const Clock::time_point deadline = validateDeadline(state);
+  trace(state, "\n-------validate_server\n");
   const Liveness first = checkServer(deadline);
   if (first.answered) return {true, {}};
 
   wxString loop = wxString::Format(" nLoop: %d", 1);
-  trace("      validate_server, retry: %d \n", 1);
+  trace(state, "      validate_server, retry: %d \n", 1);
   wxLogMessage("%s", "Available FALSE, retrying..." + loop);
   // Only a server that listens but did not answer (a busy one) is worth
   // the pause; where nobody listens, the retry goes on at once.
-  if (first.listening) pauseUntil(pauseMs(500), deadline);
+  if (first.listening) pauseUntil(pauseMs(state, 500), deadline);
   if (checkServer(deadline).answered) {
     wxLogMessage("Available TRUE on retry.");
     return {true, {}};
   }
 
-  wxString path = unquotedServerPath(g_serverPath);
+  wxString path = unquotedServerPath(state.serverPath);
   wxLogMessage("%s", "kav_pi: Checking server utility at {" + path + "}");
   // Cleared by an earlier call, which reported why.
   if (path.empty()) return {};
@@ -214,12 +202,12 @@ Outcome validateLocked() {
   // the charts' links go where only this plug-in's server will listen, and
   // fail at once until it does.
   const std::string name = freshServerPipeName(getpid()).ToStdString();
-  serverPipeName.set(name);
-  if (!wxFileName::FileExists(path)) return reportMissing(path);
+  state.pipeName.set(name);
+  if (!wxFileName::FileExists(path)) return reportMissing(state, path);
   const wxString folder = socketFolderProblem(name);
-  if (!folder.empty()) return giveUp(folder, true);
+  if (!folder.empty()) return giveUp(state, folder, true);
   int error = 0;
-  if (!startServer(path, name, error)) {
+  if (!startServer(state, path, name, error)) {
     // A start may fail for a passing reason (no process to spare): the
     // next chart tries again.
     const wxString text = kavTr("serverd utility at \n") + "{" + path + "}\n" +
@@ -228,17 +216,21 @@ Outcome validateLocked() {
                  wxString::FromUTF8(std::strerror(error)), error);
     return {false, text};
   }
-  if (awaitServer(deadline)) return {true, {}};
+  if (awaitServer(state, deadline)) return {true, {}};
   // Silent, it would hold every chart's link until its read limit.
-  endStartedProcess(g_serverProcessId, kSilentServerEndMs);
-  return giveUp("serverd utility at \n{" + path + "}\n reports Unavailable.\n\n", false);
+  endStartedProcess(state.serverProcessId, kSilentServerEndMs);
+  return giveUp(state, "serverd utility at \n{" + path + "}\n reports Unavailable.\n\n", false);
 }
 
 }  // namespace
 
-void setSupervisorPauseMs(int ms) { g_pauseMs = ms; }
+void setSupervisorPauseMs(int ms) {
+  if (SupervisorState *state = livingSupervisor()) state->pauseMs = ms;
+}
 
-void setSupervisorBudgetMs(int ms) { g_budgetMs = ms; }
+void setSupervisorBudgetMs(int ms) {
+  if (SupervisorState *state = livingSupervisor()) state->budgetMs = ms;
+}
 
 wxString freshServerPipeName(long processId) {
   std::random_device random;
@@ -252,7 +244,9 @@ wxString unquotedServerPath(const wxString &quoted) {
 }
 
 bool validate_server() {
-  const Outcome outcome = validateLocked();
+  SupervisorState *state = livingSupervisor();
+  if (!state) return false;
+  const Outcome outcome = validateLocked(*state);
   if (!outcome.box.empty())
     OCPNMessageBox_PlugIn(nullptr, outcome.box, kavTr("kav_pi Message"), kMessageBoxOk, -1, -1);
   return outcome.answered;
@@ -260,13 +254,15 @@ bool validate_server() {
 
 void shutdown_server() {
   wxLogMessage("kav_pi: Shutdown_server");
-  std::lock_guard<std::mutex> lock(g_supervising);
-  if (g_serverProcessId == 0) return;
+  SupervisorState *state = livingSupervisor();
+  if (!state) return;
+  std::lock_guard<std::mutex> lock(state->supervising);
+  if (state->serverProcessId == 0) return;
   xtr1_inStream link;
   link.setWaitLimitMs(kCheckWaitMs);  // a hung server must not hold the host's exit
   // Whoever else listens on the name (another host's server) is not ours to stop.
-  link.Shutdown(g_serverProcessId);
+  link.Shutdown(state->serverProcessId);
   // A server started here ends now; waiting for it lets the plug-in reap it
   // before the host exits, instead of leaving an orphan for the system.
-  if (link.isOK()) awaitProcessEnd(g_serverProcessId, kServerExitWaitMs);
+  if (link.isOK()) awaitProcessEnd(state->serverProcessId, kServerExitWaitMs);
 }

@@ -4,14 +4,10 @@
 
 #include <wx/string.h>
 
-// The id of the server started last; only that server is ever told to exit.
-extern long g_serverProcessId;
-// The missing-server message box has been shown since the plug-in loaded.
-extern bool g_missingServerShown;
-// Trace lines of the supervisor on standard output.
-extern bool g_supervisorTrace;
-// Starts the server with its trace switch "-d".
-extern bool g_serverVerbose;
+#include "supervisor_state.h"
+
+// Both work on the living SupervisorState (supervisor_state.h); without one
+// validate_server returns false and shutdown_server does nothing.
 
 // True when a server answers the liveness test by the time it returns;
 // starts one when none answers. May block for about twelve seconds, and
@@ -21,11 +17,12 @@ bool validate_server();
 // Asks the server this plug-in started to exit; ignores every failure.
 void shutdown_server();
 
-// The pauses before the retry, after a start and between checks, in ms, from
-// the setting "ServerPauseMs"; 0 or less keeps 500, 1000 and 1000.
+// The living supervisor's pauses before the retry, after a start and between
+// checks, in ms, from the setting "ServerPauseMs"; 0 or less keeps 500, 1000
+// and 1000.
 void setSupervisorPauseMs(int ms);
-// The longest validate_server holds its caller, in ms, from the setting
-// "ServerBudgetMs"; 0 or less keeps 15000.
+// The longest the living supervisor's validate_server holds its caller, in
+// ms, from the setting "ServerBudgetMs"; 0 or less keeps 15000.
 void setSupervisorBudgetMs(int ms);
 
 // A pipe name no other host can have: the process id in full and a random

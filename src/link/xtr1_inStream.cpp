@@ -11,17 +11,7 @@
 
 #include <wx/filefn.h>
 
-GuardedText serverPipeName;
-
-std::string GuardedText::get() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_text;
-}
-
-void GuardedText::set(const std::string &text) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_text = text;
-}
+#include "supervisor_state.h"
 
 namespace {
 
@@ -31,8 +21,6 @@ constexpr int kTestReadTries = 5;
 // A server that stops answering must not hold the host forever: one read
 // call waits at most this long.
 constexpr int kDefaultReadLimitMs = 10000;
-
-std::atomic<int> g_readLimitMs{kDefaultReadLimitMs};
 
 bool dimensionInRange(std::int32_t v) { return v >= 0 && v <= kav::kMaxRasterDimension; }
 
@@ -48,8 +36,15 @@ wxString absolutePath(const wxString &path) {
 }
 
 std::string pipeName() {
-  const std::string name = serverPipeName.get();
+  const SupervisorState *supervisor = livingSupervisor();
+  const std::string name = supervisor ? supervisor->pipeName.get() : std::string();
   return name.empty() ? kav::kDefaultPipeName : name;
+}
+
+int readLimitMs() {
+  const SupervisorState *supervisor = livingSupervisor();
+  const int ms = supervisor ? supervisor->readLimitMs.load() : 0;
+  return ms > 0 ? ms : kDefaultReadLimitMs;
 }
 
 // A zero-filled array, or null when it cannot be allocated.
@@ -60,7 +55,9 @@ std::unique_ptr<T[]> zeroedArray(std::size_t count) {
 
 }  // namespace
 
-void setLinkReadLimitMs(int ms) { g_readLimitMs = ms > 0 ? ms : kDefaultReadLimitMs; }
+void setLinkReadLimitMs(int ms) {
+  if (SupervisorState *supervisor = livingSupervisor()) supervisor->readLimitMs = ms;
+}
 
 xtr1_inStream::xtr1_inStream() = default;
 
@@ -79,7 +76,7 @@ bool xtr1_inStream::Open() {
   const bool connected = m_pipe.open(pipeName(), limited(kBusyWaitMs, m_waitLimitMs), &err);
   // Every instance busy also means a server is there.
   m_listening = connected || err == ETIMEDOUT;
-  if (connected && m_pipe.setReadTimeout(limited(g_readLimitMs, m_waitLimitMs), &err)) return true;
+  if (connected && m_pipe.setReadTimeout(limited(readLimitMs(), m_waitLimitMs), &err)) return true;
   m_pipe.close();
   if (err == ETIMEDOUT)
     printf("Could not open pipe: 20 second wait timed out.");

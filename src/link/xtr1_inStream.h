@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include <wx/string.h>
@@ -13,25 +12,9 @@
 #include "pipe_client.h"
 #include "wire_records.h"
 
-// A text that the links of charts on any thread read while the supervisor
-// sets it.
-class GuardedText {
- public:
-  std::string get() const;
-  void set(const std::string &text);
-  void clear() { set({}); }
-
- private:
-  mutable std::mutex m_mutex;
-  std::string m_text;
-};
-
-// The pipe name of the server started last; empty means the server's
-// default name.
-extern GuardedText serverPipeName;
-
-// The longest one read call waits for the server, in ms, from the setting
-// "ServerReadLimitMs"; 0 or less keeps ten seconds.
+// The longest one read call of the living supervisor's links waits for the
+// server, in ms, from the setting "ServerReadLimitMs"; 0 or less keeps ten
+// seconds, as do links without a living supervisor.
 void setLinkReadLimitMs(int ms);
 
 class xtr1_inStream {

@@ -24,12 +24,14 @@
 #include "generated_chart.h"
 #include "chart_raster.h"
 #include "chart_xtr1.h"
-#include "kav_globals.h"
 #include "pixel_cache.h"
 #include "render_pool.h"
 #include "server_supervisor.h"
 
 namespace {
+
+// The engine the plug-in holds from Init to DeInit; a new one replaces it.
+std::unique_ptr<ChartEngine> s_engine;
 
 constexpr int kWidth = 8000, kHeight = 6000;
 constexpr int kViewW = 1920, kViewH = 1080;
@@ -40,6 +42,7 @@ class BenchChart : public ChartXTR1 {
 };
 
 struct Setup {
+  SupervisorState supervisor;
   std::string dir, path;
   long long fileBytes = 0;
   benchcharts::GeneratedChart large;
@@ -48,7 +51,7 @@ struct Setup {
     partLogFromOutput();
     dir = mkdtemp(pattern);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    g_serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
+    supervisor.serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
     bapfix::MercatorChartOptions options;
     options.width = kWidth;
     options.height = kHeight;
@@ -161,7 +164,7 @@ void BM_DecodeWholeChart(benchmark::State &state) {
 void BM_PanAndZoomUnderTheBound(benchmark::State &state) {
   ChartEngineSettings settings;
   settings.rowCacheBytes = size_t(state.range(0)) << 20;
-  startChartEngine(settings);
+  s_engine = std::make_unique<ChartEngine>(settings);
   auto chart = openChart(setup().large.bap);
   if (!chart) return state.SkipWithError("chart does not open");
   const wxRegion region(0, 0, kViewW, kViewH);
@@ -178,7 +181,7 @@ void BM_PanAndZoomUnderTheBound(benchmark::State &state) {
   state.counters["cache_MB"] = chart->m_raster->cachedBytes() / 1e6;
   state.counters["bound_MB"] = chart->m_raster->cacheLimit() / 1e6;
   chart.reset();
-  stopChartEngine();
+  s_engine.reset();
 }
 
 // What every frame of a 1920 x 1080 view costs besides its chart pixels:
@@ -190,7 +193,7 @@ void BM_PanAndZoomUnderTheBound(benchmark::State &state) {
 void startEngine(const benchmark::State &state) {
   ChartEngineSettings settings;
   settings.renderThreads = int(state.range(1));
-  startChartEngine(settings);
+  s_engine = std::make_unique<ChartEngine>(settings);
 }
 
 // A view at `factor` over the middle of the chart of a public chart's size.
@@ -231,7 +234,7 @@ void BM_PoolJob(benchmark::State &state) {
   for (auto _ : state) pool->run(int(state.range(0)), [&](int k) { sum += k; });
   benchmark::DoNotOptimize(sum.load());
   pool.reset();
-  stopChartEngine();
+  s_engine.reset();
 }
 
 // A pan of four view pixels right and two down per frame, snapped by
@@ -259,7 +262,7 @@ void BM_CachedPan(benchmark::State &state) {
     last = vp;
   }
   chart.reset();
-  stopChartEngine();
+  s_engine.reset();
 }
 
 // The first render of a chart opened afresh (its row cache empty), the
@@ -280,7 +283,7 @@ void BM_FreshChart(benchmark::State &state) {
     chart.reset();
     state.ResumeTiming();
   }
-  stopChartEngine();
+  s_engine.reset();
 }
 
 // A view drawn afresh for a region, as a quilt draws a chart's patch: the
@@ -301,7 +304,7 @@ void BM_RegionOfTwoCorners(benchmark::State &state) {
     benchmark::DoNotOptimize(&chart->RenderRegionView(vp, region));
   }
   chart.reset();
-  stopChartEngine();
+  s_engine.reset();
 }
 
 // A whole render of the same view with its rows in the row cache: a scheme
@@ -318,7 +321,7 @@ void BM_WholeView(benchmark::State &state) {
     benchmark::DoNotOptimize(&chart->RenderRegionView(vp, region));
   }
   chart.reset();
-  stopChartEngine();
+  s_engine.reset();
 }
 
 void factorsAndPools(benchmark::internal::Benchmark *b) {

@@ -13,7 +13,6 @@
 #include "bench_output.h"
 #include "host_settings.h"
 #include "host_toolkit.h"
-#include "kav_globals.h"
 #include "plugin_loader.h"
 #include "server_supervisor.h"
 #include "xtr1_inStream.h"
@@ -33,7 +32,7 @@ class ServerFixture {
     // The records go to the log file only, as kavhost keeps them without --verbose.
     kavhost::hostSettings().verbose = false;
     kavhost::startToolkit(true);
-    g_serverPath = "\"" KAV_PLUGIN_DIR "/kavserverd\"";
+    m_supervisor.serverPath = "\"" KAV_PLUGIN_DIR "/kavserverd\"";
     m_ok = validate_server();
   }
   ~ServerFixture() {
@@ -54,6 +53,7 @@ class ServerFixture {
   }
 
  private:
+  SupervisorState m_supervisor;
   std::string m_dir;
   bool m_ok = false;
 };

@@ -9,19 +9,11 @@
 # Usage: quilt_pan_bench.sh [BUILD_DIR]; run from BUILD/bench it finds its build.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-build="${1:-$here/..}"
-case "$build" in --*) build="$here/..";; esac
-build="$(cd "$build" && pwd)"
+source "$here/quilt_bench_setup.sh"
 
-echo "== quilt pan: kavhost view --script, one chart against a quilt of two at 1920 x 1080"
-if ! command -v Xvfb >/dev/null || ! command -v xvfb-run >/dev/null; then
-  echo "skipped (needs Xvfb)"
-  exit 0
-fi
-work="$(mktemp -d /tmp/kav-quilt-pan-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 -p "$work/run" "$work/data" "$work/pair"
-export XDG_RUNTIME_DIR="$work/run"
+quilt_bench_work pan \
+  "quilt pan: kavhost view --script, one chart against a quilt of two at 1920 x 1080" \
+  pair
 
 # 6000 x 4000 pixels each, overlapping by a tenth of their width.
 "$build/bin/bapmake" sample "$work/pair/WEST.BAP" --width 6000 --height 4000 --north 50.50 \

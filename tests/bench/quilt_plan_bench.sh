@@ -8,19 +8,11 @@
 # Usage: quilt_plan_bench.sh [BUILD_DIR]; run from BUILD/bench it finds its build.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-build="${1:-$here/..}"
-case "$build" in --*) build="$here/..";; esac
-build="$(cd "$build" && pwd)"
+source "$here/quilt_bench_setup.sh"
 
-echo "== quilt planning: kavhost view --script over a folder of 2,000 charts at 1920 x 1080"
-if ! command -v Xvfb >/dev/null || ! command -v xvfb-run >/dev/null; then
-  echo "skipped (needs Xvfb)"
-  exit 0
-fi
-work="$(mktemp -d /tmp/kav-quilt-plan-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 -p "$work/run" "$work/data" "$work/folder"
-export XDG_RUNTIME_DIR="$work/run"
+quilt_bench_work plan \
+  "quilt planning: kavhost view --script over a folder of 2,000 charts at 1920 x 1080" \
+  folder
 
 # 240 x 180 pixels each, overlapping their neighbours by a thirtieth.
 python3 - "$work/folder" "$build/bin/bapmake" <<'PY'

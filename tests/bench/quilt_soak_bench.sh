@@ -12,20 +12,12 @@
 # Usage: quilt_soak_bench.sh [BUILD_DIR]; run from BUILD/bench it finds its build.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-build="${1:-$here/..}"
-case "$build" in --*) build="$here/..";; esac
-build="$(cd "$build" && pwd)"
+source "$here/quilt_bench_setup.sh"
 frames="${KAV_SOAK_FRAMES:-10000}"
 
-echo "== quilt soak: kavhost view --script, $frames frames over each of two sets at 1920 x 1080"
-if ! command -v Xvfb >/dev/null || ! command -v xvfb-run >/dev/null; then
-  echo "skipped (needs Xvfb)"
-  exit 0
-fi
-work="$(mktemp -d /tmp/kav-quilt-soak-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 -p "$work/run" "$work/data" "$work/charts" "$work/skewed"
-export XDG_RUNTIME_DIR="$work/run"
+quilt_bench_work soak \
+  "quilt soak: kavhost view --script, $frames frames over each of two sets at 1920 x 1080" \
+  charts skewed
 
 # An overview, four charts on its quarters and sixteen on theirs, each four
 # times as detailed as the one below it, and overlapping its neighbours.

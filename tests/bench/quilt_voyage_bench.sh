@@ -9,20 +9,12 @@
 # Usage: quilt_voyage_bench.sh [BUILD_DIR]; run from BUILD/bench it finds its build.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-build="${1:-$here/..}"
-case "$build" in --*) build="$here/..";; esac
-build="$(cd "$build" && pwd)"
+source "$here/quilt_bench_setup.sh"
 charts=240
 
-echo "== quilt voyage: kavhost view --script, a pan east along $charts adjacent charts at 1920 x 1080"
-if ! command -v Xvfb >/dev/null || ! command -v xvfb-run >/dev/null; then
-  echo "skipped (needs Xvfb)"
-  exit 0
-fi
-work="$(mktemp -d /tmp/kav-quilt-voyage-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 -p "$work/run" "$work/data" "$work/strip"
-export XDG_RUNTIME_DIR="$work/run"
+quilt_bench_work voyage \
+  "quilt voyage: kavhost view --script, a pan east along $charts adjacent charts at 1920 x 1080" \
+  strip
 
 # Each chart 800 x 600 pixels and 0.04 degrees of longitude, its west edge
 # its neighbour's east edge.

@@ -112,7 +112,8 @@ void BM_RenderView1920x1080(benchmark::State &state) {
   }
   state.counters["factor"] = factor;
 }
-BENCHMARK(BM_RenderView1920x1080)->Arg(5)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Arg(160)
+BENCHMARK(BM_RenderView1920x1080)->Arg(5)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Arg(160)->Arg(320)
+    ->Arg(640)->Arg(1280)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The strips a pan exposes at factor 2 (smooth): 16 view rows across the

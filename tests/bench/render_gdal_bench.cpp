@@ -35,12 +35,14 @@
 #include "chart_xtr1.h"
 #include "command_run.h"
 #include "generated_chart.h"
-#include "kav_globals.h"
 #include "pixel_cache.h"
 #include "server_process.h"
 #include "server_supervisor.h"
 
 namespace {
+
+// The engine the plug-in holds from Init to DeInit; a new one replaces it.
+std::unique_ptr<ChartEngine> s_engine;
 
 using Clock = std::chrono::steady_clock;
 
@@ -204,7 +206,7 @@ struct Figures {
 void startEngine(int threads) {
   ChartEngineSettings settings;
   settings.renderThreads = threads;
-  startChartEngine(settings);
+  s_engine = std::make_unique<ChartEngine>(settings);
   chartRenderPool();
 }
 
@@ -365,7 +367,7 @@ int main() {
   char pattern[] = "/tmp/kav-gdal-bench-XXXXXX";
   const std::string dir = mkdtemp(pattern);
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  g_serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
+  SupervisorState supervisor(wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"");
   GDALAllRegister();
   const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
 
@@ -394,7 +396,7 @@ int main() {
           "gdal_transl", "ratio", "bytes");
   for (const BenchChartFiles &c : charts) printDecodeRow(dir, c);
 
-  stopChartEngine();
+  s_engine.reset();
   shutdown_server();
   const std::string command = "rm -rf '" + dir + "'";
   if (system(command.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", dir.c_str());

@@ -11,7 +11,6 @@
 #include "host_settings.h"
 #include "host_toolkit.h"
 #include "chart_install.h"
-#include "kav_globals.h"
 #include "shop_model.h"
 #include "shop_panel.h"
 #include "xvfb_display.h"
@@ -41,7 +40,6 @@ void BM_RefreshChartList(benchmark::State &state) {
   const std::filesystem::path root = tmpl;
   kavhost::hostSettings().configFile = (root / "kavhost.conf").string();
   kavhost::hostSettings().dataDir = (root / "data").string();
-  g_privateDataDir = (root / "data" / "kav_pi").string() + "/";
   std::filesystem::create_directories(root / "data" / "kav_pi");
   if (!kavhost::startToolkit(false)) {
     state.SkipWithError("no toolkit");
@@ -49,6 +47,7 @@ void BM_RefreshChartList(benchmark::State &state) {
   }
   {
     ShopModel model;
+    model.dataDir = (root / "data" / "kav_pi").string() + "/";
     ChartInstall install;
     auto *frame = new wxFrame(nullptr, wxID_ANY, "shop", wxDefaultPosition, wxSize(800, 700));
     auto *page = new shopPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);

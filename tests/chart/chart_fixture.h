@@ -19,7 +19,6 @@
 #include "chart_engine.h"
 #include "chart_viewports.h"
 #include "chart_xtr1.h"
-#include "kav_globals.h"
 #include "log_recorder.h"
 #include "server_supervisor.h"
 
@@ -27,6 +26,7 @@
 class TestChart : public ChartXTR1 {
  public:
   using ChartXTR1::cache_rect;
+  using ChartXTR1::m_cache_part;
   using ChartXTR1::m_cache_valid;
   using ChartXTR1::m_color_scheme;
   using ChartXTR1::placeView;
@@ -40,11 +40,13 @@ class ChartTest : public ::testing::Test {
     char pattern[] = "/tmp/kav-chart-test-XXXXXX";
     s_dir = mkdtemp(pattern);
     setenv("XDG_RUNTIME_DIR", s_dir.c_str(), 1);
+    s_supervisor = new SupervisorState(wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"");
     setSupervisorPauseMs(50);
-    g_serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
   }
   static void TearDownTestSuite() {
     shutdown_server();
+    delete s_supervisor;
+    s_supervisor = nullptr;
     std::string command = "rm -rf '" + s_dir + "'";
     if (system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << s_dir;
   }
@@ -65,6 +67,8 @@ class ChartTest : public ::testing::Test {
   }
 
   static std::string s_dir;
+  // What the plug-in holds from Init to DeInit, for the suite.
+  static inline SupervisorState *s_supervisor = nullptr;
   kavtest::LogRecorder m_log;
   wxLog *m_oldLog = nullptr;
 };
@@ -80,9 +84,14 @@ struct ViewSpec {
 class EngineChartTest : public ChartTest {
  protected:
   void TearDown() override {
-    stopChartEngine();
+    m_engine.reset();
     ChartTest::TearDown();
   }
+  // The engine the plug-in holds from Init to DeInit; a new one replaces it.
+  void startEngine(const ChartEngineSettings &settings) {
+    m_engine = std::make_unique<ChartEngine>(settings);
+  }
+  std::unique_ptr<ChartEngine> m_engine;
   std::unique_ptr<TestChart> openPath(const std::string &path) {
     std::unique_ptr<TestChart> chart(new TestChart);
     EXPECT_EQ(0, chart->Init(path, 0)) << path;

@@ -83,7 +83,8 @@ class RenderTest : public ChartTest {
 
 // The three kinds of scale, each rendered whole on a fresh chart: box
 // averages at 2, subsampling through the cache path at 16 (beyond the
-// smoothing limit), pixel replication by rectangles when magnified.
+// smoothing limit), pixel replication when magnified (through the cache
+// path too, as a power of two).
 TEST_F(RenderTest, WholeViewsAverageSubsampleOrReplicateByTheirFactor) {
   using Expected = int (RenderTest::*)(const wxRect &s, int i, int j, int c) const;
   const struct {
@@ -101,7 +102,7 @@ TEST_F(RenderTest, WholeViewsAverageSubsampleOrReplicateByTheirFactor) {
       {"factor 16", 320.25, 240.25, 40, 30, 16, wxRect(0, 0, 640, 480),
        "  Render Region By GVUC\n", true, &RenderTest::subsampled},
       {"factor 0.5", 100.25, 100.25, 64, 48, 0.5, wxRect(84, 88, 32, 24),
-       "   RenderRegion by rect iterator   n_rect: 1\n", false, &RenderTest::replicated},
+       "  Render Region By GVUC\n", true, &RenderTest::replicated},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,7 +246,8 @@ TEST_F(RenderTest, SeveralRectanglesAtAnOddScaleAreDrawnOneByOne) {
 // whatever their number: on a fresh chart everything outside them stays
 // black, and inside them the pixels are those of the whole view (by hand:
 // the 2 x 2 means at factor 2). A region that covers half the view or more
-// is drawn whole.
+// is drawn whole. The cache keeps the view, or the one rectangle drawn, for
+// a pan to move; scattered rectangles leave it nothing.
 TEST_F(RenderTest, SmallRegionsAreDrawnOnlyInTheirRectangles) {
   auto rects = [](std::initializer_list<wxRect> list) { return std::vector<wxRect>(list); };
   std::vector<wxRect> many;
@@ -291,6 +293,10 @@ TEST_F(RenderTest, SmallRegionsAreDrawnOnlyInTheirRectangles) {
               << "drawn outside the region at " << i << "," << j;
         }
       }
-    EXPECT_EQ(chart->m_cache_valid, c.whole);
+    EXPECT_EQ(chart->m_cache_valid, c.whole || c.parts.size() == 1);
+    if (chart->m_cache_valid) {
+      EXPECT_EQ(chart->m_cache_part,
+                c.whole ? wxRect(0, 0, 200, 150) : c.parts[0].Intersect(wxRect(0, 0, 200, 150)));
+    }
   }
 }

@@ -130,24 +130,27 @@ int threadsOfThisProcessOnceAt(int expected) {
 // makes no thread until a drawing asks for the pool.
 TEST(ChartEngineSettings, TheRenderThreadsStartWithTheFirstDrawingThatWantsThem) {
   const int before = threadsOfThisProcess();
-  startChartEngine(settingsFrom("[PlugIns/kav_pi]\nRenderThreads=5\n"));
+  auto engine = std::make_unique<ChartEngine>(settingsFrom("[PlugIns/kav_pi]\nRenderThreads=5\n"));
   EXPECT_EQ(threadsOfThisProcess(), before);
   ASSERT_NE(chartRenderPool(), nullptr);
   EXPECT_EQ(threadsOfThisProcess(), before + 4);
-  stopChartEngine();
+  engine.reset();
   EXPECT_EQ(threadsOfThisProcessOnceAt(before), before);
 }
 
 TEST(ChartEngineSettings, StartedEngineHandsOutItsPoolAndBound) {
   EXPECT_EQ(chartRenderPool(), nullptr);
   EXPECT_EQ(chartRowCacheBytes(), size_t(256) << 20);  // 256 MiB unless set
-  startChartEngine(settingsFrom("[PlugIns/kav_pi]\nRenderThreads=2\nRowCacheMiB=8\n"));
+  auto engine = std::make_unique<ChartEngine>(
+      settingsFrom("[PlugIns/kav_pi]\nRenderThreads=2\nRowCacheMiB=8\n"));
   ASSERT_NE(chartRenderPool(), nullptr);
   EXPECT_EQ(chartRenderPool()->threads(), 2);
   EXPECT_EQ(chartRowCacheBytes(), size_t(8) << 20);
-  startChartEngine(ChartEngineSettings{});
+  // A new engine takes over from the one before.
+  engine = std::make_unique<ChartEngine>(ChartEngineSettings{});
   EXPECT_EQ(chartRenderPool()->threads(), int(std::max(1u, std::thread::hardware_concurrency())));
   EXPECT_EQ(chartRowCacheBytes(), size_t(256) << 20);  // 256 MiB unless set
-  stopChartEngine();
+  engine.reset();
   EXPECT_EQ(chartRenderPool(), nullptr);
+  EXPECT_EQ(chartRowCacheBytes(), size_t(256) << 20);
 }

@@ -41,7 +41,7 @@ class RenderThreadsTest : public EngineChartTest {
                      const std::vector<int> &schemes) {
     ChartEngineSettings settings;
     settings.renderThreads = threads;
-    startChartEngine(settings);
+    startEngine(settings);
     Rendered out;
     for (int scheme : schemes) {
       std::unique_ptr<TestChart> chart = openPath(path);
@@ -149,7 +149,7 @@ TEST_F(RenderThreadsTest, PannedBitmapsAreFreshSingleThreadRenders) {
       SCOPED_TRACE(testing::Message() << threads << " threads, factor " << factor);
       ChartEngineSettings settings;
       settings.renderThreads = threads;
-      startChartEngine(settings);
+      startEngine(settings);
       const ViewSpec v{0.5, 0.5, 1023, 600, factor};
       std::unique_ptr<TestChart> chart = openPath(path);
       PlugIn_ViewPort last = view(*chart, v);
@@ -172,7 +172,7 @@ TEST_F(RenderThreadsTest, PannedBitmapsAreFreshSingleThreadRenders) {
         last = vp;
       }
       chart.reset();
-      stopChartEngine();
+      m_engine.reset();
       // A frame drawn for half the view is checked in that half: a view
       // drawn afresh for it is drawn only there.
       for (size_t k = 0; k < frames.size(); ++k) {

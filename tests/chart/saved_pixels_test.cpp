@@ -128,7 +128,7 @@ TEST_F(SavedPixelsTest, ViewSpecsKeepTheirPixels) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     ChartEngineSettings settings;
     settings.renderThreads = threads;
-    startChartEngine(settings);
+    startEngine(settings);
     m_prints.clear();
     wholeViews();
     pans();
@@ -146,7 +146,7 @@ TEST_F(SavedPixelsTest, ViewSpecsKeepTheirPixels) {
     }
     EXPECT_EQ(m_prints.size(), std::size(kSaved));
     if (HasFailure()) printf("%s", all.c_str());
-    stopChartEngine();
+    m_engine.reset();
   }
 }
 

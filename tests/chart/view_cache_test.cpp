@@ -220,3 +220,83 @@ TEST_F(ChartTest, ImmediateSchemeChangeAtAViewScaleOfOne) {
   EXPECT_TRUE(night == renderWhole(*other, vp));
   EXPECT_NE(day, night);
 }
+
+namespace {
+
+// The pixels of `bytes` (a w-wide view) inside `part`, row by row.
+std::vector<unsigned char> partOf(const std::vector<unsigned char> &bytes, int w,
+                                  const wxRect &part) {
+  std::vector<unsigned char> out;
+  for (int y = part.y; y <= part.GetBottom(); ++y) {
+    const auto row = bytes.begin() + (ptrdiff_t(y) * w + part.x) * 3;
+    out.insert(out.end(), row, row + ptrdiff_t(part.width) * 3);
+  }
+  return out;
+}
+
+struct PanStep {
+  int dx, dy;   // view pixels from the step before
+  wxRect part;  // the region asked
+};
+
+}  // namespace
+
+// A chart whose patch is part of the view keeps only that part: the next
+// frame moves what it still needs and draws the rest. Each step's region
+// must show what a whole render of its view shows there, and the cache a
+// whole render's pixels when the whole view is asked at the end: many small
+// steps, steps that cross the patch's edge or leave it behind, a patch that
+// shrinks and grows again, at factors 1, 2 and 4 and magnified two and four
+// times (steps of whole chart pixels), the first view drawn whole or for
+// its patch alone (then smaller than half the view).
+TEST_F(ViewCacheTest, APatchPannedKeepsAndDrawsOnlyWhatItNeeds) {
+  const wxRect left(0, 0, 90, 150), corner(120, 90, 80, 60), middle(40, 30, 120, 90),
+      whole(0, 0, 200, 150);
+  const struct {
+    const char *name;
+    double factor;
+    bool firstWhole;
+    std::vector<PanStep> steps;
+  } cases[] = {
+      {"many small steps", 2, true,
+       {{1, 0, left}, {1, 1, left}, {2, 1, left}, {1, -1, left}, {-3, 2, left}, {2, 2, left},
+        {1, 0, left}, {0, 1, left}, {-1, -1, left}, {3, 0, left}, {1, 2, left}, {2, -2, left}}},
+      {"steps across the patch's edge", 2, false,
+       {{40, 10, left}, {-70, 0, left}, {85, -20, left}, {95, 0, left}, {-10, 150, left}}},
+      {"a patch that shrinks and grows", 4, true,
+       {{3, 2, middle}, {2, 1, corner}, {-4, 3, corner}, {1, 1, whole}, {5, -2, corner},
+        {-2, -2, middle}, {3, 1, whole}}},
+      {"a small patch first, at one chart pixel per view pixel", 1, false,
+       {{5, 3, corner}, {-7, 2, corner}, {4, -6, middle}, {-9, 0, left}, {6, 6, whole}}},
+      {"magnified twice, by whole chart pixels", 0.5, true,
+       {{2, 0, left}, {2, 2, left}, {-4, 6, middle}, {8, -2, corner}, {-2, -2, whole}}},
+      {"magnified four times, a small patch first", 0.25, false,
+       {{4, 4, corner}, {-8, 0, corner}, {12, -4, middle}, {-4, 8, whole}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    m_chart = fresh();
+    double cx = 400.25, cy = 260.25;
+    const wxRect first = c.firstWhole ? whole : c.steps[0].part;
+    renderBytes(*m_chart, view(cx, cy, c.factor), wxRegion(first));
+    bool cached = false;
+    for (size_t k = 0; k < c.steps.size(); ++k) {
+      const PanStep &step = c.steps[k];
+      cx += step.dx * c.factor;
+      cy += step.dy * c.factor;
+      const PlugIn_ViewPort vp = view(cx, cy, c.factor);
+      m_chart->m_debug_trace = 1;
+      testing::internal::CaptureStdout();
+      const std::vector<unsigned char> drawn = renderBytes(*m_chart, vp, wxRegion(step.part));
+      fflush(stdout);
+      const std::string trace = testing::internal::GetCapturedStdout();
+      cached = cached || traced(trace, "    GVUC Using raster data cache\n");
+      m_chart->m_debug_trace = 0;
+      EXPECT_TRUE(partOf(drawn, 200, step.part) == partOf(freshRender(vp), 200, step.part))
+          << "step " << k;
+    }
+    EXPECT_TRUE(cached) << "no step moved the cache";
+    const PlugIn_ViewPort last = view(cx, cy, c.factor);
+    EXPECT_TRUE(renderWhole(*m_chart, last) == freshRender(last));
+  }
+}

@@ -29,7 +29,9 @@ void startServer() {
   static const bool started = [] {
     setenv("XDG_RUNTIME_DIR", fuzz::tempDir().c_str(), 1);
     const std::string name = "fuzz-chart-" + std::to_string(getpid());
-    serverPipeName.set(name);
+    // Kept for the whole run, as the plug-in keeps it while loaded.
+    static SupervisorState supervisor;
+    supervisor.pipeName.set(name);
     const std::string program = std::string(KAV_PLUGIN_DIR) + "/kavserverd";
     const pid_t parent = getpid();
     if (fork() == 0) {

@@ -7,6 +7,7 @@
 
 #include "fuzz_temp.h"
 #include "pipe_server.h"
+#include "supervisor_state.h"
 #include "wire_records.h"
 #include "xtr1_inStream.h"
 
@@ -15,10 +16,12 @@ namespace {
 kav::pipe::PipeServer &server() {
   static kav::pipe::PipeServer *s = [] {
     setenv("XDG_RUNTIME_DIR", fuzz::tempDir().c_str(), 1);
-    serverPipeName.set("fuzz-link");
+    // Kept for the whole run, as the plug-in keeps it while loaded.
+    static SupervisorState supervisor;
+    supervisor.pipeName.set("fuzz-link");
     auto *created = new kav::pipe::PipeServer;
     int err = 0;
-    if (!created->createInstance(serverPipeName.get(), &err)) std::abort();
+    if (!created->createInstance(supervisorState().pipeName.get(), &err)) std::abort();
     return created;
   }();
   return *s;

@@ -10,6 +10,7 @@
 
 #include "fake_server.h"
 #include "header_reply.h"
+#include "supervisor_state.h"
 #include "temp_runtime_dir.h"
 #include "xtr1_inStream.h"
 
@@ -19,10 +20,9 @@ using Reply = FakeServer::Reply;
 
 class LinkClientTest : public ::testing::Test {
  protected:
-  void SetUp() override { serverPipeName.clear(); }
-  void TearDown() override { serverPipeName.clear(); }
-
   kav::test::TempRuntimeDir m_runtime;
+  // The links' pipe name and read limit, fresh for each test.
+  SupervisorState m_supervisor;
 };
 
 TEST_F(LinkClientTest, ConnectsToTheDefaultNameUntilANameIsSet) {
@@ -31,7 +31,7 @@ TEST_F(LinkClientTest, ConnectsToTheDefaultNameUntilANameIsSet) {
   defaultServer.answer(kav::CMD_TEST, {{"OK"}});
   EXPECT_TRUE(xtr1_inStream().isAvailable());
 
-  serverPipeName.set("OCPN_KAV0042");
+  supervisorState().pipeName.set("OCPN_KAV0042");
   EXPECT_FALSE(xtr1_inStream().isAvailable());  // nothing listens on that name yet
   FakeServer namedServer("OCPN_KAV0042");
   namedServer.answer(kav::CMD_TEST, {{"OK"}});

@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "kav_globals.h"
 #include "server_supervisor.h"
 #include "toolkit_environment.h"
 #include "xtr1_inStream.h"
@@ -74,14 +73,12 @@ TEST(SupervisorBoxes, AChartOpenedFromInsideAMessageBoxDoesNotDeadlock) {
   const std::string runtime = (ToolkitEnvironment::s_root / "run").string();
   std::filesystem::create_directories(runtime);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  SupervisorState supervisor("\"" + wxString::FromUTF8(runtime) + "/missing/kavserverd\"");
   setSupervisorPauseMs(20);
-  serverPipeName.clear();
   BoxThatOpensAChart hook;
   hook.Register();
   {
     Watchdog watchdog(std::chrono::seconds(60));
-    g_missingServerShown = false;
-    g_serverPath = "\"" + wxString::FromUTF8(runtime) + "/missing/kavserverd\"";
     EXPECT_FALSE(validate_server());
   }
   hook.Unregister();

@@ -25,7 +25,6 @@
 #include "header_reply.h"
 #include "host_settings.h"
 #include "host_toolkit.h"
-#include "kav_globals.h"
 #include "log_recorder.h"
 #include "pipe_client.h"
 #include "pipe_path.h"
@@ -54,15 +53,12 @@ class SupervisorTest : public ::testing::Test {
     kavhost::hostSettings().exePath = wxString::FromUTF8(m_runtime.path() + "/host/opencpn");
     kavhost::hostSettings().dataDir = wxString::FromUTF8(m_runtime.path() + "/data");
     ASSERT_TRUE(kavhost::startToolkit(true));
-    serverPipeName.clear();
-    g_serverProcessId = 0;
-    g_missingServerShown = false;
-    g_serverPath = quoted(KAV_PLUGIN_DIR "/kavserverd");
+    supervisorState().serverPath = quoted(KAV_PLUGIN_DIR "/kavserverd");
   }
   void TearDown() override {
-    if (g_serverProcessId != 0) {
+    if (supervisorState().serverProcessId != 0) {
       shutdown_server();
-      killIfRunning(g_serverProcessId);
+      killIfRunning(supervisorState().serverProcessId);
     }
     kavhost::stopToolkit();
   }
@@ -76,6 +72,8 @@ class SupervisorTest : public ::testing::Test {
   }
 
   kav::test::TempRuntimeDir m_runtime;
+  // What the plug-in would hold from Init to DeInit, fresh for each test.
+  SupervisorState m_supervisor;
 };
 
 // Hosts whose ids share their last four digits once shared a server.
@@ -94,12 +92,12 @@ TEST_F(SupervisorTest, PipeNamesHoldTheWholeProcessIdAndDifferForEveryStart) {
 TEST_F(SupervisorTest, AServerThatAnswersAtOnceIsUsedAsItIs) {
   for (const std::string name : {"", "OCPN_KAV0007"}) {
     SCOPED_TRACE(name);
-    serverPipeName.set(name);
+    supervisorState().pipeName.set(name);
     FakeServer server(name.empty() ? kav::kDefaultPipeName : name);
     server.answer(kav::CMD_TEST, {{"OK"}});
     EXPECT_TRUE(validate_server());
-    EXPECT_EQ(serverPipeName.get(), name);
-    EXPECT_EQ(g_serverProcessId, 0);
+    EXPECT_EQ(supervisorState().pipeName.get(), name);
+    EXPECT_EQ(supervisorState().serverProcessId, 0);
     EXPECT_EQ(server.requests().size(), 1u);
   }
 }
@@ -108,16 +106,16 @@ TEST_F(SupervisorTest, StartsTheServerServesAHeaderAndShutsItDown) {
   testing::internal::CaptureStderr();
   ASSERT_TRUE(validate_server());
   std::string log = testing::internal::GetCapturedStderr();
-  const std::string name = serverPipeName.get();
+  const std::string name = supervisorState().pipeName.get();
   EXPECT_EQ(name.rfind("OCPN_KAV" + std::to_string(getpid()) + "_", 0), 0u) << name;
   EXPECT_NE(log.find("kav_pi: starting serverd utility: \"" KAV_PLUGIN_DIR "/kavserverd\" -p " +
                      name),
             std::string::npos)
       << log;
-  long pid = g_serverProcessId;
+  long pid = supervisorState().serverProcessId;
   ASSERT_TRUE(processExists(pid));
   EXPECT_TRUE(validate_server());  // answers now without a second start
-  EXPECT_EQ(g_serverProcessId, pid);
+  EXPECT_EQ(supervisorState().serverProcessId, pid);
 
   // A chart without PLY lines: its offsets follow the REF slots directly.
   bapfix::BapDraft draft = bapfix::makeMercatorChart();
@@ -140,14 +138,14 @@ TEST_F(SupervisorTest, StartsTheServerServesAHeaderAndShutsItDown) {
   shutdown_server();
   EXPECT_FALSE(processExists(pid));
   EXPECT_FALSE(xtr1_inStream().isAvailable());
-  g_serverProcessId = 0;
+  supervisorState().serverProcessId = 0;
 }
 
 TEST_F(SupervisorTest, AHostDirectoryWithSpacesAndQuotesKeepsWorking) {
   fs::path dir = fs::path(m_runtime.path()) / "my \"host\" dir" / "plugins" / "kav_pi";
   fs::create_directories(dir);
   fs::copy_file(KAV_PLUGIN_DIR "/kavserverd", dir / "kavserverd");
-  g_serverPath = quoted((dir / "kavserverd").string());
+  supervisorState().serverPath = quoted((dir / "kavserverd").string());
 
   testing::internal::CaptureStderr();
   bool answered = validate_server();
@@ -155,7 +153,7 @@ TEST_F(SupervisorTest, AHostDirectoryWithSpacesAndQuotesKeepsWorking) {
   ASSERT_TRUE(answered) << log;
   EXPECT_NE(log.find("Checking server utility at {" + (dir / "kavserverd").string() + "}"),
             std::string::npos);
-  EXPECT_NE(log.find("starting serverd utility: " + std::string(g_serverPath.utf8_str())),
+  EXPECT_NE(log.find("starting serverd utility: " + std::string(supervisorState().serverPath.utf8_str())),
             std::string::npos);
 }
 
@@ -164,10 +162,10 @@ std::string programFolder() { return fs::read_symlink("/proc/self/exe").parent_p
 
 TEST_F(SupervisorTest, AMissingProgramIsReportedOnceWithEveryPlaceLookedAt) {
   const std::string path = m_runtime.path() + "/no such dir/kavserverd";
-  g_serverPath = quoted(path);
+  supervisorState().serverPath = quoted(path);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(validate_server());
-  EXPECT_TRUE(g_serverPath.empty());
+  EXPECT_TRUE(supervisorState().serverPath.empty());
   EXPECT_FALSE(validate_server());
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(countOf(log, "messagebox: kav_pi Message: Cannot find the kav server utility at "), 1)
@@ -177,7 +175,7 @@ TEST_F(SupervisorTest, AMissingProgramIsReportedOnceWithEveryPlaceLookedAt) {
                              programFolder() + "/kav_pi/kavserverd} {" + programFolder() +
                              "/kavserverd} {" + m_runtime.path() + "/host/plugins/kav_pi/kavserverd}";
   EXPECT_NE(log.find("messagebox: kav_pi Message: " + places + "\n"), std::string::npos) << log;
-  EXPECT_EQ(g_serverProcessId, 0);
+  EXPECT_EQ(supervisorState().serverProcessId, 0);
 }
 
 // The lines of the toolkit log while `run` runs, in order.
@@ -195,7 +193,7 @@ std::vector<std::string> loggedLines(F run) {
 // errno, and the next chart tries again, here once the program can run.
 TEST_F(SupervisorTest, AProgramThatCannotRunIsReportedWithItsReasonAndTriedAgain) {
   const std::string path = writeProgram("kavserverd", "not a program", 0644);
-  g_serverPath = quoted(path);
+  supervisorState().serverPath = quoted(path);
   testing::internal::CaptureStderr();
   const std::vector<std::string> lines = loggedLines([] { EXPECT_FALSE(validate_server()); });
   std::string log = testing::internal::GetCapturedStderr();
@@ -204,29 +202,29 @@ TEST_F(SupervisorTest, AProgramThatCannotRunIsReportedWithItsReasonAndTriedAgain
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "kav_pi: serverd utility could not be started: Permission denied (errno 13)"),
             lines.end());
-  EXPECT_EQ(g_serverProcessId, 0);
+  EXPECT_EQ(supervisorState().serverProcessId, 0);
   fs::copy_file(KAV_PLUGIN_DIR "/kavserverd", path, fs::copy_options::overwrite_existing);
   chmod(path.c_str(), 0755);
   EXPECT_TRUE(validate_server());
-  EXPECT_NE(g_serverProcessId, 0);
+  EXPECT_NE(supervisorState().serverProcessId, 0);
 }
 
 TEST_F(SupervisorTest, AProgramThatNeverAnswersIsGivenUpAndNotStartedAgain) {
-  g_serverPath = quoted(writeProgram("silent", "#!/bin/sh\nexec sleep 30\n", 0755));
+  supervisorState().serverPath = quoted(writeProgram("silent", "#!/bin/sh\nexec sleep 30\n", 0755));
   testing::internal::CaptureStderr();
   EXPECT_FALSE(validate_server());
   std::string log = testing::internal::GetCapturedStderr();
-  long silent = g_serverProcessId;
+  long silent = supervisorState().serverProcessId;
   // Ended: left running it would hold every chart's link until its read limit.
   EXPECT_TRUE(processGone(silent));
   EXPECT_NE(log.find(" reports Unavailable."), std::string::npos) << log;
   EXPECT_EQ(log.find("LoopCount"), std::string::npos);
   EXPECT_EQ(countOf(log, "messagebox: "), 0);
-  EXPECT_TRUE(g_serverPath.empty());
+  EXPECT_TRUE(supervisorState().serverPath.empty());
 
-  g_serverProcessId = 0;
+  supervisorState().serverProcessId = 0;
   EXPECT_FALSE(validate_server());
-  EXPECT_EQ(g_serverProcessId, 0);
+  EXPECT_EQ(supervisorState().serverProcessId, 0);
   killIfRunning(silent);
 }
 
@@ -247,7 +245,7 @@ TEST_F(SupervisorTest, WhereNobodyListensTheServerIsStartedAndUsedAtOnce) {
   const std::vector<std::string> expected = {
       "Available FALSE, retrying... nLoop: 1",
       "kav_pi: Checking server utility at {" + path + "}",
-      "kav_pi: starting serverd utility: \"" + path + "\" -p " + serverPipeName.get() + " -w 3",
+      "kav_pi: starting serverd utility: \"" + path + "\" -p " + supervisorState().pipeName.get() + " -w 3",
       "kav_pi: serverd Check OK...LoopCount: 10"};
   EXPECT_EQ(log, expected);
 }
@@ -269,8 +267,8 @@ TEST_F(SupervisorTest, AServerThatListensButDoesNotAnswerIsGivenTheRetryPause) {
 TEST_F(SupervisorTest, AServerThatStopsAnsweringIsReplacedByAFreshOne) {
   setSupervisorPauseMs(0);
   ASSERT_TRUE(validate_server());
-  const long stopped = g_serverProcessId;
-  const std::string stoppedName = serverPipeName.get();
+  const long stopped = supervisorState().serverProcessId;
+  const std::string stoppedName = supervisorState().pipeName.get();
   ASSERT_EQ(kill(pid_t(stopped), SIGSTOP), 0);
   const std::string chart = m_runtime.path() + "/chart.BAP";
   ASSERT_TRUE(bapfix::writeBap(chart, bapfix::makeMercatorChart()));
@@ -283,9 +281,9 @@ TEST_F(SupervisorTest, AServerThatStopsAnsweringIsReplacedByAFreshOne) {
     ASSERT_TRUE(link.isOK()) << link.errorText();
   }
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_NE(serverPipeName.get(), stoppedName);
-  EXPECT_NE(g_serverProcessId, stopped);
-  EXPECT_TRUE(processExists(g_serverProcessId));
+  EXPECT_NE(supervisorState().pipeName.get(), stoppedName);
+  EXPECT_NE(supervisorState().serverProcessId, stopped);
+  EXPECT_TRUE(processExists(supervisorState().serverProcessId));
   // Two checks of the silent one, for all five charts.
   EXPECT_LT(took, std::chrono::milliseconds(2 * 2000 + 500 + 10000));
   killIfRunning(stopped);
@@ -299,7 +297,7 @@ TEST_F(SupervisorTest, AStartedServerThatNeverAnswersHoldsTheCallForItsBudget) {
   setSupervisorPauseMs(0);
   constexpr int kBudgetMs = 1500;
   setSupervisorBudgetMs(kBudgetMs);
-  g_serverPath = quoted(writeProgram("silent-listener",
+  supervisorState().serverPath = quoted(writeProgram("silent-listener",
                                      "#!/usr/bin/env python3\n"
                                      "import os, socket, sys, time\n"
                                      "s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)\n"
@@ -318,9 +316,9 @@ TEST_F(SupervisorTest, AStartedServerThatNeverAnswersHoldsTheCallForItsBudget) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back().find("kav_pi: serverd utility at \n{"), 0u) << log.back();
   EXPECT_NE(log.back().find(" reports Unavailable."), std::string::npos);
-  EXPECT_TRUE(g_serverPath.empty());
-  EXPECT_TRUE(processGone(g_serverProcessId));
-  EXPECT_FALSE(kav::pipe::pipeHasListener(serverPipeName.get()));
+  EXPECT_TRUE(supervisorState().serverPath.empty());
+  EXPECT_TRUE(processGone(supervisorState().serverProcessId));
+  EXPECT_FALSE(kav::pipe::pipeHasListener(supervisorState().pipeName.get()));
 }
 
 // A second host whose server answers on the name in use: it is used, and
@@ -331,16 +329,16 @@ TEST_F(SupervisorTest, AServerThisPlugInDidNotStartIsNeverShutDown) {
   kav::pipe::PipeClient probe;
   ASSERT_TRUE(other.connect(probe, name));
   probe.close();
-  serverPipeName.set(name);
+  supervisorState().pipeName.set(name);
   ASSERT_TRUE(validate_server());
-  EXPECT_EQ(g_serverProcessId, 0);
+  EXPECT_EQ(supervisorState().serverProcessId, 0);
   for (long started : {0L, long(getpid())}) {
     SCOPED_TRACE(started);
-    g_serverProcessId = started;
+    supervisorState().serverProcessId = started;
     shutdown_server();
     EXPECT_TRUE(xtr1_inStream().isAvailable());
   }
-  g_serverProcessId = 0;
+  supervisorState().serverProcessId = 0;
 }
 
 // A socket folder no server can listen in: the call says what is wrong with
@@ -394,13 +392,13 @@ TEST_F(SupervisorTest, ASocketFolderNoServerCanUseIsNamedWithWhatIsWrong) {
       std::printf("not tried here: a socket folder %s\n", folder.name);
       continue;
     }
-    g_serverPath = quoted(KAV_PLUGIN_DIR "/kavserverd");
-    g_serverProcessId = 0;
+    supervisorState().serverPath = quoted(KAV_PLUGIN_DIR "/kavserverd");
+    supervisorState().serverProcessId = 0;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(validate_server());
     EXPECT_FALSE(validate_server());
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(g_serverProcessId, 0);
+    EXPECT_EQ(supervisorState().serverProcessId, 0);
     EXPECT_EQ(countOf(log, "messagebox: "), 1) << log;
     EXPECT_NE(log.find("messagebox: kav_pi Message: The folder for the server's pipe cannot be "
                        "used:  {" + dir + "} " + folder.reason + "\n"),
@@ -435,7 +433,7 @@ TEST_F(SupervisorTest, TheServerHoldsNoDescriptorOfTheHost) {
   ASSERT_GE(hostFile, 0);
   ASSERT_TRUE(validate_server());
   close(hostFile);
-  const std::map<int, std::string> fds = descriptors(g_serverProcessId);
+  const std::map<int, std::string> fds = descriptors(supervisorState().serverProcessId);
   for (int stream : {0, 1, 2}) EXPECT_EQ(fds.at(stream), "/dev/null") << stream;
   ASSERT_EQ(fds.count(3), 1u);
   EXPECT_EQ(fds.at(3).rfind("pipe:", 0), 0u) << fds.at(3);  // the lifeline
@@ -448,17 +446,17 @@ TEST_F(SupervisorTest, TheServerHoldsNoDescriptorOfTheHost) {
 TEST_F(SupervisorTest, TraceOutputAskedForGoesToALogInTheDataFolder) {
   const std::string data = m_runtime.path() + "/data/kav_pi/";
   fs::create_directories(data);
-  g_privateDataDir = wxString::FromUTF8(data);
-  g_serverVerbose = true;
+  supervisorState().dataDir = wxString::FromUTF8(data);
+  supervisorState().verbose = true;
   const bool answered = validate_server();
-  g_serverVerbose = false;
+  supervisorState().verbose = false;
   ASSERT_TRUE(answered);
   // The shutdown cuts every other connection at once, also one that has sent
   // its answer and not yet printed the line after it; the answer to a second
   // test on the same connection comes only once that line is in the log.
   kav::pipe::PipeClient client;
   int err = 0;
-  ASSERT_TRUE(client.open(serverPipeName.get(), 1000, &err)) << err;
+  ASSERT_TRUE(client.open(supervisorState().pipeName.get(), 1000, &err)) << err;
   const std::vector<char> test = kav::test::makeRequest(kav::CMD_TEST);
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(client.writeMessage(test.data(), test.size(), &err)) << err;
@@ -471,20 +469,20 @@ TEST_F(SupervisorTest, TraceOutputAskedForGoesToALogInTheDataFolder) {
   EXPECT_NE(log.find("Pipe Server: Main thread awaiting client connection on"), std::string::npos)
       << log;
   EXPECT_NE(log.find("opTY33\n"), std::string::npos) << log;
-  g_serverProcessId = 0;
-  g_privateDataDir.clear();
+  supervisorState().serverProcessId = 0;
+  supervisorState().dataDir.clear();
 }
 
 // The server lives as long as the host, not as long as the thread that
 // happened to start it.
 TEST_F(SupervisorTest, AServerStartedOnAThreadOutlivesTheThread) {
   std::thread([] { validate_server(); }).join();
-  const long pid = g_serverProcessId;
+  const long pid = supervisorState().serverProcessId;
   ASSERT_NE(pid, 0);
   // Time for a signal tied to the thread's end to arrive, were there one.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(validate_server());
-  EXPECT_EQ(g_serverProcessId, pid);
+  EXPECT_EQ(supervisorState().serverProcessId, pid);
   EXPECT_TRUE(processExists(pid));
 }
 
@@ -508,10 +506,10 @@ TEST_F(SupervisorTest, LinksOnOtherThreadsReadThePipeNameWhileItIsSet) {
 
 TEST_F(SupervisorTest, AServerThatNeverAnswersDoesNotHoldTheShutdownLong) {
   FakeServer hung(kav::kDefaultPipeName);  // reads the order, answers nothing
-  g_serverProcessId = getpid();             // the fake server runs in this process
+  supervisorState().serverProcessId = getpid();             // the fake server runs in this process
   const auto start = std::chrono::steady_clock::now();
   shutdown_server();
-  g_serverProcessId = 0;
+  supervisorState().serverProcessId = 0;
   // The link's usual read limit is ten seconds; the order waits two.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
   EXPECT_EQ(hung.requests().size(), 1u);

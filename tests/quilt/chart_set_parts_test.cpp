@@ -1,15 +1,40 @@
 // The chart set's own small pieces against hand-worked values: which
-// extents the index finds for a box, across 180 degrees too, and which
-// charts the scale rule lets draw at a view's scale.
+// extents the index finds for a box, across 180 degrees too, which charts
+// the scale rule lets draw at a view's scale, and the threads that share a
+// patch's rows.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
+#include "band_threads.h"
 #include "extent_index.h"
 #include "quilt_rule.h"
 
 namespace kavhost {
 namespace {
+
+// Every row of every job is filled exactly once, and the job is done when
+// run returns: few rows and many, one after another on the same threads,
+// and with no threads at all.
+TEST(BandThreads, FillEveryRowOnceBeforeRunReturns) {
+  for (int helpers : {0, 1, 3}) {
+    BandThreads threads(helpers);
+    for (int job = 0; job < 200; ++job) {
+      const int rows = (job * 37) % 1100;
+      std::vector<std::atomic<int>> filled(size_t(rows) + 1);
+      threads.run(rows, [&](int first, int end) {
+        ASSERT_LE(0, first);
+        ASSERT_LE(first, end);
+        ASSERT_LE(end, rows);
+        for (int y = first; y < end; ++y) filled[size_t(y)]++;
+      });
+      int wrong = 0;
+      for (int y = 0; y <= rows; ++y) wrong += filled[size_t(y)].load() != (y < rows ? 1 : 0);
+      ASSERT_EQ(wrong, 0) << helpers << " helpers, " << rows << " rows";
+    }
+  }
+}
 
 TEST(ExtentIndex, FindsTheExtentsThatMeetABoxEachOnce) {
   ExtentIndex index;

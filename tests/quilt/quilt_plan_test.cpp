@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/debug.h>
+
 #include "coverage_cache.h"
 #include "quilt_plan.h"
 #include "view_frame.h"
@@ -121,9 +123,12 @@ TEST(QuiltPlan, KeptRegionsGiveEveryPixelToTheChartThatHoldsIt) {
                    {{1.5, 1.5}, {58.5, 1.5}, {58.5, 38.5}, {1.5, 38.5}});
   GridChart large(start, {-200.5, -150.25}, 0, 2.0, 300, 200, 50000,
                   {{0, 0}, {300, 0}, {300, 200}, {131, 200}, {112.3, 82.6}, {95, 200}, {0, 200}});
-  std::vector<GridChart *> byDetail{&small, &medium, &large};
+  // And one far off the view all along, whose region is empty.
+  GridChart distant(start, {900.5, 700.5}, 5, 1.0, 50, 50, 5000,
+                    {{0, 0}, {50, 0}, {50, 50}, {0, 50}});
+  std::vector<GridChart *> byDetail{&distant, &small, &medium, &large};
   const std::vector<QuiltChart> charts{{"/b-large", &large}, {"/a-small", &small},
-                                       {"/c-medium", &medium}};
+                                       {"/d-distant", &distant}, {"/c-medium", &medium}};
 
   std::vector<std::pair<std::string, PlugIn_ViewPort>> walk{{"start", start}};
   const auto step = [&walk](const std::string &name, const PlugIn_ViewPort &vp) {
@@ -143,6 +148,11 @@ TEST(QuiltPlan, KeptRegionsGiveEveryPixelToTheChartThatHoldsIt) {
   for (int k = 1; k <= 3; ++k)
     step("turned pan " + std::to_string(k), panned(walk.back().second, -15, -11));
 
+  // The toolkit's complaints fail the test rather than pass unseen.
+  wxSetAssertHandler([](const wxString &file, int line, const wxString &, const wxString &cond,
+                        const wxString &message) {
+    ADD_FAILURE() << file << ":" << line << ": " << cond << " " << message;
+  });
   CoverageCache kept;
   std::vector<long> shown(byDetail.size() + 1, 0);
   for (const auto &[name, vp] : walk) {
@@ -166,8 +176,11 @@ TEST(QuiltPlan, KeptRegionsGiveEveryPixelToTheChartThatHoldsIt) {
     EXPECT_EQ(wrongKept, 0);
     EXPECT_EQ(wrongAfresh, 0);
   }
-  // Every chart and the background had their share of the walk.
-  for (long pixels : shown) EXPECT_GT(pixels, 200);
+  wxSetAssertHandler(nullptr);
+  // Every chart but the distant one, and the background, had their share
+  // of the walk.
+  EXPECT_EQ(shown[0], 0);
+  for (size_t k = 1; k < shown.size(); ++k) EXPECT_GT(shown[k], 200);
 }
 
 }  // namespace

@@ -292,7 +292,12 @@ void drawCorner(PixelCache &cache) {
   std::memcpy(t.pixel(0, 0), &white, sizeof white);
 }
 
-bool keptView(PixelCache &cache) { return PixelCache::Drawing(cache).viewKept(); }
+// Drawn again whole: whether the view's memory was still its own.
+bool keptView(PixelCache &cache) {
+  const PixelCache::Drawing drawing(cache);
+  cache.MarkDrawn();
+  return drawing.viewKept();
+}
 
 }  // namespace
 
@@ -307,9 +312,11 @@ TEST_F(PixelCacheTest, ViewsBeyondTheBoundGiveUpTheirMemoryLeastRecentlyDrawnFir
   for (int k = kHeldSurfaces + 1; k >= 2; --k) EXPECT_TRUE(keptView(*caches[size_t(k)])) << k;
   EXPECT_FALSE(keptView(*caches[0]));
   EXPECT_FALSE(keptView(*caches[1]));
-  // Those two drawn again took the memory of the two drawn longest ago.
+  // Those two, drawn last, keep what they took: the memory of the views
+  // drawn longest before them.
+  EXPECT_TRUE(keptView(*caches[1]));
+  EXPECT_TRUE(keptView(*caches[0]));
   EXPECT_FALSE(keptView(*caches[size_t(kHeldSurfaces + 1)]));
-  EXPECT_TRUE(keptView(*caches[2]));
 }
 
 // Views drawn only in part are given up before a whole view is, however

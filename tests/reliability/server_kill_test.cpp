@@ -11,7 +11,6 @@
 
 #include "chart_file.h"
 #include "chart_xtr1.h"
-#include "kav_globals.h"
 #include "proc_stats.h"
 #include "server_process.h"
 #include "server_supervisor.h"
@@ -28,7 +27,7 @@ constexpr std::chrono::seconds kDeadline{10};  // generous: the machine may be l
 bool nameAccepts() {
   kav::pipe::PipeClient probe;
   int err = 0;
-  return probe.open(serverPipeName.get(), 0, &err);
+  return probe.open(supervisorState().pipeName.get(), 0, &err);
 }
 
 // An exiting process loses its command line before its listening socket
@@ -60,20 +59,20 @@ TEST(ServerKill, CutReplyFailsCleanlyAndTheNextChartStartsANewServer) {
   static wxInitializer toolkit;
   kav::test::TempRuntimeDir runtime;
   kav::test::ChartDir charts;
+  SupervisorState supervisor(wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"");
   setSupervisorPauseMs(50);
-  g_serverPath = wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"";
   const std::string big = charts.write("big.BAP", largeReplyChart());
 
   ChartXTR1 first;
   ASSERT_EQ(first.Init(big, 0), 0);
-  const pid_t killed = pid_t(g_serverProcessId);
+  const pid_t killed = pid_t(supervisorState().serverProcessId);
   ASSERT_GT(killed, 0);
-  EXPECT_EQ(kav::test::serverPid(serverPipeName.get(), runtime.path()), killed);
+  EXPECT_EQ(kav::test::serverPid(supervisorState().pipeName.get(), runtime.path()), killed);
 
   // Read the record only: the server blocks writing the polygon, and is killed there.
   kav::pipe::PipeClient client;
   int err = 0;
-  ASSERT_TRUE(client.open(serverPipeName.get(), 1000, &err));
+  ASSERT_TRUE(client.open(supervisorState().pipeName.get(), 1000, &err));
   const std::vector<char> request = kav::test::makeRequest(kav::CMD_READ_HEADER, big);
   ASSERT_TRUE(client.writeMessage(request.data(), request.size(), &err));
   kav::HeaderRecord record{};
@@ -98,10 +97,10 @@ TEST(ServerKill, CutReplyFailsCleanlyAndTheNextChartStartsANewServer) {
   ChartXTR1 next;
   EXPECT_EQ(next.Init(big, 0), 0);
   EXPECT_TRUE(next.IsReadyToRender());
-  const pid_t restarted = pid_t(g_serverProcessId);
+  const pid_t restarted = pid_t(supervisorState().serverProcessId);
   EXPECT_GT(restarted, 0);
   EXPECT_NE(restarted, killed);
-  EXPECT_EQ(kav::test::serverPid(serverPipeName.get(), runtime.path()), restarted);
+  EXPECT_EQ(kav::test::serverPid(supervisorState().pipeName.get(), runtime.path()), restarted);
   shutdown_server();
   EXPECT_TRUE(serverEnded(restarted));
 }

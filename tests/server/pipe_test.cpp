@@ -298,15 +298,23 @@ TEST_F(EchoFixture, BusyInstanceMakesTheClientWait) {
   EXPECT_EQ(std::string(ok, 2), "OK");
 }
 
+// The peer of another user is dropped as it is accepted: the client accepted
+// next is the test's own, and by then the other user's connection is closed.
+// Each step waits only for what a server that drops the peer has done, so
+// one that serves or keeps it fails at once.
 TEST_F(EchoFixture, PeerOfAnotherUserIsDropped) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
-  serveOne({'O', 'K'});
   ASSERT_EQ(chmod(m_runtime.path().c_str(), 0711), 0);
   ASSERT_EQ(chmod(m_runtime.socketDir().c_str(), 0711), 0);
   ASSERT_EQ(chmod(m_server.socketPath().c_str(), 0777), 0);
-  std::string path = m_server.socketPath();
-  pid_t pid = fork();
+  int sent[2], go[2];
+  ASSERT_EQ(pipe(sent), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const std::string path = m_server.socketPath();
+  const pid_t pid = fork();
   if (pid == 0) {
+    close(sent[0]);
+    close(go[1]);
     if (setuid(65534) != 0) _exit(2);
     int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
     sockaddr_un addr{};
@@ -315,23 +323,40 @@ TEST_F(EchoFixture, PeerOfAnotherUserIsDropped) {
     if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) _exit(3);
     char req[769] = {1};
     send(fd, req, sizeof req, MSG_NOSIGNAL);
+    char byte = 0;
+    if (write(sent[1], &byte, 1) != 1) _exit(5);
+    (void)!read(go[0], &byte, 1);  // the test's end closing counts as go
     char buf[2];
-    long got = recv(fd, buf, 2, 0);  // closed without an answer
+    const long got = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
     _exit(got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 4);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  // A peer that was served took the one connection the fixture serves: the
-  // test ends here rather than wait for an answer that cannot come.
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "2: not another user, 3: not connected, 4: answered";
-  ASSERT_EQ(chmod(m_runtime.socketDir().c_str(), 0700), 0);
-  // The server is still there for its own user.
+  close(sent[1]);
+  close(go[0]);
+  char byte = 0;
+  const bool queued = read(sent[0], &byte, 1) == 1;  // the peer's connection is first in line
+  close(sent[0]);
+  // The client checks that the folder is private, as it is but for this test.
+  EXPECT_EQ(chmod(m_runtime.socketDir().c_str(), 0700), 0);
   PipeClient client;
   int err = 0;
-  ASSERT_TRUE(client.open("echo", 1000, &err));
-  char req[769] = {1};
-  ASSERT_TRUE(client.writeMessage(req, sizeof req, &err));
+  bool own = false;
+  PipeConnection conn;
+  if (queued && client.open("echo", 1000, &err)) {
+    char req[769] = {2};
+    if (client.writeMessage(req, sizeof req, &err) && m_server.waitForClient(&conn, &err)) {
+      std::vector<unsigned char> got(1024);
+      own = conn.readMessage(got.data(), got.size(), &err) == 769 && got[0] == 2;
+    }
+  }
+  close(go[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "2: not another user, 3: not connected, 4: its connection not closed";
+  ASSERT_TRUE(own) << "the client accepted first is not the test's own";
+  // The server is still there for its own user.
+  ASSERT_EQ(conn.write("OK", 2, &err), 2);
   char ok[2];
   EXPECT_EQ(client.read(ok, 2, &err), 2);
 }

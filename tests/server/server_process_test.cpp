@@ -34,6 +34,19 @@ class ServerProcessTest : public ::testing::Test {
     std::string s(n, '\0');
     return test::readExact(client, s.data(), n) ? s : std::string();
   }
+  // The traced output without the main thread's lines: it goes back to
+  // waiting for the next client while a connection is served, so its two
+  // lines may fall anywhere among the connection's.
+  static std::string connectionLines(const ServerProcess &server, const std::string &pipeName) {
+    std::string lines = server.out();
+    const std::string pipePath = std::string(kPipePrefix) + pipeName;
+    for (const std::string &waiting :
+         {"\nPipe Server: Main thread awaiting client connection on " + pipePath + "\n",
+          "\nq1 " + pipePath + "\n"})
+      for (size_t at; (at = lines.find(waiting)) != std::string::npos;)
+        lines.erase(at, waiting.size());
+    return lines;
+  }
   // True when the server has closed the connection (the next read ends).
   static bool closedByServer(PipeClient &client) {
     char c;
@@ -211,7 +224,9 @@ TEST_F(ServerProcessTest, ClientClosingWhileServerWaitsEndsItsThread) {
   ASSERT_TRUE(server.connect(again, kDefaultPipeName));
   ASSERT_TRUE(send(again, CMD_TEST));
   EXPECT_EQ(readText(again, 2), "OK");
-  EXPECT_NE(server.out().find("kls3s: 2\nopTY33\n"), std::string::npos);
+  EXPECT_NE(connectionLines(server, kDefaultPipeName).find("kls3s: 2\nopTY33\n"),
+            std::string::npos)
+      << server.out();
 }
 
 TEST_F(ServerProcessTest, LiveNameCannotBeServedTwiceStaleOneIsReplaced) {
@@ -341,16 +356,8 @@ TEST_F(ServerProcessTest, HeaderRequestIsTracedInOrder) {
                                "Client Request File was opened:\"" + path + "\"\n" +
                                "kls3s: 792\n opal07: RGB/1,1,2,3\nkls3s: 32\nkls3s: 64\n"
                                "kls3s: 12\n oodd36: Done.Done\nfD\no37\n";
-  // The main thread goes back to waiting for the next client while the
-  // request is served: its two lines may fall anywhere among the request's.
-  std::string requestLines = server.out();
-  const std::string pipePath = std::string(kPipePrefix) + kDefaultPipeName;
-  for (const std::string &waiting :
-       {"\nPipe Server: Main thread awaiting client connection on " + pipePath + "\n",
-        "\nq1 " + pipePath + "\n"})
-    for (size_t at; (at = requestLines.find(waiting)) != std::string::npos;)
-      requestLines.erase(at, waiting.size());
-  EXPECT_NE(requestLines.find(expected), std::string::npos) << server.out();
+  EXPECT_NE(connectionLines(server, kDefaultPipeName).find(expected), std::string::npos)
+      << server.out();
 }
 
 // Header replies checked byte for byte against what the fixture wrote.

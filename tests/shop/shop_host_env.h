@@ -17,7 +17,6 @@
 #include "host_config.h"
 #include "host_settings.h"
 #include "host_toolkit.h"
-#include "kav_globals.h"
 #include "log_recorder.h"
 #include "shop_model.h"
 
@@ -40,6 +39,7 @@ class ShopHost {
   void reset() {
     m_model.reset();
     m_model = std::make_unique<ShopModel>();
+    m_model->dataDir = dataDir().string() + "/";
     config()->DeleteGroup("/PlugIns");
     config()->SetPath("/");
     std::error_code ignored;
@@ -59,11 +59,11 @@ class ShopHost {
     settings.dataDir = (m_root / "data").string();
     fs::create_directories(m_root / "data");
     kavhost::startToolkit(headless);
-    g_privateDataDir = (dataDir().string() + "/");
     m_log = new LogRecorder;
     delete wxLog::SetActiveTarget(m_log);
     wxLog::SetLogLevel(wxLOG_Max);
     m_model = std::make_unique<ShopModel>();
+    m_model->dataDir = dataDir().string() + "/";
   }
   ~ShopHost() {
     std::error_code ignored;

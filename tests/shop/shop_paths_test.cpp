@@ -81,7 +81,7 @@ TEST(EnsureDirectory, AFolderOfAnotherUserIsRefusedAndLeftAsItIs) {
   const fs::path theirs = fs::path(base) / "theirs", kept = theirs / "kept";
   ASSERT_TRUE(fs::create_directory(theirs));
   std::ofstream(kept) << "theirs";
-  const uid_t other = 65534;
+  const uid_t other = geteuid() == 65534 ? 65533 : 65534;
   if (chown(theirs.c_str(), other, other) != 0)
     GTEST_SKIP() << "cannot give a folder to uid " << other << " here: " << std::strerror(errno);
   for (const mode_t mode : {mode_t(0700), mode_t(0777)}) {

@@ -17,6 +17,7 @@ class ShopEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     m_model = std::make_unique<ShopModel>();
+    m_model->dataDir = (ToolkitEnvironment::s_root / "data" / "kav_pi").string() + "/";
     m_install = std::make_unique<ChartInstall>();
   }
   void TearDown() override {

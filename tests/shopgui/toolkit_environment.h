@@ -11,7 +11,6 @@
 
 #include "host_settings.h"
 #include "host_toolkit.h"
-#include "kav_globals.h"
 #include "xvfb_display.h"
 
 namespace kavtest {
@@ -27,7 +26,6 @@ class ToolkitEnvironment : public ::testing::Environment {
     s_root = tmpl;
     kavhost::hostSettings().configFile = (s_root / "kavhost.conf").string();
     kavhost::hostSettings().dataDir = (s_root / "data").string();
-    g_privateDataDir = (s_root / "data" / "kav_pi").string() + "/";
     std::filesystem::create_directories(s_root / "data" / "kav_pi");
     s_ready = kavhost::startToolkit(false) && !kavhost::hostSettings().headless;
   }

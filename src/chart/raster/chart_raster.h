@@ -17,6 +17,8 @@
 #include "row_cache.h"
 #include "row_source.h"
 
+class ColumnSamples;
+
 enum ScaleType { SCALE_SUBSAMPLE = 0, SCALE_SMOOTH = 1 };
 
 // File positions of the rows: entry k starts row k, entry height ends the
@@ -56,6 +58,12 @@ class ChartRaster {
   // (nothing is emitted then). Defined in row_walk.h.
   template <typename Emit>
   bool walkRow(int row, int xStart, int xEnd, Emit &&emit);
+  // The colour indices of the row at the columns taken, which lie inside
+  // the chart, into `indices` (8 bytes beyond them are scratch): the pixels
+  // GetRowPixels gives over the span from the first column to the last.
+  // False when the row cannot be read (nothing is written then). Defined in
+  // row_sample.cpp.
+  bool sampleRow(int row, const ColumnSamples &columns, uint8_t *indices);
   // The packed colour of a colour index.
   uint32_t colourOf(int index) const { return m_palette ? m_palette->entry(index) : 0; }
   // The chart pixels of `source`, black outside the chart; every subSample-th
@@ -91,6 +99,9 @@ class ChartRaster {
   static constexpr int kBlock = 512;
   // Rows of at most this many bytes hold at most as many runs and get no index.
   static constexpr size_t kIndexedRowBytes = 128;
+  // The rows of a chart of at most this many bytes of rows are read at once
+  // when it opens.
+  static constexpr uint32_t kKeptRowBytes = uint32_t(256) << 10;
   // The most bytes read at once for the rows of a band.
   static constexpr uint64_t kFetchBytes = uint64_t(4) << 20;
   using BlockEntry = CachedRow::BlockEntry;
@@ -119,4 +130,6 @@ class ChartRaster {
   std::atomic<uint64_t> m_unreadable_rows{0};
   std::atomic<uint64_t> m_damaged_rows{0};
   double m_mean_row_bytes = 0;
+  // The colour index a run's first byte holds, by that byte.
+  uint8_t m_colour_of_byte[256] = {};
 };

@@ -91,18 +91,20 @@ ViewFrame *PixelCache::ownFrame(bool keepView, const RowBands &bands) {
     ViewFrame &next = s.frames[other];
     if ((!next.bitmap || !heldHereAlone(*next.bitmap)) && !freshFrame(other).bitmap)
       return nullptr;
-    if (keepView) copyView(current, next, 0, 0, bands);
+    if (keepView) copyView(current, next, 0, 0, wxRect(0, 0, m_width, m_height), bands);
     s.current = other;
   }
   ViewFrame &own = s.frames[s.current];
   return targetOf(own).out ? &own : nullptr;
 }
 
-// to(x, y) = from(x + dx, y + dy) wherever that lies in the view; only what
-// is not black on both sides is copied.
-void PixelCache::copyView(ViewFrame &from, ViewFrame &to, int dx, int dy, const RowBands &bands) {
+// to(x, y) = from(x + dx, y + dy) wherever that lies in the view and in
+// `keep`; only what is not black on both sides is copied. What lies outside
+// `keep` stays as `to` had it.
+void PixelCache::copyView(ViewFrame &from, ViewFrame &to, int dx, int dy, const wxRect &keep,
+                          const RowBands &bands) {
   const wxRect view(0, 0, m_width, m_height);
-  const wxRect moved = view.Intersect(wxRect(-dx, -dy, m_width, m_height));
+  const wxRect moved = view.Intersect(wxRect(-dx, -dy, m_width, m_height)).Intersect(keep);
   wxRect shifted = from.inked;
   shifted.Offset(-dx, -dy);
   shifted = shifted.Intersect(moved);
@@ -170,13 +172,13 @@ void PixelCache::BlackenUndrawn(const RowBands &bands) {
 
 // Into the other frame, so the copy needs no care for overlap and the
 // frame the host may still hold stays as it was.
-void PixelCache::scroll(int dx, int dy, const RowBands &bands) {
+void PixelCache::scroll(int dx, int dy, const wxRect &keep, const RowBands &bands) {
   ViewSurface *s = m_hold.surface();
   if (!s || !s->frames[s->current].bitmap) return;
   const int other = 1 - s->current;
   ViewFrame &next = s->frames[other];
   if ((!next.bitmap || !heldHereAlone(*next.bitmap)) && !freshFrame(other).bitmap) return;
-  copyView(s->frames[s->current], next, dx, dy, bands);
+  copyView(s->frames[s->current], next, dx, dy, keep, bands);
   s->current = other;
   m_hold.keepsView(true);
 }

@@ -71,9 +71,13 @@ class PixelCache {
     m_hold.keepsView(false);
     ownFrame(false, bands);
   }
-  // The view moves by (dx, dy) pixels: view pixel (x, y) shows what (x + dx,
-  // y + dy) showed, in one copy. What came into view is left to be drawn.
-  void scroll(int dx, int dy, const RowBands &bands = oneBand);
+  // The view moves by (dx, dy) pixels: view pixel (x, y) of `keep` shows
+  // what (x + dx, y + dy) showed, in one copy; what lies outside `keep`
+  // need not be kept. What came into view is left to be drawn.
+  void scroll(int dx, int dy, const wxRect &keep, const RowBands &bands = oneBand);
+  void scroll(int dx, int dy, const RowBands &bands = oneBand) {
+    scroll(dx, dy, wxRect(0, 0, m_width, m_height), bands);
+  }
 
   // The pixels, rows linePitch() bytes apart, for the caller to write anywhere.
   unsigned char *data();
@@ -86,7 +90,8 @@ class PixelCache {
  private:
   ViewFrame *ownFrame(bool keepView, const RowBands &bands);
   ViewFrame &freshFrame(int index);
-  void copyView(ViewFrame &from, ViewFrame &to, int dx, int dy, const RowBands &bands);
+  void copyView(ViewFrame &from, ViewFrame &to, int dx, int dy, const wxRect &keep,
+                const RowBands &bands);
   ViewTarget targetOf(ViewFrame &frame);
 
   int m_width;

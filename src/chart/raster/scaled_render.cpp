@@ -8,7 +8,7 @@
 
 #include "chart_rounding.h"
 #include "pixel_fill.h"
-#include "row_walk.h"
+#include "row_sample.h"
 #include "scaled_render_parts.h"
 
 using chart_rounding::roundHalfAway;
@@ -37,9 +37,9 @@ void columnsOnChart(int64_t gFirst, int64_t xStep, int64_t end, int columns, int
 }
 
 // Nearest chart pixel in fixed point: 16 fractional bits, 8 for sources
-// wider than 32767 pixels. Only the runs of the chart columns the
-// destination's columns fall on are decoded, and only the pixels taken are
-// written; a chart row that cannot be read is black.
+// wider than 32767 pixels. Only the runs up to the last column taken are
+// decoded, and only the pixels taken are written; a chart row that cannot
+// be read is black.
 void renderSubsample(ChartRaster &raster, const ScaleTarget &t, const wxRect &S, const wxRect &E,
                      int destWidth, int destHeight) {
   const int p = S.width <= 32767 ? 16 : 8;
@@ -52,34 +52,26 @@ void renderSubsample(ChartRaster &raster, const ScaleTarget &t, const wxRect &S,
   const int64_t gFirst = int64_t(S.x) * one + int64_t(E.x) * xStep;
   int first = 0, last = 0;
   columnsOnChart(gFirst, xStep, end, E.width, first, last);
-  const int lo = first < last ? int((gFirst + first * xStep) >> p) : 0;
-  const int hi = first < last ? int(((gFirst + (last - 1) * xStep) >> p) + 1) : 0;
   const int bytes = t.bytes;
+  if (first == last) {
+    for (int i = E.y; i < E.y + E.height; ++i) fillBlack(t.pixel(i, E.x), E.width, bytes);
+    return;
+  }
+  const ColumnSamples columns(gFirst + first * xStep, xStep, p, last - first);
+  std::vector<uint8_t> indices(size_t(last - first) + 8);
   for (int i = E.y; i < E.y + E.height; ++i) {
     unsigned char *dst = t.pixel(i, E.x);
     const int64_t row = ((int64_t(i) * yStep) >> p) + S.y;
-    // The columns are taken as the runs go by: each run writes the columns
-    // whose chart pixel it covers.
-    unsigned char *column = dst + size_t(first) * bytes;
-    unsigned char *const stop = dst + size_t(last) * bytes;
-    int64_t g = gFirst + first * xStep;
-    const auto take = [&](int x, int count, int colour) {
-      const int64_t runEnd = int64_t(x + count) << p;
-      if (g >= runEnd || column == stop) return;
-      const uint32_t c = raster.colourOf(colour);
-      do {
-        putPixel(column, bytes, c);
-        column += bytes;
-        g += xStep;
-      } while (g < runEnd && column != stop);
-    };
-    if (first == last || row < 0 || row >= raster.height() ||
-        !raster.walkRow(int(row), lo, hi, take)) {
+    if (row < 0 || row >= raster.height() ||
+        !raster.sampleRow(int(row), columns, indices.data())) {
       fillBlack(dst, E.width, bytes);
       continue;
     }
     fillBlack(dst, first, bytes);
-    fillBlack(stop, E.width - last, bytes);
+    unsigned char *column = dst + size_t(first) * bytes;
+    for (int k = 0; k < last - first; ++k, column += bytes)
+      putPixel(column, bytes, raster.colourOf(indices[size_t(k)]));
+    fillBlack(column, E.width - last, bytes);
   }
 }
 

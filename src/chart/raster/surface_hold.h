@@ -17,7 +17,9 @@
 
 #include "view_memory.h"
 
-constexpr int kHeldSurfaces = 4;
+// A canvas's whole view and the one drawn in part beside it; a second
+// canvas's whole view in place of that one.
+constexpr int kHeldSurfaces = 2;
 
 class SurfaceHold {
  public:

@@ -189,7 +189,7 @@ void ChartInstall::startUpdate(const itemChartPtr &shared) {
     startDownloadQueue(shared, urls);
     return;
   }
-  const wxString startDir = g_lastInstallDir().empty() ? g_privateDataDir : g_lastInstallDir();
+  const wxString startDir = g_lastInstallDir().empty() ? shopModel().dataDir : g_lastInstallDir();
   wxDirDialog chooser(nullptr, kavTr("Choose chart install location."), startDir);
   const bool chosen = chooser.ShowModal() == wxID_OK && !chooser.GetPath().empty();
   if (m_state != InstallState::Armed) return;

@@ -52,7 +52,8 @@ void shopPanel::createControls() {
   auto *top = new wxBoxSizer(wxVERTICAL);
   SetSizer(top);
 
-  const wxString header = kavTr("KAV Plugin") + kavTr(" [ Version: ") + g_versionText + kavTr(" ]");
+  const wxString header =
+      kavTr("KAV Plugin") + kavTr(" [ Version: ") + shopModel().versionText + kavTr(" ]");
   top->Add(new wxStaticText(this, wxID_ANY, header), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 
   auto *charts = new wxStaticBoxSizer(wxVERTICAL, this, kavTr("My Charts"));
@@ -191,7 +192,7 @@ void shopPanel::onInstallButton(wxCommandEvent &) {
   }
   wxString startDir = chart->installLocation;
   if (startDir.empty()) startDir = g_lastInstallDir();
-  if (startDir.empty()) startDir = g_privateDataDir;
+  if (startDir.empty()) startDir = shopModel().dataDir;
   wxString chosen;
   // An acceptance without a folder would install below the file system's root.
   if (PlatformDirSelectorDialog(nullptr, &chosen, kavTr("Choose chart install location."),

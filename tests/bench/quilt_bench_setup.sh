@@ -1,0 +1,25 @@
+# What the quilt benchmarks share, sourced by each with `here` set to its
+# folder: `build`, the build they measure (their first argument, else the
+# one this folder lies in), and quilt_bench_work NAME TITLE [FOLDER ...],
+# which says what is measured, skips without Xvfb, and makes `work`, a
+# private folder removed at exit, with the runtime and data folders (the
+# runtime one as XDG_RUNTIME_DIR) and the folders named.
+build="${1:-$here/..}"
+case "$build" in --*) build="$here/..";; esac
+build="$(cd "$build" && pwd)"
+
+quilt_bench_work() {
+  local name="$1" title="$2"
+  shift 2
+  echo "== $title"
+  if ! command -v Xvfb >/dev/null || ! command -v xvfb-run >/dev/null; then
+    echo "skipped (needs Xvfb)"
+    exit 0
+  fi
+  work="$(mktemp -d "/tmp/kav-quilt-$name-XXXXXX")"
+  trap 'rm -rf "$work"' EXIT
+  mkdir -m 700 -p "$work/run" "$work/data"
+  local folder
+  for folder in "$@"; do mkdir -m 700 -p "$work/$folder"; done
+  export XDG_RUNTIME_DIR="$work/run"
+}
