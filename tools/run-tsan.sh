@@ -3,7 +3,8 @@
 # ThreadSanitizer in their own build folder and runs the thread tests there,
 # timing the run: charts drawn on many threads, the server under load, and
 # shop runs whose download thread is aborted, retried and completed, and
-# archives unpacked several entries at a time.
+# archives unpacked several entries at a time, and view memory taken by one
+# view from another.
 # Reports of every process (also the servers and kavhost runs the tests
 # start) go to files beside the build; any report fails the run. From an
 # empty build folder with 4 jobs: about 2 minutes to build, 90 s to run.
@@ -15,7 +16,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 tests=(faults_chart_threads_test:"*" chart_engine_test:"*" raster_tests:"RowCacheBound.*" server_load_test:"*"
   server_process_test:"*" plugin_supervisor_test:"*" faults_shop_test:"InstalledSetTest.*:Archives/*:SecretsTest.*"
   shopgui_page_tests:"InterruptedDownloadTest.*" shopgui_unzip_tests:"ExtractZipFilesTest.*:Archives/*"
-  shopgui_install_tests:"*")
+  shopgui_install_tests:"*" raster_pixel_cache_tests:"*")
 targets=()
 for t in "${tests[@]}"; do targets+=("${t%%:*}"); done
 
