@@ -39,6 +39,10 @@ bool startToolkit(bool headless) {
   HostSettings &settings = hostSettings();
   settings.headless = headless || !displayAvailable();
   if (!settings.headless) wxApp::SetInitializerFunction(makeGuiApp);
+  // kavhost draws nothing with GL: the toolkit's probe for it would load the
+  // GL driver, some 50 MB resident with a software one. A setting the user
+  // gives is kept.
+  setenv("GDK_GL", "disable", 0);
   static int argc = 1;
   static char name[] = "kavhost";
   static char *argv[] = {name, nullptr};

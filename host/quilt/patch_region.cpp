@@ -18,17 +18,33 @@ using Spans = std::vector<std::pair<int, int>>;  // [first, last) columns
 constexpr double kPieceViewPixels = 24;
 constexpr int kMostPieces = 4096;
 
+// A polygon edge that is not level, from a point to the one before it, and
+// the rows it crosses: y in [low, high).
+struct Edge {
+  Point2 a, b;
+  double low, high;
+};
+
+// The polygon's edges in the order the rows meet them.
+std::vector<Edge> edgesByRow(const Polygon &polygon) {
+  std::vector<Edge> edges;
+  for (size_t k = 0, prev = polygon.size() - 1; k < polygon.size(); prev = k++) {
+    const Point2 &a = polygon[k], &b = polygon[prev];
+    if (a.y != b.y) edges.push_back({a, b, std::min(a.y, b.y), std::max(a.y, b.y)});
+  }
+  std::sort(edges.begin(), edges.end(), [](const Edge &e, const Edge &f) { return e.low < f.low; });
+  return edges;
+}
+
 // The columns of [left, right) in one row whose centres lie inside the
-// polygon (even-odd), into `spans`; `crossings` is the caller's buffer.
-void rowSpans(const Polygon &polygon, double y, int left, int right,
+// polygon (even-odd), from the edges crossing the row, into `spans`;
+// `crossings` is the caller's buffer.
+void rowSpans(const std::vector<const Edge *> &crossing, double y, int left, int right,
               std::vector<double> &crossings, Spans &spans) {
   crossings.clear();
   spans.clear();
-  for (size_t k = 0, prev = polygon.size() - 1; k < polygon.size(); prev = k++) {
-    const Point2 &a = polygon[k], &b = polygon[prev];
-    if ((a.y > y) == (b.y > y)) continue;
-    crossings.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
-  }
+  for (const Edge *e : crossing)
+    crossings.push_back(e->a.x + (y - e->a.y) * (e->b.x - e->a.x) / (e->b.y - e->a.y));
   std::sort(crossings.begin(), crossings.end());
   for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
     const double from = std::clamp(std::ceil(crossings[k] - 0.5), double(left), double(right));
@@ -66,8 +82,17 @@ wxRegion fill(const Polygon &polygon, const wxRect &within) {
   const int first = int(std::clamp(std::floor(high - 0.5), top, bottom));
   const int last = int(std::clamp(std::ceil(low + 0.5), double(first), bottom));
   bandTop = first;
+  // Each row looks only at the edges that cross it.
+  const std::vector<Edge> edges = edgesByRow(polygon);
+  std::vector<const Edge *> crossing;
+  size_t next = 0;
   for (int row = first; row < last; ++row) {
-    rowSpans(polygon, row + 0.5, left, right, crossings, spans);
+    const double y = row + 0.5;
+    for (; next < edges.size() && edges[next].low <= y; ++next) crossing.push_back(&edges[next]);
+    crossing.erase(std::remove_if(crossing.begin(), crossing.end(),
+                                  [y](const Edge *e) { return e->high <= y; }),
+                   crossing.end());
+    rowSpans(crossing, y, left, right, crossings, spans);
     if (spans == band) continue;
     flush(row);
     band.swap(spans);

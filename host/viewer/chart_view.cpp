@@ -359,9 +359,11 @@ void ChartView::renderQuilt() {
   const std::vector<QuiltChart> charts = planFrame(indices);
   m_planMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  if (!drawQuilt(charts, m_vp, m_patches, hostBackground(m_scheme), m_bitmap,
+  // Into the viewer's own picture, never into a chart's frame shown before.
+  if (!drawQuilt(charts, m_vp, m_patches, hostBackground(m_scheme), m_picture,
                  {m_ownViews.get(), this, m_bandThreads.get()}))
     m_patches.clear();
+  m_bitmap = m_picture;
   m_frameMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   for (QuiltPatch &patch : m_patches) patch.chart = indices[patch.chart];
@@ -448,9 +450,9 @@ void ChartView::render() {
   const wxBitmap &drawn = c->RenderRegionView(m_vp, region);
   m_frameMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  // The chart reuses its bitmap for the next frame; keep a copy of this one.
-  m_bitmap = drawn.IsOk() ? drawn.GetSubBitmap(wxRect(0, 0, drawn.GetWidth(), drawn.GetHeight()))
-                          : wxBitmap();
+  // The chart's own frame, held: the chart draws its next frame into its
+  // other one while this one is held, so showing it takes no copy.
+  m_bitmap = drawn.IsOk() ? drawn : wxBitmap();
   wxRegion valid;
   c->GetValidCanvasRegion(m_vp, &valid);
   m_valid = valid.GetBox();

@@ -171,7 +171,8 @@ class ChartView {
   // The view is the chart's fit, untouched since: a new window size fits again.
   bool m_showsFit = false;
   unsigned m_revision = 0;
-  wxBitmap m_bitmap;
+  // The frame shown: a chart's own, or the quilt drawn into m_picture.
+  wxBitmap m_bitmap, m_picture;
   wxRect m_valid;
   bool m_quilt = false;
   bool m_rotationAsked = false;

@@ -78,6 +78,9 @@ wxBitmap &ChartXTR1::renderRegion(const PlugIn_ViewPort &VPoint, const wxRegion 
   if (!m_pixel_cache || m_pixel_cache->width() != dest.width ||
       m_pixel_cache->height() != dest.height)
     m_pixel_cache.reset(new PixelCache(dest.width, dest.height, 24));
+  const PixelCache::Drawing drawing(*m_pixel_cache);
+  // Another view may have taken this one's memory since its last frame.
+  if (!drawing.viewKept()) m_cache_valid = false;
   m_last_view_ppm = VPoint.view_scale_ppm;
   m_last_dest_rect = dest;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -270,4 +271,101 @@ TEST_F(PixelCacheTest, KeptSurfacesLiveUntilViewMemoryIsReleased) {
   PixelCache fresh(w, h, 24);
   fillDistinct(fresh, 3);
   EXPECT_FALSE(marked(fresh.GetBitmap()));
+}
+
+namespace {
+
+// A whole drawing of distinct pixels, as a chart's full view makes it.
+void drawWhole(PixelCache &cache, int seed) {
+  const PixelCache::Drawing drawing(cache);
+  fillDistinct(cache, seed);
+  cache.MarkDrawn();
+}
+
+// A drawing of the view's top-left pixel alone, as a small patch makes it.
+void drawCorner(PixelCache &cache) {
+  const PixelCache::Drawing drawing(cache);
+  cache.BlackenUndrawn();
+  const ViewTarget t = cache.drawInto(wxRect(0, 0, 1, 1));
+  ASSERT_NE(t.out, nullptr);
+  const uint32_t white = 0xFFFFFF;
+  std::memcpy(t.pixel(0, 0), &white, sizeof white);
+}
+
+// Drawn again whole: whether the view's memory was still its own.
+bool keptView(PixelCache &cache) {
+  const PixelCache::Drawing drawing(cache);
+  cache.MarkDrawn();
+  return drawing.viewKept();
+}
+
+}  // namespace
+
+// Of the views drawn on one thread, those drawn last keep their memory; one
+// drawn before them gives it up, and is told so when it is drawn again.
+TEST_F(PixelCacheTest, ViewsBeyondTheBoundGiveUpTheirMemoryLeastRecentlyDrawnFirst) {
+  std::vector<std::unique_ptr<PixelCache>> caches;
+  for (int k = 0; k < kHeldSurfaces + 2; ++k) {
+    caches.push_back(std::make_unique<PixelCache>(12, 8, 24));
+    drawWhole(*caches.back(), k);
+  }
+  for (int k = kHeldSurfaces + 1; k >= 2; --k) EXPECT_TRUE(keptView(*caches[size_t(k)])) << k;
+  EXPECT_FALSE(keptView(*caches[0]));
+  EXPECT_FALSE(keptView(*caches[1]));
+  // Those two, drawn last, keep what they took: the memory of the views
+  // drawn longest before them.
+  EXPECT_TRUE(keptView(*caches[1]));
+  EXPECT_TRUE(keptView(*caches[0]));
+  EXPECT_FALSE(keptView(*caches[size_t(kHeldSurfaces + 1)]));
+}
+
+// Views drawn only in part are given up before a whole view is, however
+// long ago the whole one was drawn.
+TEST_F(PixelCacheTest, AWholeViewIsKeptLongerThanViewsDrawnInPart) {
+  PixelCache whole(12, 8, 24);
+  drawWhole(whole, 1);
+  std::vector<std::unique_ptr<PixelCache>> parts;
+  for (int k = 0; k < kHeldSurfaces; ++k) {
+    parts.push_back(std::make_unique<PixelCache>(12, 8, 24));
+    drawCorner(*parts.back());
+  }
+  EXPECT_FALSE(keptView(*parts[0]));
+  EXPECT_TRUE(keptView(whole));
+}
+
+// A view that lost its memory to others of its size and is then drawn in
+// part shows none of their pixels: black wherever it did not draw.
+TEST_F(PixelCacheTest, AViewDrawnInPartAfterLosingItsMemoryShowsNoPixelOfAnother) {
+  std::vector<std::unique_ptr<PixelCache>> caches;
+  for (int k = 0; k < kHeldSurfaces + 1; ++k) {
+    caches.push_back(std::make_unique<PixelCache>(12, 8, 24));
+    drawCorner(*caches.back());
+  }
+  // Every other view now draws whole views, then goes: its memory is kept
+  // for the next view of the size.
+  for (size_t k = 1; k < caches.size(); ++k) drawWhole(*caches[k], int(k) * 30);
+  caches.resize(1);
+  drawCorner(*caches[0]);
+  std::vector<unsigned char> expected(12 * 8 * 3, 0);
+  expected[0] = expected[1] = expected[2] = 0xFF;
+  EXPECT_TRUE(imageBytes(caches[0]->GetBitmap().ConvertToImage()) == expected);
+}
+
+// Another thread's drawings never take the memory of a view this thread
+// drew: the bitmap it handed out stays as it was.
+TEST_F(PixelCacheTest, ViewsDrawnOnAnotherThreadKeepTheirMemory) {
+  PixelCache mine(12, 8, 24);
+  drawWhole(mine, 7);
+  const std::vector<unsigned char> shown = imageBytes(mine.GetBitmap().ConvertToImage());
+  std::thread other([] {
+    std::vector<std::unique_ptr<PixelCache>> caches;
+    for (int k = 0; k < kHeldSurfaces + 2; ++k) {
+      caches.push_back(std::make_unique<PixelCache>(12, 8, 24));
+      drawWhole(*caches.back(), 50 + k);
+    }
+  });
+  other.join();
+  ASSERT_TRUE(mine.GetBitmap().IsOk());
+  EXPECT_TRUE(imageBytes(mine.GetBitmap().ConvertToImage()) == shown);
+  EXPECT_TRUE(keptView(mine));
 }

@@ -292,9 +292,11 @@ class ReadRecordingStream : public wxInputStream {
   wxFileOffset GetLength() const override { return wxFileOffset(m_bytes.size()); }
   bool IsSeekable() const override { return true; }
   size_t largestRead() const { return m_largest; }
+  int reads() const { return m_reads; }
 
  protected:
   size_t OnSysRead(void *buffer, size_t size) override {
+    m_reads++;
     m_largest = std::max(m_largest, size);
     const size_t n = m_at < m_bytes.size() ? std::min(size, m_bytes.size() - m_at) : 0;
     std::memcpy(buffer, m_bytes.data() + m_at, n);
@@ -315,7 +317,32 @@ class ReadRecordingStream : public wxInputStream {
   const std::vector<uint8_t> &m_bytes;
   size_t m_at = 0;
   size_t m_largest = 0;
+  int m_reads = 0;
 };
+
+// A chart whose rows take at most an eighth of its row cache has them read
+// in one read when it opens; every row then decodes from them with no
+// further read. Larger ones are read as they are drawn.
+TEST(RowsReadWhole, ASmallChartIsReadOnceWhenItOpens) {
+  const MemoryChart chart(variedRuns(1600, 40));
+  const PaletteSet palettes = testPalettes();
+  const size_t rowBytes = chart.file.size() - chart.offsets.table.front();
+  for (const size_t cacheBytes : {rowBytes * 8, rowBytes * 8 - 8}) {
+    ReadRecordingStream stream(chart.file);
+    ChartRaster raster(stream, chart.offsets, 1600, 40, kBits, true, cacheBytes);
+    raster.setPalette(palettes.select(0));
+    const bool whole = cacheBytes >= rowBytes * 8;
+    EXPECT_EQ(stream.reads(), whole ? 1 : 0) << cacheBytes;
+    for (int row = 0; row < 40; ++row)
+      EXPECT_EQ(decodeGuarded(raster, row, 0, 1600, 1600),
+                rgbOf(rowIndices(chart.image, row, 0, 1600), *palettes.select(0)))
+          << "row " << row;
+    if (whole)
+      EXPECT_EQ(stream.reads(), 1);
+    else
+      EXPECT_GE(stream.reads(), 40);
+  }
+}
 
 // Rows of one pixel each: every row is about `width` bytes in the file.
 bapfix::IndexImage singlePixelRuns(int width, int height) {

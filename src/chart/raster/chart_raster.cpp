@@ -21,6 +21,10 @@ ChartRaster::ChartRaster(wxInputStream &stream, const RowOffsets &offsets, int w
   const uint32_t first = m_height > 0 ? offsets.rowOffset(0) : 0;
   const uint32_t end = m_height > 0 ? offsets.rowOffset(m_height) : 0;
   if (first != 0 && end > first) m_mean_row_bytes = double(end - first) / m_height;
+  // A small chart's rows are read whole now, as a band of them would be: a
+  // row read then costs a copy, not a call into the system.
+  const uint64_t kept = std::min<uint64_t>(kKeptRowBytes, rowCacheBytes / 8);
+  if (useRowCache && first != 0 && end > first && end - first <= kept) m_source.keep(first, end);
   if (m_color_bits >= 1 && m_color_bits <= 7)
     for (int b = 0; b < 256; ++b)
       m_colour_of_byte[b] = uint8_t(raster_runs::colourIndex(uint8_t(b), m_color_bits));

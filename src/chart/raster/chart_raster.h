@@ -99,6 +99,9 @@ class ChartRaster {
   static constexpr int kBlock = 512;
   // Rows of at most this many bytes hold at most as many runs and get no index.
   static constexpr size_t kIndexedRowBytes = 128;
+  // The rows of a chart of at most this many bytes of rows are read at once
+  // when it opens.
+  static constexpr uint32_t kKeptRowBytes = uint32_t(256) << 10;
   // The most bytes read at once for the rows of a band.
   static constexpr uint64_t kFetchBytes = uint64_t(4) << 20;
   using BlockEntry = CachedRow::BlockEntry;

@@ -49,12 +49,20 @@ bool oneBand(int rows, int64_t, const std::function<bool(int, int)> &fill) {
 }
 
 PixelCache::PixelCache(int width, int height, int bpp)
-    : m_width(width), m_height(height), m_bpp(bpp), m_pitch(size_t(std::max(width, 0)) * kPixelBytes) {
-  // An empty view has no pixels.
-  if (width > 0 && height > 0) m_surface = takeViewSurface(width, height);
-}
+    : m_width(width),
+      m_height(height),
+      m_bpp(bpp),
+      m_pitch(size_t(std::max(width, 0)) * kPixelBytes),
+      m_hold(width, height) {}
 
-PixelCache::~PixelCache() { keepViewSurface(std::move(m_surface)); }
+PixelCache::~PixelCache() = default;
+
+// A surface taken from another view holds its pixels: this view's undrawn
+// parts are blackened again.
+PixelCache::Drawing::Drawing(PixelCache &cache)
+    : m_cache(cache), m_kept(cache.m_hold.beginDrawing()) {
+  if (!m_kept) cache.m_drawn = false;
+}
 
 ViewTarget PixelCache::targetOf(ViewFrame &frame) {
   if (!frame.bitmap || !frame.bitmap->IsOk() || frame.bitmap->GetWidth() != m_width ||
@@ -64,7 +72,7 @@ ViewTarget PixelCache::targetOf(ViewFrame &frame) {
 }
 
 ViewFrame &PixelCache::freshFrame(int index) {
-  ViewFrame &frame = m_surface->frames[index];
+  ViewFrame &frame = m_hold.surface()->frames[index];
   bool black = false;
   frame.bitmap.reset(newViewBitmap(m_width, m_height, &black));
   frame.inked = black ? wxRect() : wxRect(0, 0, m_width, m_height);
@@ -74,8 +82,8 @@ ViewFrame &PixelCache::freshFrame(int index) {
 // The frame to write into, the current one unless the host holds it; then
 // the other, with the view copied when it is to be kept.
 ViewFrame *PixelCache::ownFrame(bool keepView, const RowBands &bands) {
-  if (!m_surface) return nullptr;
-  ViewSurface &s = *m_surface;
+  if (!m_hold.surface()) return nullptr;
+  ViewSurface &s = *m_hold.surface();
   ViewFrame &current = s.frames[s.current];
   if (!current.bitmap && !freshFrame(s.current).bitmap) return nullptr;
   if (!heldHereAlone(*current.bitmap)) {
@@ -156,7 +164,8 @@ void PixelCache::blackenAround(const wxRect &within, const wxRect &keep, const R
 }
 
 void PixelCache::BlackenUndrawn(const RowBands &bands) {
-  if (m_drawn || !m_surface) return;
+  m_hold.keepsView(false);
+  if (m_drawn || !m_hold.surface()) return;
   blackenOutside(wxRect(), bands);
   m_drawn = true;
 }
@@ -164,13 +173,14 @@ void PixelCache::BlackenUndrawn(const RowBands &bands) {
 // Into the other frame, so the copy needs no care for overlap and the
 // frame the host may still hold stays as it was.
 void PixelCache::scroll(int dx, int dy, const wxRect &keep, const RowBands &bands) {
-  if (!m_surface || !m_surface->frames[m_surface->current].bitmap) return;
-  ViewSurface &s = *m_surface;
-  const int other = 1 - s.current;
-  ViewFrame &next = s.frames[other];
+  ViewSurface *s = m_hold.surface();
+  if (!s || !s->frames[s->current].bitmap) return;
+  const int other = 1 - s->current;
+  ViewFrame &next = s->frames[other];
   if ((!next.bitmap || !heldHereAlone(*next.bitmap)) && !freshFrame(other).bitmap) return;
-  copyView(s.frames[s.current], next, dx, dy, keep, bands);
-  s.current = other;
+  copyView(s->frames[s->current], next, dx, dy, keep, bands);
+  s->current = other;
+  m_hold.keepsView(true);
 }
 
 unsigned char *PixelCache::data() {
@@ -183,12 +193,13 @@ unsigned char *PixelCache::data() {
 }
 
 wxBitmap &PixelCache::GetBitmap() {
-  if (m_surface && !m_surface->frames[m_surface->current].bitmap) blackenOutside(wxRect());
-  if (!m_surface || !m_surface->frames[m_surface->current].bitmap) {
+  ViewSurface *s = m_hold.surface();
+  if (s && !s->frames[s->current].bitmap) blackenOutside(wxRect());
+  if (!s || !s->frames[s->current].bitmap) {
     m_empty.reset(new wxBitmap);
     return *m_empty;
   }
-  wxBitmap &shown = *m_surface->frames[m_surface->current].bitmap;
+  wxBitmap &shown = *s->frames[s->current].bitmap;
   viewPixelsWritten(shown);
   return shown;
 }

@@ -13,6 +13,7 @@
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
 
+#include "surface_hold.h"
 #include "view_memory.h"
 
 // Runs fill(first, end) over bands that together cover rows [0, rows) once,
@@ -29,13 +30,32 @@ class PixelCache {
   PixelCache(const PixelCache &) = delete;
   PixelCache &operator=(const PixelCache &) = delete;
 
+  // One drawing of the view: its memory is its own throughout. viewKept()
+  // is false when another view took the memory since the last drawing: the
+  // pixels held are then not this view's, and it is drawn afresh.
+  class Drawing {
+   public:
+    explicit Drawing(PixelCache &cache);
+    ~Drawing() { m_cache.m_hold.endDrawing(); }
+    Drawing(const Drawing &) = delete;
+    Drawing &operator=(const Drawing &) = delete;
+    bool viewKept() const { return m_kept; }
+
+   private:
+    PixelCache &m_cache;
+    bool m_kept;
+  };
+
   // The bitmap that shows the pixels.
   wxBitmap &GetBitmap();
   // A view drawn only in parts is black where it was never drawn, never
   // what the memory held before: call before drawing parts, or mark a whole
   // drawing done.
   void BlackenUndrawn(const RowBands &bands = oneBand);
-  void MarkDrawn() { m_drawn = true; }
+  void MarkDrawn() {
+    m_drawn = true;
+    m_hold.keepsView(true);
+  }
 
   // Where the caller writes `view` (clipped to the view), the rest of the
   // view kept; no pixels when memory cannot be had.
@@ -47,7 +67,10 @@ class PixelCache {
   void blackenAround(const wxRect &within, const wxRect &keep, const RowBands &bands = oneBand);
   // The view's pixels need not be kept: the next drawing may go into a
   // frame the host does not hold without a copy of them.
-  void forgetView(const RowBands &bands = oneBand) { ownFrame(false, bands); }
+  void forgetView(const RowBands &bands = oneBand) {
+    m_hold.keepsView(false);
+    ownFrame(false, bands);
+  }
   // The view moves by (dx, dy) pixels: view pixel (x, y) of `keep` shows
   // what (x + dx, y + dy) showed, in one copy; what lies outside `keep`
   // need not be kept. What came into view is left to be drawn.
@@ -75,7 +98,7 @@ class PixelCache {
   int m_height;
   int m_bpp;
   size_t m_pitch;
-  std::unique_ptr<ViewSurface> m_surface;
+  SurfaceHold m_hold;
   std::unique_ptr<wxBitmap> m_empty;
   bool m_drawn = false;
 };

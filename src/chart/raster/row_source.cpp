@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <new>
 
 #include <wx/wfstream.h>
 
@@ -25,6 +27,28 @@ RowSource::RowSource(wxInputStream &stream) : m_stream(stream), m_fd(fileDescrip
 }
 
 bool RowSource::read(uint64_t offset, uint8_t *out, size_t n) {
+  if (offset >= m_kept_from && offset - m_kept_from <= m_kept.size() &&
+      n <= m_kept.size() - (offset - m_kept_from)) {
+    if (n > 0) std::memcpy(out, m_kept.data() + (offset - m_kept_from), n);
+    return true;
+  }
+  return readSource(offset, out, n);
+}
+
+bool RowSource::keep(uint64_t from, uint64_t to) {
+  if (to <= from || to > m_size) return false;
+  try {
+    std::vector<uint8_t> bytes(size_t(to - from));
+    if (!readSource(from, bytes.data(), bytes.size())) return false;
+    m_kept = std::move(bytes);
+    m_kept_from = from;
+    return true;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
+bool RowSource::readSource(uint64_t offset, uint8_t *out, size_t n) {
   if (m_fd < 0) return readStream(offset, out, n);
   while (n > 0) {
     const ssize_t got = pread(m_fd, out, n, off_t(offset));

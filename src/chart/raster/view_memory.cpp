@@ -6,8 +6,9 @@
 
 namespace {
 
-// Two canvases, each with a view in hand while the next chart opens.
-constexpr size_t kKeptSurfaces = 4;
+// One: the surface a view gave up or left is taken by the next view drawn,
+// mostly of the same size; more would be memory held for nobody.
+constexpr size_t kKeptSurfaces = 1;
 
 std::mutex g_kept_lock;
 
