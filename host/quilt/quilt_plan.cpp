@@ -60,12 +60,15 @@ bool drawQuilt(const std::vector<QuiltChart> &charts, const PlugIn_ViewPort &vp,
   fill[size_t(to.red())] = background.Red();
   fill[size_t(to.green())] = background.Green();
   fill[size_t(to.blue())] = background.Blue();
+  // One row of the colour, copied into every row: a copy of a few bytes per
+  // pixel cost milliseconds over an empty view.
+  std::vector<unsigned char> row(size_t(vp.pix_width) * size_t(bpp));
+  for (size_t at = 0; at < row.size(); at += size_t(bpp))
+    std::memcpy(row.data() + at, fill.data(), size_t(bpp));
   for (wxRegionIterator it(open); it; ++it) {
-    const wxRect r = it.GetRect();
-    for (int y = r.y; y < r.y + r.height; ++y) {
-      unsigned char *pixel = to.pixel(r.x, y);
-      for (int x = 0; x < r.width; ++x, pixel += bpp) std::memcpy(pixel, fill.data(), size_t(bpp));
-    }
+    const wxRect r = it.GetRect().Intersect(wxRect(0, 0, vp.pix_width, vp.pix_height));
+    for (int y = r.y; y < r.y + r.height; ++y)
+      std::memcpy(to.pixel(r.x, y), row.data(), size_t(r.width) * size_t(bpp));
   }
   const ViewFrame frame(vp);
   for (const QuiltPatch &patch : patches) {

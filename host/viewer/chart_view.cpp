@@ -339,14 +339,17 @@ std::vector<QuiltChart> ChartView::planFrame(std::vector<size_t> &indices) {
     m_patches = planQuilt(charts, m_vp, &m_coverage);
     return charts;
   }
-  std::vector<QuiltChart> charts = openCharts(candidates(box, false), indices);
+  const std::vector<size_t> admitted = candidates(box, false);
+  std::vector<QuiltChart> charts = openCharts(admitted, indices);
   m_patches = planQuilt(charts, m_vp, &m_coverage);
   // Charts of a larger range are opened only where those of the view's
-  // scale leave the view open.
+  // scale leave the view open, and planned again only if there are any.
   long long drawn = 0;
   for (const QuiltPatch &patch : m_patches) drawn += patch.pixels;
   if (drawn < (long long)m_vp.pix_width * m_vp.pix_height) {
-    charts = openCharts(candidates(box, true), indices);
+    const std::vector<size_t> wider = candidates(box, true);
+    if (wider == admitted) return charts;
+    charts = openCharts(wider, indices);
     m_patches = planQuilt(charts, m_vp, &m_coverage);
   }
   return charts;

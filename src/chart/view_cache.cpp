@@ -1,8 +1,8 @@
 // GetViewUsingCache: a view panned by whole pixels at an integer
 // downsampling factor, or by whole chart pixels at one chart pixel per view
-// pixel or a magnification by a power of two, copies
-// the cached pixels it needs once, moved, and renders only what they leave
-// out; anything else is rendered as asked.
+// pixel or a magnification by a power of two, copies the cached pixels it
+// needs once, moved, and renders only what they leave out; anything else is
+// rendered as asked.
 #include <cmath>
 #include <cstdlib>
 #include <vector>

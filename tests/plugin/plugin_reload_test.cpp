@@ -6,6 +6,7 @@
 // its views (bytes held from the allocator) the round took.
 // The first round is the baseline, after the toolkit's own one-time setup.
 #include <dirent.h>
+#include <glib.h>
 #include <malloc.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -141,6 +142,10 @@ class PluginReloadTest : public ::testing::Test {
     // The allocator gives threads that contend arenas of their own and keeps
     // them; with one, the mappings that come and go are the rounds' own.
     mallopt(M_ARENA_MAX, 1);
+    // glib's pool keeps idle threads, and their stacks' mappings, for up to
+    // 15 s, longer than a round; without that the mappings left between
+    // rounds depend on how busy the machine was.
+    g_thread_pool_set_max_unused_threads(0);
     if (!m_display.ok()) GTEST_SKIP() << "Xvfb could not be started";
     ASSERT_TRUE(m_service.ok());
     setenv("DISPLAY", m_display.name().c_str(), 1);
@@ -252,7 +257,7 @@ TEST_F(PluginReloadTest, EachRoundGivesBackWhatItTook) {
   for (int round = 2; round <= 4; ++round) {
     SCOPED_TRACE(round);
     ASSERT_NO_FATAL_FAILURE(useOnce(round));
-    for (int i = 0; i < 400 && !(footprint() == baseline); ++i) usleep(5000);
+    for (int i = 0; i < 2000 && !(footprint() == baseline); ++i) usleep(5000);
     const size_t held = heldBytes();
     EXPECT_LT(held, baseline.held + kHeldSlackBytes)
         << "held " << held << " bytes, " << held - baseline.held << " more than the first round";

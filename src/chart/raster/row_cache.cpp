@@ -28,8 +28,10 @@ AllCaches &allCaches() {
 }
 
 // The cache the thread reads, so that the row calls inside a band find
-// their reading open and take no lock of their own.
-thread_local RowCache *t_reading = nullptr;
+// their reading open and take no lock of their own. In the static block: a
+// loaded library's other thread variables are allocated on each thread's
+// first use, a heap the render threads would make in the first frame.
+thread_local RowCache *t_reading __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // Rows of the least recently used caches go until `wanted` bytes are freed;
 // a cache being read is passed over.
