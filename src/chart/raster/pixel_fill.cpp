@@ -1,6 +1,5 @@
 #include "pixel_fill.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -46,11 +45,4 @@ void fillPixels(unsigned char *out, int count, uint32_t colour, int pixelBytes) 
   size_t done = 0;
   for (; done + sizeof block <= bytes; done += sizeof block) std::memcpy(out + done, block, sizeof block);
   std::memcpy(out + done, block, bytes - done);
-}
-
-void fillBlackRect(unsigned char *out, int stride, int height, int x, int y, int w, int h) {
-  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  const int x1 = int(std::min<int64_t>(int64_t(x) + w, stride));
-  const int y1 = int(std::min<int64_t>(int64_t(y) + h, height));
-  for (int i = y0; i < y1; ++i) fillBlack(out + (size_t(i) * size_t(stride) + size_t(x0)) * 3, x1 - x0);
 }

@@ -12,5 +12,3 @@ inline void fillBlack(unsigned char *out, int count, int bytes = kRgbPixelBytes)
   fillPixels(out, count, 0, bytes);
 }
 
-// The rectangle (x, y, w, h), clipped to a buffer of `stride` x `height` pixels, made black.
-void fillBlackRect(unsigned char *out, int stride, int height, int x, int y, int w, int h);
