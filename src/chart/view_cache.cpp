@@ -107,7 +107,9 @@ bool ChartXTR1::GetViewUsingCache(const wxRect &source, const wxRect &dest,
   if (kept.IsEmpty()) return renderAsked(S, D, region, scale_type);
 
   trace("    GVUC Using raster data cache\n");
-  if (dx != 0 || dy != 0) m_pixel_cache->scroll(dx, dy, kept, runOnRenderThreads);
+  // Strips drawn over a frame that did not move would show the wrong places.
+  if ((dx != 0 || dy != 0) && !m_pixel_cache->scroll(dx, dy, kept, runOnRenderThreads))
+    return renderAsked(S, D, region, scale_type);
   // The factor a whole render draws with.
   const double factor = magnified ? scaleX : cs1d;
   for (const wxRect &part : missingFrom(need, kept)) renderScaled(S, part, wp, factor, scale_type);

@@ -172,15 +172,16 @@ void PixelCache::BlackenUndrawn(const RowBands &bands) {
 
 // Into the other frame, so the copy needs no care for overlap and the
 // frame the host may still hold stays as it was.
-void PixelCache::scroll(int dx, int dy, const wxRect &keep, const RowBands &bands) {
+bool PixelCache::scroll(int dx, int dy, const wxRect &keep, const RowBands &bands) {
   ViewSurface *s = m_hold.surface();
-  if (!s || !s->frames[s->current].bitmap) return;
+  if (!s || !s->frames[s->current].bitmap) return false;
   const int other = 1 - s->current;
   ViewFrame &next = s->frames[other];
-  if ((!next.bitmap || !heldHereAlone(*next.bitmap)) && !freshFrame(other).bitmap) return;
+  if ((!next.bitmap || !heldHereAlone(*next.bitmap)) && !freshFrame(other).bitmap) return false;
   copyView(s->frames[s->current], next, dx, dy, keep, bands);
   s->current = other;
   m_hold.keepsView(true);
+  return true;
 }
 
 unsigned char *PixelCache::data() {

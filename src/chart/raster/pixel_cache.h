@@ -73,10 +73,11 @@ class PixelCache {
   }
   // The view moves by (dx, dy) pixels: view pixel (x, y) of `keep` shows
   // what (x + dx, y + dy) showed, in one copy; what lies outside `keep`
-  // need not be kept. What came into view is left to be drawn.
-  void scroll(int dx, int dy, const wxRect &keep, const RowBands &bands = oneBand);
-  void scroll(int dx, int dy, const RowBands &bands = oneBand) {
-    scroll(dx, dy, wxRect(0, 0, m_width, m_height), bands);
+  // need not be kept. What came into view is left to be drawn. False, and
+  // nothing moved, when there is no view or no memory for the other frame.
+  bool scroll(int dx, int dy, const wxRect &keep, const RowBands &bands = oneBand);
+  bool scroll(int dx, int dy, const RowBands &bands = oneBand) {
+    return scroll(dx, dy, wxRect(0, 0, m_width, m_height), bands);
   }
 
   // The pixels, rows linePitch() bytes apart, for the caller to write anywhere.
