@@ -17,9 +17,11 @@
 
 #include "view_memory.h"
 
-// A canvas's whole view and the one drawn in part beside it; a second
-// canvas's whole view in place of that one.
-constexpr int kHeldSurfaces = 2;
+// A canvas's whole view and the patches a quilt draws beside it: with
+// fewer, a quilt of many charts draws some patches afresh on every pan
+// (soak p99 27 ms with two held against 13 ms with six, 170 against
+// 230 MiB resident).
+constexpr int kHeldSurfaces = 6;
 
 class SurfaceHold {
  public:
