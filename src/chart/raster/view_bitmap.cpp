@@ -92,6 +92,8 @@ wxBitmap *newViewBitmap(int width, int height, bool *black) {
   return surfaceBitmap(width, height);
 }
 
+void forgetViewsMade() { g_views_made.store(0); }
+
 // Memory that cannot be had now is left to the first frame.
 void prepareViewMemory() {
   if (g_views_made.load() > 0) return;

@@ -43,6 +43,9 @@ void viewPixelsWritten(wxBitmap &bitmap);
 // a chart being opened, off its first frame's clock. Later views take the
 // memory of earlier ones.
 void prepareViewMemory();
+// Counts the process as having made no view yet, so that the next
+// prepareViewMemory makes memory ready again: once the kept surfaces are gone.
+void forgetViewsMade();
 
 // A surface of that size the process kept, or a new one without bitmaps.
 std::unique_ptr<ViewSurface> takeViewSurface(int width, int height);
