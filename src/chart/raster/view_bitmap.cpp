@@ -86,9 +86,8 @@ void viewPixelsWritten(wxBitmap &bitmap) {
   if (cairo_surface_t *surface = imageSurfaceOf(bitmap)) cairo_surface_mark_dirty(surface);
 }
 
-wxBitmap *newViewBitmap(int width, int height, bool *black) {
+wxBitmap *newViewBitmap(int width, int height) {
   ++g_views_made;
-  *black = true;
   return surfaceBitmap(width, height);
 }
 

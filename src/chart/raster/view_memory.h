@@ -28,9 +28,9 @@ struct ViewSurface {
   int current = 0;
 };
 
-// A new bitmap of a view, the toolkit's own surface; *black tells whether
-// all its pixels are black. Null when memory cannot be had.
-wxBitmap *newViewBitmap(int width, int height, bool *black);
+// A new bitmap of a view, the toolkit's own surface, every pixel black.
+// Null when memory cannot be had.
+wxBitmap *newViewBitmap(int width, int height);
 
 // The pixels of a view bitmap, to be written in place; none for a bitmap
 // that is not the toolkit's RGB24 image surface. After writing, and before
