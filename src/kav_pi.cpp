@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "kav_globals.h"
+#include "kav_catalogue.h"
 #include "kav_pi_icon.xpm"
 #include "plugin_state.h"
 #include "server_location.h"

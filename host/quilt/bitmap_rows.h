@@ -29,7 +29,7 @@ class BitmapRows {
   const unsigned char *pixel(int x, int y) const {
     return row(y) + std::size_t(x) * m_bytesPerPixel;
   }
-  // Bytes from one row to the next; may be negative where rows run upwards.
+  // Bytes from one row to the next, padding included.
   std::ptrdiff_t stride() const { return m_stride; }
   int bytesPerPixel() const { return m_bytesPerPixel; }
   // The offsets of red, green and blue within a pixel.

@@ -11,7 +11,7 @@
 #include "chart_model.h"
 #include "chart_raster.h"
 #include "chart_xtr1.h"
-#include "kav_globals.h"
+#include "kav_catalogue.h"
 #include "link_row_offsets.h"
 #include "palette.h"
 #include "server_supervisor.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kav_globals.h"
+#include "kav_catalogue.h"
 #include "ocpn_plugin.h"
 #include "safe_names.h"
 #include "shop_config.h"

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "kav_globals.h"
+#include "kav_catalogue.h"
 #include "ocpn_plugin.h"
 #include "safe_names.h"
 #include "shop_paths.h"

@@ -1,6 +1,6 @@
 #include "itemChart.h"
 
-#include "kav_globals.h"
+#include "kav_catalogue.h"
 #include "shop_model.h"
 
 ChartStatus itemChart::getChartStatus() {

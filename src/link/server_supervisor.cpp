@@ -16,7 +16,7 @@
 #include <wx/utils.h>
 
 #include "detached_process.h"
-#include "kav_globals.h"
+#include "kav_catalogue.h"
 #include "ocpn_plugin.h"
 #include "pipe_client.h"
 #include "pipe_path.h"

@@ -142,6 +142,11 @@ class PluginReloadTest : public ::testing::Test {
     // The allocator gives threads that contend arenas of their own and keeps
     // them; with one, the mappings that come and go are the rounds' own.
     mallopt(M_ARENA_MAX, 1);
+    // A block of a quarter MiB or more is a mapping of its own, given back
+    // when freed: the allocator would otherwise raise that bound to the
+    // largest block freed, and a later round's view frames would stay in its
+    // heap where the first round's had been mappings.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // glib's pool keeps idle threads, and their stacks' mappings, for up to
     // 15 s, longer than a round; without that the mappings left between
     // rounds depend on how busy the machine was.

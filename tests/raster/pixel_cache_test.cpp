@@ -273,6 +273,22 @@ TEST_F(PixelCacheTest, KeptSurfacesLiveUntilViewMemoryIsReleased) {
   EXPECT_FALSE(marked(fresh.GetBitmap()));
 }
 
+// A plug-in loaded again after its view memory was released prepares the
+// first view's frames as a fresh process does.
+TEST_F(PixelCacheTest, ReleasedViewMemoryIsPreparedAgainForTheNextFirstView) {
+  {
+    PixelCache earlier(31, 17, 24);
+    fillDistinct(earlier, 1);
+  }
+  releaseViewMemory();
+  prepareViewMemory();
+  const std::unique_ptr<ViewSurface> prepared = takeViewSurface(1920, 1080);
+  ASSERT_NE(prepared, nullptr);
+  EXPECT_NE(prepared->frames[0].bitmap, nullptr);
+  EXPECT_NE(prepared->frames[1].bitmap, nullptr);
+  releaseViewMemory();
+}
+
 namespace {
 
 // A whole drawing of distinct pixels, as a chart's full view makes it.

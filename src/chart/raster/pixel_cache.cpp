@@ -73,9 +73,8 @@ ViewTarget PixelCache::targetOf(ViewFrame &frame) {
 
 ViewFrame &PixelCache::freshFrame(int index) {
   ViewFrame &frame = m_hold.surface()->frames[index];
-  bool black = false;
-  frame.bitmap.reset(newViewBitmap(m_width, m_height, &black));
-  frame.inked = black ? wxRect() : wxRect(0, 0, m_width, m_height);
+  frame.bitmap.reset(newViewBitmap(m_width, m_height));
+  frame.inked = wxRect();
   return frame;
 }
 

@@ -66,7 +66,6 @@ void setAllRowCachesLimit(size_t bytes) {
   if (const size_t over = beyond(all.bytes.load(), 0, all.limit.load())) shedFromAll(over);
 }
 
-size_t allRowCachesLimit() { return allCaches().limit.load(); }
 size_t allRowCachesBytes() { return allCaches().bytes.load(); }
 
 size_t CachedRow::memoryBytes() const {

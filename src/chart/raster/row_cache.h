@@ -115,5 +115,4 @@ class RowCache {
 // when rows are turned away for it, the caches used least recently (the
 // charts not drawn for longest) let go of rows first.
 void setAllRowCachesLimit(size_t bytes);
-size_t allRowCachesLimit();
 size_t allRowCachesBytes();

@@ -86,11 +86,12 @@ void viewPixelsWritten(wxBitmap &bitmap) {
   if (cairo_surface_t *surface = imageSurfaceOf(bitmap)) cairo_surface_mark_dirty(surface);
 }
 
-wxBitmap *newViewBitmap(int width, int height, bool *black) {
+wxBitmap *newViewBitmap(int width, int height) {
   ++g_views_made;
-  *black = true;
   return surfaceBitmap(width, height);
 }
+
+void forgetViewsMade() { g_views_made.store(0); }
 
 // Memory that cannot be had now is left to the first frame.
 void prepareViewMemory() {

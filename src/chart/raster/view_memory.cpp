@@ -63,4 +63,5 @@ void releaseViewMemory() {
   std::vector<std::unique_ptr<ViewSurface>> released;
   std::lock_guard<std::mutex> lock(g_kept_lock);
   released.swap(keptSurfaces());
+  forgetViewsMade();
 }

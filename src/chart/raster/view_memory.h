@@ -28,9 +28,9 @@ struct ViewSurface {
   int current = 0;
 };
 
-// A new bitmap of a view, the toolkit's own surface; *black tells whether
-// all its pixels are black. Null when memory cannot be had.
-wxBitmap *newViewBitmap(int width, int height, bool *black);
+// A new bitmap of a view, the toolkit's own surface, every pixel black.
+// Null when memory cannot be had.
+wxBitmap *newViewBitmap(int width, int height);
 
 // The pixels of a view bitmap, to be written in place; none for a bitmap
 // that is not the toolkit's RGB24 image surface. After writing, and before
@@ -43,6 +43,9 @@ void viewPixelsWritten(wxBitmap &bitmap);
 // a chart being opened, off its first frame's clock. Later views take the
 // memory of earlier ones.
 void prepareViewMemory();
+// Counts the process as having made no view yet, so that the next
+// prepareViewMemory makes memory ready again: once the kept surfaces are gone.
+void forgetViewsMade();
 
 // A surface of that size the process kept, or a new one without bitmaps.
 std::unique_ptr<ViewSurface> takeViewSurface(int width, int height);

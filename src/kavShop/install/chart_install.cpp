@@ -13,7 +13,7 @@
 
 #include "chart_folder.h"
 #include "index_file.h"
-#include "kav_globals.h"
+#include "kav_catalogue.h"
 #include "ocpn_plugin.h"
 #include "shop_config.h"
 #include "shop_model.h"

@@ -60,7 +60,7 @@ class ChartInstall {
   void onArchiveDownloaded();
   void onFinishStep();
 
-  // The state the Part's globals name.
+  // The running transfer's state, which the g_download* accessors reach.
   std::unique_ptr<wxCurlDownloadThread> thread;
   std::unique_ptr<PrivateFile> output;
   int transferId = 0;

@@ -1,7 +1,7 @@
 #include "download_events.h"
 
 #include "chart_install.h"
-#include "kav_globals.h"
+#include "kav_catalogue.h"
 
 std::unique_ptr<wxCurlDownloadThread> &g_downloadThread() { return chartInstall().thread; }
 std::unique_ptr<PrivateFile> &g_downloadOutput() { return chartInstall().output; }

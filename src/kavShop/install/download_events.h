@@ -1,6 +1,6 @@
 // The handler of the running archive download: it turns the kit's transfer
 // events and the install's own commands into steps of the install, and the
-// Part's names for the install's transfer state.
+// accessors of the install's transfer state.
 #pragma once
 
 #include <wx/event.h>

@@ -3,7 +3,7 @@
 #include <wx/log.h>
 #include <wx/sizer.h>
 
-#include "kav_globals.h"
+#include "kav_catalogue.h"
 #include "ocpn_plugin.h"
 #include "chart_install.h"
 #include "shop_panel.h"

@@ -6,7 +6,7 @@
 
 #include "account_client.h"
 #include "chart_install.h"
-#include "kav_globals.h"
+#include "kav_catalogue.h"
 #include "ocpn_plugin.h"
 #include "shop_config.h"
 #include "shop_model.h"

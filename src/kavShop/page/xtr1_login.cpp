@@ -6,7 +6,7 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
-#include "kav_globals.h"
+#include "kav_catalogue.h"
 #include "ocpn_plugin.h"
 
 namespace {
