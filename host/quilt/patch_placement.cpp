@@ -229,7 +229,7 @@ struct Stretch {
 };
 
 // `bytes` a pixel, a constant for the compiler where BPP is not 0: a call
-// or a loop to copy three bytes would cost more than they do. A stretch
+// or a loop to copy a pixel's few bytes would cost more than they do. A stretch
 // along one picture row, as every stretch of an unturned patch is, takes
 // its row once.
 template <int BPP>
@@ -269,7 +269,6 @@ void copyStretch(const BitmapRows &from, Point2 start, double dx, double dy, int
                   int(w) - 1,
                   int(h) - 1};
   unsigned char *o = out + size_t(first) * size_t(bpp);
-  if (bpp == 3) return copyStretchOf<3>(from, s, o, bpp);
   if (bpp == 4) return copyStretchOf<4>(from, s, o, bpp);
   copyStretchOf<0>(from, s, o, bpp);
 }
