@@ -4,10 +4,10 @@
 
 #include <wx/string.h>
 
-// Reads "/PlugIns/kav_pi" into the globals and appends the persisted chart
-// sets to g_ChartArray, then purges duplicates.
+// Reads "/PlugIns/kav_pi" into the shop's model and appends the persisted
+// chart sets to g_ChartArray, then purges duplicates.
 void loadShopConfig();
-// Writes the globals (never the password) and the whole of g_ChartArray,
+// Writes the shop's model (never the password) and the whole of g_ChartArray,
 // and has the configuration written to its file; false when that failed.
 bool saveShopConfig();
 // Of chart sets sharing a SKU or a product name keeps an installed one, else

@@ -2,8 +2,8 @@
 // placement, datum shift, coverage, date line and scale policy as tables of
 // operation, tolerance and expected value. The charts' pixel grids lie on a
 // PROJ plane at 5 m per pixel; every expected position below was worked out
-// by gdaltransform from that plane, for example
-//   echo "-467350 6480300" | gdaltransform -output_xy \
+// by gdaltransform from that plane, for example (one command line)
+//   echo "-467350 6480300" | gdaltransform -output_xy
 //     -s_srs "+proj=merc +lon_0=0 +k_0=0.9996 +ellps=WGS84" -t_srs "+proj=longlat +ellps=WGS84"
 // for pixel (0, 0) of the Mercator chart (plane origin -467350, 6480300,
 // pixel x east and y south).

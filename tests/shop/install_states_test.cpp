@@ -99,7 +99,9 @@ TEST(InstallStatesTest, AWholeRunOfThreeArchivesWithARetry) {
   S state = S::Idle;
   for (const auto &[event, expected] : run) {
     SCOPED_TRACE(std::string(installStateName(state)) + " x " + installEventName(event));
-    if (state != S::Idle) EXPECT_EQ(installStep(state, E::Begin).action, A::Refuse);
+    if (state != S::Idle) {
+      EXPECT_EQ(installStep(state, E::Begin).action, A::Refuse);
+    }
     const InstallStep step = installStep(state, event);
     EXPECT_EQ(step.next, expected.first);
     EXPECT_EQ(step.action, expected.second);
