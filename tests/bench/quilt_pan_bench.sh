@@ -20,9 +20,7 @@ quilt_bench_work pan \
   --south 50.30 --west -4.60 --east -4.20 --name WEST >/dev/null
 "$build/bin/bapmake" sample "$work/pair/EAST.BAP" --width 6000 --height 4000 --north 50.50 \
   --south 50.30 --west -4.24 --east -3.84 --name EAST >/dev/null
-host=("$build/bin/kavhost" --config "$work/kavhost.conf" --data-dir "$work/data")
-native=$("${host[@]}" --headless info "$work/pair/WEST.BAP" |
-  python3 -c 'import json, sys; print(json.loads(sys.stdin.readline())["native_ppm"])')
+native=$(native_ppm "$work/pair/WEST.BAP")
 
 # Forty drags of 300 view pixels each way about the same place, measured
 # after a first round that fills the caches.
@@ -45,6 +43,7 @@ for factor in 0.5 1 2; do
 done
 python3 - "$work" <<'PY'
 import json, sys
+from bench_stats import percentile
 work = sys.argv[1]
 def measured(name):
     lines = [json.loads(l) for l in open("%s/%s.json" % (work, name)) if l.startswith("{")]
@@ -52,8 +51,6 @@ def measured(name):
     report = [l for l in lines if "status" in l]
     drawn = report[-1]["status"][3].count(" 1:") if report else 0
     return (sorted(times[1]) if len(times) == 2 else []), drawn
-def percentile(values, p):
-    return values[min(len(values) - 1, int(p / 100 * len(values)))]
 for factor in ("0.5", "1", "2"):
     single, one = measured("single-" + factor)
     quilt, two = measured("quilt-" + factor)

@@ -28,9 +28,7 @@ def chart(ij):
 with concurrent.futures.ThreadPoolExecutor(4) as pool:
     list(pool.map(chart, [(i, j) for i in range(50) for j in range(40)]))
 PY
-host=("$build/bin/kavhost" --config "$work/kavhost.conf" --data-dir "$work/data")
-native=$("${host[@]}" --headless info "$work/folder/G_00_00.BAP" |
-  python3 -c 'import json, sys; print(json.loads(sys.stdin.readline())["native_ppm"])')
+native=$(native_ppm "$work/folder/G_00_00.BAP")
 # Sixty drags round a square on the grid, each reported after its last frame.
 python3 - "$work/plan.txt" <<'PY'
 import sys
@@ -48,10 +46,8 @@ for factor in 2 1 0.5; do
 done
 python3 - "$work" <<'PY'
 import json, sys
+from bench_stats import percentile
 work = sys.argv[1]
-def percentile(values, p):
-    values = sorted(values)
-    return values[min(len(values) - 1, int(p / 100 * len(values)))]
 for factor in ("2", "1", "0.5"):
     lines = [json.loads(l) for l in open("%s/plan-%s.json" % (work, factor)) if l.startswith("{")]
     reports = [l for l in lines if "plan_ms" in l]

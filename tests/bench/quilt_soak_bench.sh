@@ -98,9 +98,8 @@ PY
 
 status=0
 run() {
-  xvfb-run -a -s "-screen 0 2000x1300x24" "$build/bin/kavhost" --config "$work/kavhost.conf" \
-    --data-dir "$work/data" view "$work/$1" --script "$work/$2.txt" $3 >"$work/$1-$2.json" \
-    2>>"$work/stderr" || status=1
+  xvfb-run -a -s "-screen 0 2000x1300x24" "${host[@]}" view "$work/$1" --script "$work/$2.txt" \
+    $3 >"$work/$1-$2.json" 2>>"$work/stderr" || status=1
 }
 for set in charts skewed; do
   run $set single "--size 1920x1080"
@@ -108,10 +107,8 @@ for set in charts skewed; do
 done
 python3 - "$work" <<'PY'
 import json, os, sys
+from bench_stats import percentile
 work = sys.argv[1]
-def percentile(values, p):
-    values = sorted(values)
-    return values[min(len(values) - 1, int(p / 100 * len(values)))]
 all_times = []
 for chart_set, kind in (("charts", "nested"), ("skewed", "turned 20-45 degrees")):
     count = len([f for f in os.listdir("%s/%s" % (work, chart_set)) if f.endswith(".BAP")])

@@ -30,9 +30,7 @@ def chart(k):
 with concurrent.futures.ThreadPoolExecutor(4) as pool:
     list(pool.map(chart, range(count)))
 PY
-host=("$build/bin/kavhost" --config "$work/kavhost.conf" --data-dir "$work/data")
-native=$("${host[@]}" --headless info "$work/strip/STRIP_000.BAP" |
-  python3 -c 'import json, sys; print(json.loads(sys.stdin.readline())["native_ppm"])')
+native=$(native_ppm "$work/strip/STRIP_000.BAP")
 
 # Two drags of 400 view pixels a chart, eight frames each; the memory after
 # the first 40 charts and after every 40 more.
@@ -53,6 +51,7 @@ xvfb-run -a -s "-screen 0 2000x1300x24" "${host[@]}" view "$work/strip" --size 1
   --script "$work/voyage.txt" >"$work/voyage.json" 2>"$work/stderr" || status=1
 python3 - "$work/voyage.json" <<'PY'
 import json, sys
+from bench_stats import percentile
 lines = [json.loads(l) for l in open(sys.argv[1]) if l.startswith("{")]
 rss = [l["rss_kib"] for l in lines if "rss_kib" in l]
 times = [t for l in lines if "paint_ms" in l for t in l["paint_ms"]]
@@ -60,9 +59,6 @@ report = [l for l in lines if "open_charts" in l]
 if len(rss) < 2 or not report:
     print("the voyage did not finish (see its messages)")
     sys.exit(0)
-def percentile(values, p):
-    values = sorted(values)
-    return values[min(len(values) - 1, int(p / 100 * len(values)))]
 print("resident memory MiB, after the first 40 charts and every 40 after: " +
       " ".join("%.1f" % (r / 1024) for r in rss))
 print("at the end %+.1f %% of after the warm-up (goal within 10 %%); %d charts open at the end" %

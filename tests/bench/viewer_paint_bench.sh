@@ -7,25 +7,14 @@
 # Usage: viewer_paint_bench.sh [BUILD_DIR]; run from BUILD/bench it finds its build.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-build="${1:-$here/..}"
-case "$build" in --*) build="$here/..";; esac
-build="$(cd "$build" && pwd)"
+source "$here/quilt_bench_setup.sh"
 
-echo "== viewer paint: kavhost view --script, pan frames of one chart at 1920 x 1080"
-if ! command -v Xvfb >/dev/null || ! command -v xvfb-run >/dev/null; then
-  echo "skipped (needs Xvfb)"
-  exit 0
-fi
-work="$(mktemp -d /tmp/kav-viewer-paint-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 -p "$work/run" "$work/data" "$work/one"
-export XDG_RUNTIME_DIR="$work/run"
+quilt_bench_work viewer-paint \
+  "viewer paint: kavhost view --script, pan frames of one chart at 1920 x 1080" one
 
 "$build/bin/bapmake" sample "$work/one/PAINT.BAP" --width 8000 --height 6000 --north 50.50 \
   --south 50.20 --west -4.60 --east -4.00 --name PAINT >/dev/null
-host=("$build/bin/kavhost" --config "$work/kavhost.conf" --data-dir "$work/data")
-native=$("${host[@]}" --headless info "$work/one/PAINT.BAP" |
-  python3 -c 'import json, sys; print(json.loads(sys.stdin.readline())["native_ppm"])')
+native=$(native_ppm "$work/one/PAINT.BAP")
 
 # Forty drags of 200 view pixels about the chart's middle, measured after a
 # first round that fills the caches.
@@ -44,10 +33,8 @@ for factor in 1 0.5; do
 done
 python3 - "$work" <<'PY'
 import json, sys
+from bench_stats import percentile
 work = sys.argv[1]
-def percentile(values, p):
-    values = sorted(values)
-    return values[min(len(values) - 1, int(p / 100 * len(values)))]
 for factor, name in (("1", "native scale"), ("0.5", "half the native scale")):
     lines = [json.loads(l) for l in open("%s/pan-%s.json" % (work, factor)) if l.startswith("{")]
     times = [l for l in lines if "paint_ms" in l]
