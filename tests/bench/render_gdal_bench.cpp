@@ -27,9 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include <wx/init.h>
-
 #include "bench_output.h"
+#include "bench_session.h"
 #include "chart_engine.h"
 #include "chart_viewports.h"
 #include "chart_xtr1.h"
@@ -37,7 +36,6 @@
 #include "generated_chart.h"
 #include "pixel_cache.h"
 #include "server_process.h"
-#include "server_supervisor.h"
 
 namespace {
 
@@ -360,14 +358,10 @@ std::vector<BenchChartFiles> realCharts() {
 // Google-benchmark options that `make bench` passes to every benchmark are
 // accepted and ignored.
 int main() {
-  g_table = partFiguresFromOutput();
+  BenchSession session("gdal-bench");
+  g_table = session.table();
   if (!g_table) return 1;
-  wxInitializer init;
-  partLogFromOutput();
-  char pattern[] = "/tmp/kav-gdal-bench-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
-  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  SupervisorState supervisor(wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"");
+  const std::string &dir = session.dir();
   GDALAllRegister();
   const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
 
@@ -397,8 +391,5 @@ int main() {
   for (const BenchChartFiles &c : charts) printDecodeRow(dir, c);
 
   s_engine.reset();
-  shutdown_server();
-  const std::string command = "rm -rf '" + dir + "'";
-  if (system(command.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", dir.c_str());
   return 0;
 }

@@ -14,16 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include <wx/init.h>
-
 #include "bench_output.h"
+#include "bench_session.h"
 #include "chart_engine.h"
 #include "chart_viewports.h"
 #include "chart_xtr1.h"
 #include "generated_chart.h"
 #include "pixel_cache.h"
 #include "render_bands.h"
-#include "server_supervisor.h"
 #include "view_pixels.h"
 
 namespace {
@@ -111,14 +109,10 @@ std::vector<double> copies() {
 // Google-benchmark options that `make bench` passes to every benchmark are
 // accepted and ignored.
 int main() {
-  g_table = partFiguresFromOutput();
+  BenchSession session("pan-bench");
+  g_table = session.table();
   if (!g_table) return 1;
-  wxInitializer init;
-  partLogFromOutput();
-  char pattern[] = "/tmp/kav-pan-bench-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
-  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  SupervisorState supervisor(wxString("\"") + KAV_PLUGIN_DIR + "/kavserverd\"");
+  const std::string &dir = session.dir();
   const benchcharts::GeneratedChart chart = benchcharts::writeGeneratedChart(dir);
   const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
   ChartEngineSettings settings;
@@ -144,8 +138,5 @@ int main() {
             median(s), median(c), median(p) / median(c), median(h) / median(c));
   }
   s_engine.reset();
-  shutdown_server();
-  const std::string command = "rm -rf '" + dir + "'";
-  if (system(command.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", dir.c_str());
   return 0;
 }
