@@ -286,6 +286,17 @@ void BM_FreshChart(benchmark::State &state) {
   s_engine.reset();
 }
 
+// Each iteration draws the region afresh: a scheme change with immediate
+// effect drops the view cache first. The rows stay in the row cache.
+void timeRedraws(benchmark::State &state, BenchChart &chart, const PlugIn_ViewPort &vp,
+                 const wxRegion &region) {
+  chart.RenderRegionView(vp, region);
+  for (auto _ : state) {
+    chart.SetColorScheme(1, true);
+    benchmark::DoNotOptimize(&chart.RenderRegionView(vp, region));
+  }
+}
+
 // A view drawn afresh for a region, as a quilt draws a chart's patch: the
 // whole view (0) against two patches of 300 x 200 in opposite corners (1).
 void BM_RegionOfTwoCorners(benchmark::State &state) {
@@ -298,28 +309,19 @@ void BM_RegionOfTwoCorners(benchmark::State &state) {
     region = wxRegion(0, 0, 300, 200);
     region.Union(wxRect(kViewW - 300, kViewH - 200, 300, 200));
   }
-  chart->RenderRegionView(vp, region);
-  for (auto _ : state) {
-    chart->SetColorScheme(1, true);
-    benchmark::DoNotOptimize(&chart->RenderRegionView(vp, region));
-  }
+  timeRedraws(state, *chart, vp, region);
   chart.reset();
   s_engine.reset();
 }
 
-// A whole render of the same view with its rows in the row cache: a scheme
-// change with immediate effect drops the view cache first.
+// A whole render of the same view with its rows in the row cache.
 void BM_WholeView(benchmark::State &state) {
   startEngine(state);
   std::unique_ptr<BenchChart> chart = openChart(setup().large.bap);
   if (!chart) return state.SkipWithError("chart does not open");
   const PlugIn_ViewPort vp = middleView(*chart, double(state.range(0)));
   const wxRegion region(0, 0, kViewW, kViewH);
-  chart->RenderRegionView(vp, region);
-  for (auto _ : state) {
-    chart->SetColorScheme(1, true);
-    benchmark::DoNotOptimize(&chart->RenderRegionView(vp, region));
-  }
+  timeRedraws(state, *chart, vp, region);
   chart.reset();
   s_engine.reset();
 }
